@@ -1,0 +1,30 @@
+# Sourced by demo.sh and test.sh: make sure the Debian packages named are
+# installed. As root it installs what is missing; otherwise it prints the
+# apt-get line and fails.
+kest_require_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+}
+
+KEST_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev
+  libbenchmark-dev libstb-dev fonts-roboto-unhinted libx11-dev libsndfile1-dev
+  libebur128-dev libfftw3-dev libcairo2-dev)
+KEST_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+KEST_WINE_PACKAGES=(wine wine64)
+KEST_X_PACKAGES=(xvfb xauth)
