@@ -41,6 +41,14 @@ run_preset() {
 }
 
 mkdir -p build
+# A German locale of our own, so the tests can show that texts and numbers do
+# not follow the process locale.
+if [ ! -e build/locale/de_DE.UTF-8 ]; then
+  mkdir -p build/locale
+  localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 >/dev/null 2>&1 || true
+fi
+export LOCPATH="$PWD/build/locale"
+
 run_preset linux
 run_preset asan
 run_preset tsan

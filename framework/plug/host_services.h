@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include <clap/clap.h>
+
+namespace iplug {
+
+// The host's side of an instance: its record and the host extensions, looked
+// up once at init. A present extension that lacks a function is treated as
+// missing, and logged as partially implemented when it would have been used.
+class HostServices {
+public:
+  // Requests that must run on the host's main thread.
+  enum Request : uint32_t {
+    kRequestFlush = 1u << 0,    // params.request_flush
+    kRequestRescan = 1u << 1,   // params.rescan(CLAP_PARAM_RESCAN_VALUES)
+    kRequestRestart = 1u << 2,  // host->request_restart
+  };
+
+  explicit HostServices(const clap_host* host) : mHost(host) {}
+
+  // [main-thread] Looks the extensions up; called by the plug-in's init.
+  void Init();
+
+  const clap_host* Host() const { return mHost; }
+  const char* HostName() const { return mHost && mHost->name ? mHost->name : ""; }
+  const char* HostVersion() const { return mHost && mHost->version ? mHost->version : ""; }
+
+  // [thread-safe] Logs with CLAP_LOG_HOST_MISBEHAVING, if the host logs.
+  void LogHostMisbehaving(const char* message) const;
+  // [thread-safe] True when the host says so; false when it cannot tell.
+  bool IsMainThread() const;
+
+  bool HasTail() const { return mTail.state == kPresent; }
+  // [main-thread] Whether the host's tail extension can be used; logs an
+  // incomplete one.
+  bool UseTail() const;
+  bool HasLatency() const { return mLatency.state == kPresent; }
+  bool HasGui() const { return mGui.state == kPresent; }
+  bool HasParams() const { return mParams.state == kPresent; }
+  bool HasTrackInfo() const { return mTrackInfo.state == kPresent; }
+
+  // [main-thread] The track's information, if the host gives it.
+  bool GetTrackInfo(clap_track_info* info) const;
+  // [main-thread] Asks the host to resize the editor; false (and logged)
+  // when its gui extension is incomplete, false when it is missing.
+  bool RequestResize(uint32_t width, uint32_t height) const;
+
+  // [any thread] Runs the request now when on the main thread, otherwise
+  // queues it and asks the host for a main-thread callback.
+  void RunOnMainThread(Request request);
+  // [main-thread] Runs whatever has been queued (on_main_thread, destroy).
+  void RunQueuedRequests();
+
+private:
+  enum State { kMissing, kPresent, kPartial };
+  template <typename T> struct Ext {
+    const T* ext = nullptr;
+    State state = kMissing;
+  };
+
+  void Run(uint32_t requests);
+
+  const clap_host* mHost;
+  bool mInitialised = false;
+  const clap_host_log* mLog = nullptr;
+  const clap_host_thread_check* mThreadCheck = nullptr;
+  Ext<clap_host_params> mParams;
+  Ext<clap_host_gui> mGui;
+  Ext<clap_host_tail> mTail;
+  Ext<clap_host_latency> mLatency;
+  Ext<clap_host_track_info> mTrackInfo;
+  std::atomic<uint32_t> mPending{0};
+};
+
+} // namespace iplug

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <clap/clap.h>
+
+#include "framework/plug/host_services.h"
+#include "framework/plug/iparam.h"
+#include "framework/plug/iplug_config.h"
+#include "framework/plug/param_change.h"
+#include "framework/plug/spsc_queue.h"
+
+namespace iplug {
+
+using sample = double;
+
+// The CLAP side of a plug-in instance: the plug-in record and the extensions
+// a host sees, the parameters, the audio configuration, the event rings
+// between the editor and the host, and the calls into the program
+// (reset, block, idle, editor hooks). Every entry point from the host is
+// noexcept; each says its thread: [main-thread], [audio-thread], [any].
+class IPlugCLAP {
+public:
+  IPlugCLAP(const Config& config, const clap_plugin_descriptor* descriptor, const clap_host* host);
+  virtual ~IPlugCLAP();
+  IPlugCLAP(const IPlugCLAP&) = delete;
+  IPlugCLAP& operator=(const IPlugCLAP&) = delete;
+
+  const clap_plugin* GetClapPlugin() const { return &mPlugin; }
+
+  // ---- Operations the program replaces ----
+
+  // [main-thread or audio-thread] Prepares for GetSampleRate().
+  virtual void OnReset() {}
+  // [audio-thread] One block: always two input and two output pointers;
+  // NInChansConnected()/NOutChansConnected() say how many are real.
+  virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
+  // [main-thread] Once per timer tick, after host changes reach the editor.
+  virtual void OnIdle() {}
+  // [main-thread] The editor window opened / is about to close.
+  virtual void OnUIOpen();
+  virtual void OnUIClose() {}
+  // [main-thread] A control changes a parameter (normalized value). The
+  // framework's own behaviour: store, queue the value for the host, notify.
+  virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
+  // [main-thread] Notification that the editor changed a parameter.
+  virtual void OnParamChangeUI(int /*paramIdx*/) {}
+
+  // ---- Editor delegate: no-ops until an editor exists ----
+  virtual bool IsEditorOpen() const { return false; }
+  virtual void SendControlValueFromDelegate(int /*ctrlTag*/, double /*normalizedValue*/) {}
+  virtual void SendParameterValueFromDelegate(int /*paramIdx*/, double /*value*/,
+                                              bool /*normalized*/) {}
+  virtual void SetAllControlsDirty() {}
+
+  // [main-thread] The gesture around a control's drag.
+  void BeginInformHostOfParamChangeFromUI(int paramIdx);
+  void EndInformHostOfParamChangeFromUI(int paramIdx);
+
+  // ---- What the program reads ----
+  int NParams() const { return static_cast<int>(mParams.size()); }
+  IParam* GetParam(int idx) { return mParams[static_cast<size_t>(idx)].get(); }
+  const IParam* GetParam(int idx) const { return mParams[static_cast<size_t>(idx)].get(); }
+  double GetSampleRate() const { return mSampleRate; }
+  int GetBlockSize() const { return mBlockSize; }
+  bool GetRenderingOffline() const { return mRenderingOffline.load(std::memory_order_relaxed); }
+  bool GetTransportIsRunning() const { return mTransportPlaying; }
+  int NInChansConnected() const { return mInChansConnected; }
+  int NOutChansConnected() const { return mOutChansConnected; }
+  int GetCurrentIOConfig() const { return mCurrentConfig; }
+  bool IsActive() const { return mActive; }
+  bool IsProcessing() const { return mProcessing.load(std::memory_order_acquire); }
+  const Config& GetConfig() const { return mConfig; }
+  HostServices& GetHostServices() { return mHostServices; }
+
+  // [main-thread] The saved state: every parameter's real value as a
+  // little-endian double, in index order.
+  void SerializeParams(std::vector<uint8_t>& bytes) const;
+  // [main-thread] Applies a saved state; true when every value was present.
+  // A complete state refreshes the editor and asks the host to rescan.
+  bool UnserializeParams(const uint8_t* bytes, size_t size);
+
+  // [main-thread] One tick of the framework's 20 ms timer.
+  void OnTimer();
+
+protected:
+  // ---- clap.gui sizing, replaced by a plug-in with a resizable editor ----
+  virtual bool GuiGetResizeHints(clap_gui_resize_hints* hints);
+  virtual bool GuiAdjustSize(uint32_t* width, uint32_t* height);
+  virtual void OnParentWindowResize(int /*width*/, int /*height*/) {}
+
+  // The framework's own editor-to-host step, which a plug-in's replacement
+  // of SendParameterValueFromUI ends with.
+  void SetParameterValueFromUIAndInformHost(int paramIdx, double normalizedValue);
+
+  // Editor pixel size as get_size reports it.
+  uint32_t mEditorWidth;
+  uint32_t mEditorHeight;
+
+private:
+  struct ChannelIO {
+    int nIn;
+    int nOut;
+  };
+
+  // CLAP plug-in record
+  bool Init() noexcept;
+  void Destroy() noexcept;
+  bool Activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) noexcept;
+  void Deactivate() noexcept;
+  bool StartProcessing() noexcept;
+  void StopProcessing() noexcept;
+  void Reset() noexcept;
+  clap_process_status Process(const clap_process* process) noexcept;
+  const void* GetExtension(const char* id) noexcept;
+  void OnMainThread() noexcept;
+
+  void ProcessInputEvents(const clap_input_events* in);
+  void ProcessOutputEvents(const clap_output_events* out);
+  void QueueToHost(ParamToHost::Kind kind, int paramIdx, double value);
+  void ChooseAudioConfiguration();
+  void ProcessChunk(const clap_process* process, uint32_t offset, uint32_t frames, bool use64);
+
+  static IPlugCLAP* Self(const clap_plugin* plugin);
+  friend struct ClapExtensions;
+
+  Config mConfig;
+  std::string mChannelIO; // owned copy of the configuration's text
+  std::vector<ChannelIO> mIOConfigs;
+  clap_plugin mPlugin;
+  HostServices mHostServices;
+  std::vector<std::unique_ptr<IParam>> mParams;
+
+  double mSampleRate = 48000.0;
+  int mBlockSize = 0;
+  std::atomic<bool> mRenderingOffline{false};
+  bool mTransportPlaying = false;
+  double mTempo = 120.0;
+  int mTimeSigNum = 4;
+  int mTimeSigDenom = 4;
+  int mCurrentConfig = 0;
+  int mInChansConnected = 0;
+  int mOutChansConnected = 0;
+  bool mActive = false;
+  bool mHostHasTail = false;
+  std::atomic<bool> mProcessing{false};
+  bool mEditorCreated = false;
+
+  std::vector<sample> mScratch[4]; // inputs 0, 1, outputs 0, 1
+  bool mScratchInDirty[2] = {false, false};
+
+  SPSCQueue<ParamToHost, kParamQueueSize> mParamsToHost;
+  SPSCQueue<ParamFromHost, kParamQueueSize> mParamsFromHost;
+};
+
+} // namespace iplug

@@ -1,0 +1,110 @@
+// The module as a host finds it: entry, factory, descriptor.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/clap_test_host.h"
+
+namespace kest::test {
+namespace {
+
+class EntryTest : public ::testing::Test {
+protected:
+  PluginModule module{KestModulePath()};
+  TestHost host;
+
+  void SetUp() override { ASSERT_TRUE(module.Loaded()) << module.Error(); }
+};
+
+TEST_F(EntryTest, EntryDeclaresClapVersion) {
+  const clap_plugin_entry* entry = module.Entry();
+  EXPECT_EQ(entry->clap_version.major, 1u);
+  EXPECT_EQ(entry->clap_version.minor, 2u);
+  EXPECT_EQ(entry->clap_version.revision, 10u);
+}
+
+TEST_F(EntryTest, FactoryOnlyForPluginFactoryId) {
+  const void* factory = module.Entry()->get_factory("clap.plugin-factory");
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory, module.Symbol("clap_factory"));
+  for (const char* other : {"clap.preset-discovery-factory/2", "clap.plugin-factory.draft",
+                            "CLAP.PLUGIN-FACTORY", ""})
+    EXPECT_EQ(module.Entry()->get_factory(other), nullptr) << other;
+}
+
+TEST_F(EntryTest, OnePluginWithItsDescriptor) {
+  const clap_plugin_factory* factory = module.Factory();
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->get_plugin_count(factory), 1u);
+  EXPECT_EQ(factory->get_plugin_descriptor(factory, 1), nullptr);
+
+  const clap_plugin_descriptor* d = factory->get_plugin_descriptor(factory, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->clap_version.major, 1u);
+  EXPECT_EQ(d->clap_version.minor, 2u);
+  EXPECT_EQ(d->clap_version.revision, 10u);
+  EXPECT_STREQ(d->id, "org.Quillfen.Kest");
+  EXPECT_STREQ(d->name, "Kest");
+  EXPECT_STREQ(d->vendor, "Quillfen");
+  EXPECT_STREQ(d->url, "");
+  EXPECT_STREQ(d->manual_url, "");
+  EXPECT_STREQ(d->support_url, "");
+  EXPECT_STREQ(d->version, "1.0.5");
+  EXPECT_STREQ(d->description, "Kest clipper and stereo-linked sample-peak limiter");
+
+  std::vector<std::string> features;
+  for (const char* const* f = d->features; *f; ++f)
+    features.emplace_back(*f);
+  EXPECT_EQ(features,
+            (std::vector<std::string>{"audio-effect", "limiter", "distortion", "stereo", "mono"}));
+}
+
+TEST_F(EntryTest, SecondInitGivesAnIdenticalDescriptor) {
+  const clap_plugin_factory* factory = module.Factory();
+  ASSERT_TRUE(module.Entry()->init(KestModulePath().c_str()));
+  const clap_plugin_descriptor* d = factory->get_plugin_descriptor(factory, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->id, "org.Quillfen.Kest");
+  int count = 0;
+  while (d->features[count])
+    ++count;
+  EXPECT_EQ(count, 5);
+  EXPECT_STREQ(d->features[4], "mono");
+}
+
+TEST_F(EntryTest, CreatePluginOnlyForExactId) {
+  const clap_plugin_factory* factory = module.Factory();
+  for (const char* id : {"org.quillfen.kest", "ORG.QUILLFEN.KEST", "org.Quillfen.Kest ", ""})
+    EXPECT_EQ(factory->create_plugin(factory, host.Host(), id), nullptr) << id;
+
+  const clap_plugin* a = factory->create_plugin(factory, host.Host(), "org.Quillfen.Kest");
+  const clap_plugin* b = factory->create_plugin(factory, host.Host(), "org.Quillfen.Kest");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->desc, factory->get_plugin_descriptor(factory, 0));
+  EXPECT_TRUE(a->init(a));
+  a->destroy(a);
+  b->destroy(b); // destroy without init is allowed too
+}
+
+TEST_F(EntryTest, OnlyClapExtensionsThePluginOffers) {
+  const clap_plugin* plugin = module.Create(host);
+  ASSERT_NE(plugin, nullptr);
+  for (const char* id : {"clap.params", "clap.audio-ports", "clap.audio-ports-config",
+                         "clap.state", "clap.latency", "clap.tail", "clap.render", "clap.gui"})
+    EXPECT_NE(plugin->get_extension(plugin, id), nullptr) << id;
+  for (const char* id : {"clap.note-ports",
+                         "clap.thread-pool", "clap.state-context/2", "clap.preset-load",
+                         "clap.track-info", "clap.audio-ports-activation/draft-2",
+                         "clap.param-indication", "clap.remote-controls", "clap.note-name",
+                         "clap.voice-info", "clap.context-menu", "clap.surround/4", "nope"})
+    EXPECT_EQ(plugin->get_extension(plugin, id), nullptr) << id;
+  plugin->destroy(plugin);
+}
+
+} // namespace
+} // namespace kest::test

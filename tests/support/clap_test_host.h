@@ -1,0 +1,128 @@
+#pragma once
+
+// A host for tests: a clap_host record with the host extensions the plug-in
+// looks up, each switchable, and recordings of what the plug-in asked of it;
+// event lists for process and flush; and a loader for a .clap module.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <clap/clap.h>
+
+namespace kest::test {
+
+class TestHost {
+public:
+  TestHost();
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+
+  const clap_host* Host() const { return &mHost; }
+
+  // Which host extensions exist, and how complete they are.
+  bool offerLog = true;
+  bool offerThreadCheck = true;
+  bool offerParams = true;
+  bool partialParams = false;
+  bool offerTail = false;
+  bool partialTail = false;
+  bool offerLatency = true;
+  bool offerGui = true;
+  bool partialGui = false;
+  bool offerTrackInfo = false;
+  bool partialTrackInfo = false;
+  uint32_t trackChannels = 2;
+
+  // What the plug-in asked for.
+  std::vector<std::string> logs;
+  std::vector<int> logSeverities;
+  int requestCallbacks = 0;
+  int flushRequests = 0;
+  int rescans = 0;
+  uint32_t lastRescanFlags = 0;
+  int resizeRequests = 0;
+  uint32_t lastResizeWidth = 0, lastResizeHeight = 0;
+  std::thread::id mainThread;
+
+private:
+  static TestHost* Self(const clap_host* host);
+  static const void* GetExtension(const clap_host* host, const char* id);
+
+  clap_host mHost;
+  clap_host_log mLog;
+  clap_host_thread_check mThreadCheck;
+  clap_host_params mParams;
+  clap_host_params mParamsPartial;
+  clap_host_tail mTail;
+  clap_host_tail mTailPartial;
+  clap_host_latency mLatency;
+  clap_host_gui mGui;
+  clap_host_gui mGuiPartial;
+  clap_host_track_info mTrackInfo;
+  clap_host_track_info mTrackInfoPartial;
+};
+
+// The events a test hands to process or flush.
+class InputEvents {
+public:
+  InputEvents();
+  void AddParamValue(clap_id id, double value, uint32_t time = 0);
+  // Any event, copied as its header's size says.
+  void Add(const clap_event_header* header);
+  void Clear() { mStorage.clear(); }
+  const clap_input_events* List() const { return &mList; }
+
+private:
+  std::vector<std::vector<uint8_t>> mStorage;
+  clap_input_events mList;
+};
+
+// The events the plug-in sends, kept in order.
+class OutputEvents {
+public:
+  OutputEvents();
+  struct Event {
+    uint16_t type;
+    clap_id paramId;
+    double value; // value events only
+  };
+  std::vector<Event> events;
+  const clap_output_events* List() const { return &mList; }
+
+private:
+  clap_output_events mList;
+};
+
+// A loaded module with its entry initialised; deinit and unload on release.
+class PluginModule {
+public:
+  explicit PluginModule(const std::string& path);
+  ~PluginModule();
+  PluginModule(const PluginModule&) = delete;
+  PluginModule& operator=(const PluginModule&) = delete;
+
+  bool Loaded() const { return mEntry != nullptr; }
+  const std::string& Error() const { return mError; }
+  const clap_plugin_entry* Entry() const { return mEntry; }
+  const clap_plugin_factory* Factory() const;
+  // Creates and initialises an instance; null on failure.
+  const clap_plugin* Create(const TestHost& host) const;
+  // The module handle (dlopen / LoadLibrary), for symbol checks.
+  void* Handle() const { return mHandle; }
+  void* Symbol(const char* name) const;
+
+private:
+  void* mHandle = nullptr;
+  const clap_plugin_entry* mEntry = nullptr;
+  std::string mError;
+};
+
+// The folder of the running test program, with a trailing separator.
+std::string ExecutableDir();
+// Kest.clap beside the test program.
+std::string KestModulePath();
+
+} // namespace kest::test
