@@ -58,8 +58,9 @@ export WINEPREFIX="$PWD/build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export WINEARCH=win64
-wineserver -p >/dev/null 2>&1 || true
+mkdir -p "$WINEPREFIX"
 wine cmd /c exit >/dev/null 2>&1 || true
+wineserver -p >/dev/null 2>&1 || true
 run_preset windows
 wineserver -k >/dev/null 2>&1 || true
 

@@ -39,6 +39,8 @@ void HostServices::Init() {
   const auto* latency = Lookup<clap_host_latency>(mHost, CLAP_EXT_LATENCY);
   classify(mLatency, latency, latency && latency->changed);
   const auto* trackInfo = Lookup<clap_host_track_info>(mHost, CLAP_EXT_TRACK_INFO);
+  if (!trackInfo) // hosts from before track info left draft
+    trackInfo = Lookup<clap_host_track_info>(mHost, CLAP_EXT_TRACK_INFO_COMPAT);
   classify(mTrackInfo, trackInfo, trackInfo && trackInfo->get);
 }
 
