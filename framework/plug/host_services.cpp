@@ -24,6 +24,10 @@ void HostServices::Init() {
   if (mThreadCheck && (!mThreadCheck->is_main_thread || !mThreadCheck->is_audio_thread))
     mThreadCheck = nullptr;
 
+  mTimerSupport = Lookup<clap_host_timer_support>(mHost, CLAP_EXT_TIMER_SUPPORT);
+  if (mTimerSupport && (!mTimerSupport->register_timer || !mTimerSupport->unregister_timer))
+    mTimerSupport = nullptr;
+
   auto classify = [](auto& slot, const auto* ext, bool complete) {
     slot.ext = ext;
     slot.state = !ext ? kMissing : complete ? kPresent : kPartial;
@@ -77,6 +81,15 @@ bool HostServices::RequestResize(uint32_t width, uint32_t height) const {
   if (mGui.state != kPresent)
     return false;
   return mGui.ext->request_resize(mHost, width, height);
+}
+
+bool HostServices::RegisterTimer(uint32_t periodMs, clap_id* timerId) const {
+  return mTimerSupport && mTimerSupport->register_timer(mHost, periodMs, timerId);
+}
+
+void HostServices::UnregisterTimer(clap_id timerId) const {
+  if (mTimerSupport)
+    mTimerSupport->unregister_timer(mHost, timerId);
 }
 
 void HostServices::RunOnMainThread(Request request) {

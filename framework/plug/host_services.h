@@ -48,6 +48,10 @@ public:
   // when its gui extension is incomplete, false when it is missing.
   bool RequestResize(uint32_t width, uint32_t height) const;
 
+  // [main-thread] The host's periodic timer, where it offers one.
+  bool RegisterTimer(uint32_t periodMs, clap_id* timerId) const;
+  void UnregisterTimer(clap_id timerId) const;
+
   // [any thread] Runs the request now when on the main thread, otherwise
   // queues it and asks the host for a main-thread callback.
   void RunOnMainThread(Request request);
@@ -72,6 +76,7 @@ private:
   Ext<clap_host_tail> mTail;
   Ext<clap_host_latency> mLatency;
   Ext<clap_host_track_info> mTrackInfo;
+  const clap_host_timer_support* mTimerSupport = nullptr;
   std::atomic<uint32_t> mPending{0};
 };
 

@@ -266,12 +266,20 @@ struct ClapExtensions {
     return self->UnserializeParams(bytes.data(), bytes.size());
   }
 
+  // clap.timer-support, where the host drives the timer.
+  static void TimerOnTimer(const clap_plugin* p, clap_id timerId) noexcept {
+    IPlugCLAP* self = IPlugCLAP::Self(p);
+    if (timerId == self->mHostTimerId)
+      self->OnTimer();
+  }
+
   static constexpr clap_plugin_params kParams = {ParamsCount,       ParamsGetInfo,
                                                  ParamsGetValue,    ParamsValueToText,
                                                  ParamsTextToValue, ParamsFlush};
   static constexpr clap_plugin_audio_ports kAudioPorts = {AudioPortsCount, AudioPortsGet};
   static constexpr clap_plugin_audio_ports_config kAudioPortsConfig = {ConfigCount, ConfigGet,
                                                                        ConfigSelect};
+  static constexpr clap_plugin_timer_support kTimerSupport = {TimerOnTimer};
   static constexpr clap_plugin_state kState = {StateSave, StateLoad};
   static constexpr clap_plugin_latency kLatency = {LatencyGet};
   static constexpr clap_plugin_tail kTail = {TailGet};
@@ -316,6 +324,9 @@ IPlugCLAP::IPlugCLAP(const Config& config, const clap_plugin_descriptor* descrip
   mParams.reserve(static_cast<size_t>(std::max(0, config.nParams)));
   for (int i = 0; i < config.nParams; ++i)
     mParams.push_back(std::make_unique<IParam>());
+
+  // Constructed on the host's main thread, so the timer ticks there.
+  mTimer = platform::Timer::Create([this] { OnTimer(); }, 20);
 }
 
 IPlugCLAP::~IPlugCLAP() = default;
@@ -326,6 +337,8 @@ IPlugCLAP* IPlugCLAP::Self(const clap_plugin* plugin) {
 
 bool IPlugCLAP::Init() noexcept {
   mHostServices.Init();
+  if (!mTimer && !mHostServices.RegisterTimer(20, &mHostTimerId))
+    mHostTimerId = CLAP_INVALID_ID;
   ChooseAudioConfiguration();
   return true;
 }
@@ -359,6 +372,9 @@ void IPlugCLAP::Destroy() noexcept {
   }
   if (mActive)
     Deactivate();
+  if (mHostTimerId != CLAP_INVALID_ID)
+    mHostServices.UnregisterTimer(mHostTimerId);
+  mTimer.reset();
   // Requests still queued are for a host that is letting go of this
   // instance: flushing or rescanning it now would only invite calls into a
   // destroyed plug-in, so they are dropped.
@@ -407,6 +423,8 @@ const void* IPlugCLAP::GetExtension(const char* id) noexcept {
     return &ClapExtensions::kTail;
   if (!std::strcmp(id, CLAP_EXT_RENDER))
     return &ClapExtensions::kRender;
+  if (!mTimer && !std::strcmp(id, CLAP_EXT_TIMER_SUPPORT))
+    return &ClapExtensions::kTimerSupport;
   if (mConfig.plugHasUI && !std::strcmp(id, CLAP_EXT_GUI))
     return &ClapExtensions::kGui;
   return nullptr;

@@ -13,6 +13,7 @@
 #include "framework/plug/iplug_config.h"
 #include "framework/plug/param_change.h"
 #include "framework/plug/spsc_queue.h"
+#include "framework/platform/timer.h"
 
 namespace iplug {
 
@@ -149,6 +150,11 @@ private:
   bool mHostHasTail = false;
   std::atomic<bool> mProcessing{false};
   bool mEditorCreated = false;
+
+  // The 20 ms main-thread timer: the OS's where it has one (Win32), else the
+  // host's timer support.
+  std::unique_ptr<platform::Timer> mTimer;
+  clap_id mHostTimerId = CLAP_INVALID_ID;
 
   std::vector<sample> mScratch[4]; // inputs 0, 1, outputs 0, 1
   bool mScratchInDirty[2] = {false, false};
