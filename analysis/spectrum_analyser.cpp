@@ -50,20 +50,31 @@ void SpectrumAnalyser::transform() {
     if (i < j)
       std::swap(x[i], x[j]);
   }
-  // The product is written out: std::complex's operator* takes a slow path
-  // to sort out infinities, which costs more than the whole butterfly.
+  // The butterflies work on plain doubles (std::complex guarantees the
+  // re, im layout): the library's operator* takes a slow path for infinities,
+  // and building complex temporaries makes the compiler bounce the twiddle
+  // through the stack on every butterfly.
+  double* d = reinterpret_cast<double*>(x);
+  const double* tw = reinterpret_cast<const double*>(twiddle.data());
   for (int span = 2; span <= kSize; span *= 2) {
     const int half = span / 2;
     const int stride = kSize / span;
     for (int g = 0; g < kSize; g += span) {
+      double* lo = d + 2 * g;
+      double* hi = d + 2 * (g + half);
       for (int m = 0; m < half; ++m) {
-        const std::complex<double> w = twiddle[m * stride];
-        const std::complex<double> b = x[g + m + half];
-        const std::complex<double> t{w.real() * b.real() - w.imag() * b.imag(),
-                                     w.real() * b.imag() + w.imag() * b.real()};
-        const std::complex<double> a = x[g + m];
-        x[g + m + half] = {a.real() - t.real(), a.imag() - t.imag()};
-        x[g + m] = {a.real() + t.real(), a.imag() + t.imag()};
+        const double wr = tw[2 * (m * stride)];
+        const double wi = tw[2 * (m * stride) + 1];
+        const double br = hi[2 * m];
+        const double bi = hi[2 * m + 1];
+        const double tr = wr * br - wi * bi;
+        const double ti = wr * bi + wi * br;
+        const double ar = lo[2 * m];
+        const double ai = lo[2 * m + 1];
+        hi[2 * m] = ar - tr;
+        hi[2 * m + 1] = ai - ti;
+        lo[2 * m] = ar + tr;
+        lo[2 * m + 1] = ai + ti;
       }
     }
   }
