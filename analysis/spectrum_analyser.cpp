@@ -104,8 +104,10 @@ void SpectrumAnalyser::compute(const AnalysisState& state, int pair, uint64_t en
   for (int i = 0; i < 2; ++i) {
     const int stage = pair + i;
     for (int c = 0; c < channels; ++c) {
-      for (int k = 0; k < kSize; ++k) {
-        const CaptureRecord& r = state.sample_ring[(end + k - kSize) % ring_size];
+      // Ring index of end - 4096 + k, stepped rather than divided per frame.
+      uint64_t index = (end - kSize) % ring_size;
+      for (int k = 0; k < kSize; ++k, index = index + 1 == ring_size ? 0 : index + 1) {
+        const CaptureRecord& r = state.sample_ring[index];
         const double x = static_cast<double>(stage_sample(r, stage, c));
         work[k] = {x * window[k], 0.0};
         if (i == 0 && c == 0) {
