@@ -128,7 +128,8 @@ std::array<float, 3> AnalysisState::recent_peaks() const {
                              current_bucket.output_peak};
   const double limit = kRecentSeconds * sample_rate;
   for (int32_t k = 0; k < history_fill; ++k) {
-    const HistoryEntry& e = history[(history_write_index - 1 - k + kHistoryLength) % kHistoryLength];
+    const HistoryEntry& e =
+        history[(history_write_index - 1 - k + kHistoryLength) % kHistoryLength];
     if (static_cast<double>(next_position - e.end_position) > limit)
       break;
     if (e.input_peak > peaks[0])
@@ -148,7 +149,8 @@ float AnalysisState::recent_reduction(int which) const {
   float result = value(current_bucket);
   const double limit = kRecentSeconds * sample_rate;
   for (int32_t k = 0; k < history_fill; ++k) {
-    const HistoryEntry& e = history[(history_write_index - 1 - k + kHistoryLength) % kHistoryLength];
+    const HistoryEntry& e =
+        history[(history_write_index - 1 - k + kHistoryLength) % kHistoryLength];
     if (static_cast<double>(next_position - e.end_position) > limit)
       break;
     if (value(e) > result)

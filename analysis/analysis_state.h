@@ -18,7 +18,7 @@ namespace kest {
 // or generation). snapshot_of() may allocate to copy the ring. reset(),
 // recent_peaks() and recent_reduction() never allocate.
 struct AnalysisState {
-  static constexpr int kHistoryLength = 720;      // six seconds of buckets
+  static constexpr int kHistoryLength = 720; // six seconds of buckets
   static constexpr double kBucketsPerSecond = 120.0;
   static constexpr double kPeakSearchSeconds = 0.12;
   static constexpr uint32_t kRingExtraFrames = 4352; // 4096-frame window + a margin

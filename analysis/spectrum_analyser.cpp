@@ -135,8 +135,8 @@ void SpectrumAnalyser::compute(const AnalysisState& state, int pair, uint64_t en
 
   int f = first;
   while (f <= top) {
-    const int band_end = std::min(
-        std::max(f + 1, static_cast<int>(std::trunc(std::round(ratio * f)))), top + 1);
+    const int band_end =
+        std::min(std::max(f + 1, static_cast<int>(std::trunc(std::round(ratio * f)))), top + 1);
     double level[2];
     for (int i = 0; i < 2; ++i) {
       double sum = 0.0;

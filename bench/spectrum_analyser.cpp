@@ -90,8 +90,8 @@ BENCHMARK(BM_Transform);
 void BM_FftwTransform(benchmark::State& st) {
   const auto in = random_input();
   auto* buf = fftw_alloc_complex(kN);
-  fftw_plan plan = fftw_plan_dft_1d(kN, buf, buf, FFTW_FORWARD,
-                                    st.range(0) ? FFTW_MEASURE : FFTW_ESTIMATE);
+  fftw_plan plan =
+      fftw_plan_dft_1d(kN, buf, buf, FFTW_FORWARD, st.range(0) ? FFTW_MEASURE : FFTW_ESTIMATE);
   for (auto _ : st) {
     std::memcpy(buf, in.data(), sizeof(fftw_complex) * kN);
     fftw_execute(plan);

@@ -12,10 +12,12 @@ namespace {
 
 using RecordAt = std::function<CaptureRecord(uint64_t position)>;
 
-CaptureRecord silent(uint64_t) { return CaptureRecord{}; }
+CaptureRecord silent(uint64_t) {
+  return CaptureRecord{};
+}
 
-CaptureBlock make_block(uint64_t start, double rate, uint32_t channels = 2,
-                        uint64_t generation = 1, const RecordAt& at = silent) {
+CaptureBlock make_block(uint64_t start, double rate, uint32_t channels = 2, uint64_t generation = 1,
+                        const RecordAt& at = silent) {
   CaptureBlock b{};
   for (uint32_t i = 0; i < kCaptureBlockFrames; ++i)
     b.records[i] = at(start + i);
@@ -44,7 +46,7 @@ TEST(AnalysisStateTest, BucketLengthAndRingSizeFollowTheRate) {
   };
   const Case cases[] = {
       {48000.0, 400, 10112}, {44100.0, 368, 9644}, // round(367.5) = 368
-      {96000.0, 800, 15872}, {179.0, 1, 4374},      {100.0, 1, 4364},
+      {96000.0, 800, 15872}, {179.0, 1, 4374},     {100.0, 1, 4364},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
@@ -105,8 +107,8 @@ TEST(AnalysisStateTest, EveryHeaderMismatchRestartsTheStream) {
     ASSERT_EQ(s.history_fill, 10);
     const uint64_t start = s.next_position + c.start_offset;
     s.process_block(make_block(start, c.rate, c.channels, c.generation));
-    const bool restarted = c.start_offset != 0 || c.rate != kBlockBucketRate || c.channels != 2 ||
-                           c.generation != 1;
+    const bool restarted =
+        c.start_offset != 0 || c.rate != kBlockBucketRate || c.channels != 2 || c.generation != 1;
     EXPECT_EQ(s.restart_count, restarted ? 2u : 1u);
     EXPECT_EQ(s.valid_samples, restarted ? 128 : 11 * 128);
     EXPECT_EQ(s.next_position, start + 128);

@@ -36,7 +36,8 @@ AnalysisState fed_state(double rate, uint32_t channels, int blocks, const Record
 
 // Full-scale sine exactly on `bin` of a 4096-point transform.
 float sine_on_bin(double bin, uint64_t p, double amplitude = 1.0) {
-  return static_cast<float>(amplitude * std::sin(2.0 * kPi * bin * static_cast<double>(p % 4096) / 4096.0));
+  return static_cast<float>(amplitude *
+                            std::sin(2.0 * kPi * bin * static_cast<double>(p % 4096) / 4096.0));
 }
 
 RecordAt input_sine(double bin) {
@@ -111,8 +112,9 @@ TEST_F(SpectrumAnalyserTest, TransformMatchesADirectDft) {
         re += in[n].real() * c - in[n].imag() * s;
         im += in[n].real() * s + in[n].imag() * c;
       }
-      worst = std::max(worst, std::abs(analyser->work[k] - std::complex<double>(static_cast<double>(re),
-                                                                                 static_cast<double>(im))));
+      worst = std::max(worst,
+                       std::abs(analyser->work[k] - std::complex<double>(static_cast<double>(re),
+                                                                         static_cast<double>(im))));
     }
     // Bins are around sqrt(4096) ~ 50 in size; a correct radix-2 transform
     // stays within a few 1e-13.
@@ -256,6 +258,20 @@ TEST_F(SpectrumAnalyserTest, FewerThan4096ValidSamplesGiveNoBands) {
   EXPECT_EQ(analyser->bands.capacity(), 256u);
   EXPECT_EQ(analyser->window_clip_depth, 0.0f);
   EXPECT_EQ(analyser->window_limiter_reduction, 0.0f);
+}
+
+TEST_F(SpectrumAnalyserTest, RatesWithoutBinFrequenciesGiveNoBands) {
+  // A zero or vanishing rate still fills the ring (a NaN rate restarts every
+  // block, so it is set by hand); the bands must not come from undefined
+  // conversions.
+  for (double rate : {0.0, std::nan(""), 1e-300}) {
+    SCOPED_TRACE(rate);
+    AnalysisState s = fed_state(std::isnan(rate) ? 48000.0 : rate, 2, 40, input_sine(3));
+    s.sample_rate = rate;
+    ASSERT_GE(s.valid_samples, 4096);
+    analyser->compute(s, 0, s.next_position);
+    EXPECT_TRUE(analyser->bands.empty());
+  }
 }
 
 TEST_F(SpectrumAnalyserTest, WindowMaximaCoverExactlyTheWindow) {
