@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "analysis/capture_block.h"
+#include "analysis/history_entry.h"
+
+namespace kest {
+
+// What the editor keeps of the captured stream: six seconds of peaks and
+// reductions in 1/120 s buckets, and a ring of the latest raw stage samples
+// for the spectra. Editor thread only; nothing is shared with the audio thread.
+//
+// Allocation: process_block() may resize the sample ring, and only when the
+// stream restarts (first block after a reset, a gap, a new rate, channel count
+// or generation). snapshot_of() may allocate to copy the ring. reset(),
+// recent_peaks() and recent_reduction() never allocate.
+struct AnalysisState {
+  static constexpr int kHistoryLength = 720; // six seconds of buckets
+  static constexpr double kBucketsPerSecond = 120.0;
+  static constexpr double kPeakSearchSeconds = 0.12;
+  static constexpr uint32_t kRingExtraFrames = 4352; // 4096-frame window + a margin
+  static constexpr double kRecentSeconds = 0.25;
+
+  std::array<HistoryEntry, kHistoryLength> history{};
+  std::vector<CaptureRecord> sample_ring; // frame at position p sits at p mod size
+  double sample_rate = 0.0;               // 0 after a reset
+  int32_t channel_count = 0;
+  int32_t history_fill = 0;
+  int32_t history_write_index = 0;
+  int32_t valid_samples = 0;
+  int32_t bucket_fill = 0;
+  uint64_t restart_count = 0;
+  uint64_t next_position = 0;
+  uint64_t last_clip_section_change = 0;
+  uint64_t last_output_change = 0;
+  uint64_t capture_generation = 0;
+  HistoryEntry current_bucket{};
+
+  // Folds one drained block in, restarting the stream first when the block
+  // does not continue it.
+  void process_block(const CaptureBlock& block);
+
+  // Forgets the stream; the next block restarts it.
+  void reset();
+
+  // This state becomes a full copy of `live` (history, ring and scalars).
+  void snapshot_of(const AnalysisState& live);
+
+  // Largest |sample| of input, post-clip and output over the last quarter second.
+  std::array<float, 3> recent_peaks() const;
+
+  // Largest clip depth (which = 0) or limiter reduction (which = 1) over the
+  // last quarter second, in dB.
+  float recent_reduction(int which) const;
+
+  // Frames per bucket: max(1, round(rate / 120)).
+  static int32_t bucket_length(double rate);
+
+  // Records in the sample ring: ceil(rate * 0.12) + 4352.
+  static uint32_t ring_size(double rate);
+
+private:
+  void restart(const CaptureBlock& block);
+};
+
+} // namespace kest
