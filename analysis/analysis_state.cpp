@@ -18,16 +18,16 @@ double sane_rate(double rate) {
 
 } // namespace
 
-int32_t AnalysisState::bucket_length(double rate) {
+int32_t AnalysisState::BucketLength(double rate) {
   const double frames = std::round(sane_rate(rate) / kBucketsPerSecond);
   return std::max(int32_t{1}, static_cast<int32_t>(frames));
 }
 
-uint32_t AnalysisState::ring_size(double rate) {
+uint32_t AnalysisState::RingSize(double rate) {
   return static_cast<uint32_t>(std::ceil(sane_rate(rate) * kPeakSearchSeconds)) + kRingExtraFrames;
 }
 
-void AnalysisState::restart(const CaptureBlock& block) {
+void AnalysisState::Restart(const CaptureBlock& block) {
   restart_count += 1;
   valid_samples = 0;
   bucket_fill = 0;
@@ -39,20 +39,20 @@ void AnalysisState::restart(const CaptureBlock& block) {
   capture_generation = block.generation;
   next_position = block.start_position;
   // The only allocation here, and only when the ring must grow.
-  sample_ring.resize(ring_size(sample_rate), CaptureRecord{});
+  sample_ring.resize(RingSize(sample_rate), CaptureRecord{});
   last_clip_section_change = next_position;
   last_output_change = next_position;
 }
 
-void AnalysisState::process_block(const CaptureBlock& block) {
+void AnalysisState::ProcessBlock(const CaptureBlock& block) {
   // `!=` on a NaN rate is true, so a NaN always restarts. An empty ring (a
   // state that never restarted) restarts too, whatever the header says.
   if (block.sample_rate != sample_rate || block.start_position != next_position ||
       static_cast<int32_t>(block.channel_count) != channel_count ||
       block.generation != capture_generation || sample_ring.empty())
-    restart(block);
+    Restart(block);
 
-  const int32_t length = bucket_length(sample_rate);
+  const int32_t length = BucketLength(sample_rate);
   const uint64_t size = sample_ring.size();
   // Records hold two channels; a larger count in the header must not read past them.
   const int32_t channels = std::clamp(channel_count, 0, 2);
@@ -108,7 +108,7 @@ void AnalysisState::process_block(const CaptureBlock& block) {
       std::min<uint64_t>(static_cast<uint64_t>(valid_samples) + kCaptureBlockFrames, size));
 }
 
-void AnalysisState::reset() {
+void AnalysisState::Reset() {
   restart_count += 1;
   sample_rate = 0.0;
   valid_samples = 0;
@@ -118,12 +118,12 @@ void AnalysisState::reset() {
   current_bucket = HistoryEntry{};
 }
 
-void AnalysisState::snapshot_of(const AnalysisState& live) {
+void AnalysisState::SnapshotOf(const AnalysisState& live) {
   if (this != &live)
     *this = live;
 }
 
-std::array<float, 3> AnalysisState::recent_peaks() const {
+std::array<float, 3> AnalysisState::RecentPeaks() const {
   std::array<float, 3> peaks{current_bucket.input_peak, current_bucket.post_clip_peak,
                              current_bucket.output_peak};
   const double limit = kRecentSeconds * sample_rate;
@@ -142,7 +142,7 @@ std::array<float, 3> AnalysisState::recent_peaks() const {
   return peaks;
 }
 
-float AnalysisState::recent_reduction(int which) const {
+float AnalysisState::RecentReduction(int which) const {
   const auto value = [which](const HistoryEntry& e) {
     return which == 0 ? e.clip_depth : e.limiter_reduction;
   };

@@ -13,10 +13,10 @@ namespace kest {
 // reductions in 1/120 s buckets, and a ring of the latest raw stage samples
 // for the spectra. Editor thread only; nothing is shared with the audio thread.
 //
-// Allocation: process_block() may resize the sample ring, and only when the
+// Allocation: ProcessBlock() may resize the sample ring, and only when the
 // stream restarts (first block after a reset, a gap, a new rate, channel count
-// or generation). snapshot_of() may allocate to copy the ring. reset(),
-// recent_peaks() and recent_reduction() never allocate.
+// or generation). SnapshotOf() may allocate to copy the ring. Reset(),
+// RecentPeaks() and RecentReduction() never allocate.
 struct AnalysisState {
   static constexpr int kHistoryLength = 720; // six seconds of buckets
   static constexpr double kBucketsPerSecond = 120.0;
@@ -41,29 +41,29 @@ struct AnalysisState {
 
   // Folds one drained block in, restarting the stream first when the block
   // does not continue it.
-  void process_block(const CaptureBlock& block);
+  void ProcessBlock(const CaptureBlock& block);
 
   // Forgets the stream; the next block restarts it.
-  void reset();
+  void Reset();
 
   // This state becomes a full copy of `live` (history, ring and scalars).
-  void snapshot_of(const AnalysisState& live);
+  void SnapshotOf(const AnalysisState& live);
 
   // Largest |sample| of input, post-clip and output over the last quarter second.
-  std::array<float, 3> recent_peaks() const;
+  std::array<float, 3> RecentPeaks() const;
 
   // Largest clip depth (which = 0) or limiter reduction (which = 1) over the
   // last quarter second, in dB.
-  float recent_reduction(int which) const;
+  float RecentReduction(int which) const;
 
   // Frames per bucket: max(1, round(rate / 120)).
-  static int32_t bucket_length(double rate);
+  static int32_t BucketLength(double rate);
 
   // Records in the sample ring: ceil(rate * 0.12) + 4352.
-  static uint32_t ring_size(double rate);
+  static uint32_t RingSize(double rate);
 
 private:
-  void restart(const CaptureBlock& block);
+  void Restart(const CaptureBlock& block);
 };
 
 } // namespace kest

@@ -43,7 +43,7 @@ SpectrumAnalyser::SpectrumAnalyser() {
   bands.reserve(kReservedBands);
 }
 
-void SpectrumAnalyser::transform() {
+void SpectrumAnalyser::Transform() {
   std::complex<double>* x = work.data();
   for (int i = 0; i < kSize; ++i) {
     const auto j = static_cast<int>(bit_reversal[i]);
@@ -80,7 +80,7 @@ void SpectrumAnalyser::transform() {
   }
 }
 
-void SpectrumAnalyser::compute(const AnalysisState& state, int pair, uint64_t end) {
+void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t end) {
   bands.clear();
   window_clip_depth = 0.0f;
   window_limiter_reduction = 0.0f;
@@ -117,7 +117,7 @@ void SpectrumAnalyser::compute(const AnalysisState& state, int pair, uint64_t en
             window_limiter_reduction = r.limit_gr;
         }
       }
-      transform();
+      Transform();
       for (int b = 1; b <= kBins; ++b) {
         const double re = work[b].real();
         const double im = work[b].imag();

@@ -14,8 +14,8 @@ namespace kest {
 // AnalysisState's sample ring, in 1/22-octave bands from 20 Hz to 20 kHz.
 // Editor thread only.
 //
-// Allocation: the constructor allocates (the band capacity). compute() and
-// transform() allocate nothing; the 256 reserved bands cover every rate of
+// Allocation: the constructor allocates (the band capacity). Compute() and
+// Transform() allocate nothing; the 256 reserved bands cover every rate of
 // 8 kHz or more. The object is about 200 kB: hold it as a member or on the
 // heap, not on a small stack.
 struct SpectrumAnalyser {
@@ -41,10 +41,10 @@ struct SpectrumAnalyser {
   // state's sample ring. With fewer than 4096 valid samples, or without a
   // positive finite sample rate, there are no bands. A pair outside 0..1 is
   // clamped; channels beyond the two a record holds are ignored.
-  void compute(const AnalysisState& state, int pair, uint64_t end);
+  void Compute(const AnalysisState& state, int pair, uint64_t end);
 
   // In-place radix-2 decimation-in-time FFT of `work`.
-  void transform();
+  void Transform();
 };
 
 } // namespace kest

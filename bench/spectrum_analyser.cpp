@@ -38,7 +38,7 @@ AnalysisState stereo_state() {
     block.generation = 1;
     block.sample_rate = 48000.0;
     block.channel_count = 2;
-    s.process_block(block);
+    s.ProcessBlock(block);
   }
   return s;
 }
@@ -56,7 +56,7 @@ void BM_ComputeStereo(benchmark::State& st) {
   const AnalysisState s = stereo_state();
   auto analyser = std::make_unique<SpectrumAnalyser>();
   for (auto _ : st) {
-    analyser->compute(s, 0, s.next_position);
+    analyser->Compute(s, 0, s.next_position);
     benchmark::DoNotOptimize(analyser->bands.data());
     benchmark::ClobberMemory();
   }
@@ -80,7 +80,7 @@ void BM_Transform(benchmark::State& st) {
   auto analyser = std::make_unique<SpectrumAnalyser>();
   for (auto _ : st) {
     std::memcpy(analyser->work.data(), in.data(), sizeof(analyser->work));
-    analyser->transform();
+    analyser->Transform();
     benchmark::ClobberMemory();
   }
 }
@@ -125,7 +125,7 @@ void BM_FourTransforms(benchmark::State& st) {
   for (auto _ : st) {
     for (int i = 0; i < 4; ++i) {
       std::memcpy(analyser->work.data(), in.data(), sizeof(analyser->work));
-      analyser->transform();
+      analyser->Transform();
     }
     benchmark::ClobberMemory();
   }

@@ -32,7 +32,7 @@ CaptureBlock make_block(uint64_t start, double rate, uint32_t channels = 2, uint
 void feed(AnalysisState& s, int count, double rate, uint32_t channels = 2,
           const RecordAt& at = silent, uint64_t generation = 1) {
   for (int i = 0; i < count; ++i)
-    s.process_block(make_block(s.next_position, rate, channels, generation, at));
+    s.ProcessBlock(make_block(s.next_position, rate, channels, generation, at));
 }
 
 // 120 * 128: one bucket per block.
@@ -50,11 +50,11 @@ TEST(AnalysisStateTest, BucketLengthAndRingSizeFollowTheRate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    EXPECT_EQ(AnalysisState::bucket_length(c.rate), c.bucket);
-    EXPECT_EQ(AnalysisState::ring_size(c.rate), c.ring);
+    EXPECT_EQ(AnalysisState::BucketLength(c.rate), c.bucket);
+    EXPECT_EQ(AnalysisState::RingSize(c.rate), c.ring);
 
     AnalysisState s;
-    s.process_block(make_block(1000, c.rate));
+    s.ProcessBlock(make_block(1000, c.rate));
     EXPECT_EQ(s.sample_ring.size(), c.ring);
     EXPECT_EQ(s.restart_count, 1u);
     EXPECT_EQ(s.valid_samples, 128);
@@ -106,7 +106,7 @@ TEST(AnalysisStateTest, EveryHeaderMismatchRestartsTheStream) {
     feed(s, 10, kBlockBucketRate);
     ASSERT_EQ(s.history_fill, 10);
     const uint64_t start = s.next_position + c.start_offset;
-    s.process_block(make_block(start, c.rate, c.channels, c.generation));
+    s.ProcessBlock(make_block(start, c.rate, c.channels, c.generation));
     const bool restarted =
         c.start_offset != 0 || c.rate != kBlockBucketRate || c.channels != 2 || c.generation != 1;
     EXPECT_EQ(s.restart_count, restarted ? 2u : 1u);
@@ -126,7 +126,7 @@ TEST(AnalysisStateTest, GapEmptiesTheHistoryAndStartsOverAt48k) {
   feed(s, 20, 48000.0); // 2560 frames: six buckets and 160 frames
   ASSERT_EQ(s.history_fill, 6);
   ASSERT_EQ(s.bucket_fill, 160);
-  s.process_block(make_block(s.next_position + 128, 48000.0));
+  s.ProcessBlock(make_block(s.next_position + 128, 48000.0));
   EXPECT_EQ(s.history_fill, 0);
   EXPECT_EQ(s.history_write_index, 0);
   EXPECT_EQ(s.bucket_fill, 128);
@@ -246,7 +246,7 @@ TEST(AnalysisStateTest, SampleRingHoldsEachFrameAtItsPosition) {
     r.input[0] = static_cast<float>(p);
     return r;
   };
-  s.process_block(make_block(10000, 48000.0, 2, 1, at));
+  s.ProcessBlock(make_block(10000, 48000.0, 2, 1, at));
   feed(s, 79, 48000.0, 2, at); // past one wrap of the 10,112 records
   const uint64_t newest = s.next_position - 1;
   for (uint64_t p : {newest, newest - 5000, s.next_position - s.valid_samples})
@@ -256,7 +256,7 @@ TEST(AnalysisStateTest, SampleRingHoldsEachFrameAtItsPosition) {
 TEST(AnalysisStateTest, ResetMakesTheNextBlockRestart) {
   AnalysisState s;
   feed(s, 10, kBlockBucketRate);
-  s.reset();
+  s.Reset();
   EXPECT_EQ(s.restart_count, 2u);
   EXPECT_EQ(s.sample_rate, 0.0);
   EXPECT_EQ(s.valid_samples, 0);
@@ -276,7 +276,7 @@ TEST(AnalysisStateTest, ResetMakesTheNextBlockRestart) {
 
 TEST(AnalysisStateTest, AZeroHeaderOnAFreshStateRestartsInsteadOfDividingByZero) {
   AnalysisState s;
-  s.process_block(make_block(0, 0.0, 0, 0));
+  s.ProcessBlock(make_block(0, 0.0, 0, 0));
   EXPECT_EQ(s.restart_count, 1u);
   EXPECT_EQ(s.sample_ring.size(), 4352u);
   EXPECT_EQ(s.history_fill, 128); // bucket length 1
@@ -292,7 +292,7 @@ TEST(AnalysisStateTest, SnapshotIsAFullCopyThatStaysWhileLiveMovesOn) {
   };
   feed(live, 30, 48000.0, 2, at);
   AnalysisState held;
-  held.snapshot_of(live);
+  held.SnapshotOf(live);
 
   EXPECT_EQ(held.sample_ring.size(), live.sample_ring.size());
   EXPECT_EQ(0, std::memcmp(held.sample_ring.data(), live.sample_ring.data(),
@@ -335,9 +335,9 @@ protected:
 TEST_F(RecentTest, EmptyHistoryGivesTheCurrentBucket) {
   feed(s, 1, kRate, 2, marked(0, 0.5f));
   ASSERT_EQ(s.history_fill, 0);
-  EXPECT_EQ(s.recent_peaks(), (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
-  EXPECT_EQ(s.recent_reduction(0), 0.5f);
-  EXPECT_EQ(s.recent_reduction(1), 1.0f);
+  EXPECT_EQ(s.RecentPeaks(), (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(s.RecentReduction(0), 0.5f);
+  EXPECT_EQ(s.RecentReduction(1), 1.0f);
 }
 
 TEST_F(RecentTest, OnlyBucketsEndingWithinAQuarterSecondCount) {
@@ -349,9 +349,9 @@ TEST_F(RecentTest, OnlyBucketsEndingWithinAQuarterSecondCount) {
     feed(s, 1, kRate, 2, marked(b, v));
   }
   ASSERT_EQ(s.next_position, 15488u);
-  EXPECT_EQ(s.recent_peaks(), (std::array<float, 3>{0.4f, 0.4f, 0.4f}));
-  EXPECT_EQ(s.recent_reduction(0), 0.4f);
-  EXPECT_EQ(s.recent_reduction(1), 0.8f);
+  EXPECT_EQ(s.RecentPeaks(), (std::array<float, 3>{0.4f, 0.4f, 0.4f}));
+  EXPECT_EQ(s.RecentReduction(0), 0.4f);
+  EXPECT_EQ(s.RecentReduction(1), 0.8f);
 }
 
 TEST_F(RecentTest, TheWalkStopsAtTheFirstOldEntryAcrossTheWrap) {
@@ -359,8 +359,8 @@ TEST_F(RecentTest, TheWalkStopsAtTheFirstOldEntryAcrossTheWrap) {
   for (int b = 0; b < 1500; ++b)
     feed(s, 1, kRate, 2, marked(b, b == 1490 ? 0.7f : (b == 1400 ? 0.95f : 0.0f)));
   ASSERT_EQ(s.history_fill, 720);
-  EXPECT_EQ(s.recent_peaks()[2], 0.7f);
-  EXPECT_EQ(s.recent_reduction(1), 1.4f);
+  EXPECT_EQ(s.RecentPeaks()[2], 0.7f);
+  EXPECT_EQ(s.RecentReduction(1), 1.4f);
 }
 
 } // namespace

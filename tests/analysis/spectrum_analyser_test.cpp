@@ -29,7 +29,7 @@ AnalysisState fed_state(double rate, uint32_t channels, int blocks, const Record
     block.generation = 1;
     block.sample_rate = rate;
     block.channel_count = channels;
-    s.process_block(block);
+    s.ProcessBlock(block);
   }
   return s;
 }
@@ -101,7 +101,7 @@ TEST_F(SpectrumAnalyserTest, TransformMatchesADirectDft) {
     for (auto& v : in)
       v = {u(rng), round == 0 ? 0.0 : u(rng)}; // real input as compute uses, then complex
     analyser->work = in;
-    analyser->transform();
+    analyser->Transform();
 
     double worst = 0.0;
     for (int k = 0; k < 4096; ++k) {
@@ -137,7 +137,7 @@ TEST_F(SpectrumAnalyserTest, BandLayoutFollowsTheRate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     const AnalysisState s = fed_state(c.rate, 2, 40, input_sine(7));
-    analyser->compute(s, 0, s.next_position);
+    analyser->Compute(s, 0, s.next_position);
     ASSERT_EQ(analyser->bands.size(), c.count);
     if (c.first_centre > 0) {
       EXPECT_DOUBLE_EQ(analyser->bands.front().centre_frequency, c.first_centre);
@@ -158,7 +158,7 @@ TEST_F(SpectrumAnalyserTest, At22kTheBandsEndAtNyquist) {
     r.input[0] = p % 2 ? -1.0f : 1.0f;
     return r;
   });
-  analyser->compute(s, 0, s.next_position);
+  analyser->Compute(s, 0, s.next_position);
   ASSERT_FALSE(analyser->bands.empty());
   const SpectrumBand& last = analyser->bands.back();
   EXPECT_LE(last.centre_frequency, 11025.0);
@@ -178,7 +178,7 @@ TEST_F(SpectrumAnalyserTest, LevelsAreBandAveragesOfPower) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bin);
     const AnalysisState s = fed_state(48000.0, 2, 40, input_sine(c.bin));
-    analyser->compute(s, 0, s.next_position);
+    analyser->Compute(s, 0, s.next_position);
     const std::size_t i = loudest_first(*analyser);
     EXPECT_NEAR(analyser->bands[i].level_first, c.level, 1e-5);
     EXPECT_NEAR(analyser->bands[i].centre_frequency, c.bin * 48000.0 / 4096.0,
@@ -199,10 +199,10 @@ TEST_F(SpectrumAnalyserTest, PairsPickNeighbouringStages) {
     return r;
   });
   const double half = 20.0 * std::log10(0.5);
-  analyser->compute(s, 0, s.next_position);
+  analyser->Compute(s, 0, s.next_position);
   EXPECT_NEAR(analyser->bands[0].level_first, 0.0, 1e-5);
   EXPECT_NEAR(analyser->bands[0].level_second, half, 1e-5);
-  analyser->compute(s, 1, s.next_position);
+  analyser->Compute(s, 1, s.next_position);
   EXPECT_NEAR(analyser->bands[0].level_first, half, 1e-5);
   EXPECT_NEAR(analyser->bands[0].level_second, 2 * half, 1e-5);
 }
@@ -217,9 +217,9 @@ TEST_F(SpectrumAnalyserTest, MonoAndStereoWithEqualChannelsGiveEqualLevels) {
   };
   const AnalysisState mono = fed_state(48000.0, 1, 40, noise);
   const AnalysisState stereo = fed_state(48000.0, 2, 40, noise);
-  analyser->compute(mono, 0, mono.next_position);
+  analyser->Compute(mono, 0, mono.next_position);
   const std::vector<SpectrumBand> mono_bands = analyser->bands;
-  analyser->compute(stereo, 0, stereo.next_position);
+  analyser->Compute(stereo, 0, stereo.next_position);
   ASSERT_EQ(analyser->bands.size(), mono_bands.size());
   for (std::size_t i = 0; i < mono_bands.size(); ++i) {
     EXPECT_DOUBLE_EQ(analyser->bands[i].level_first, mono_bands[i].level_first) << i;
@@ -233,7 +233,7 @@ TEST_F(SpectrumAnalyserTest, MonoNeverReadsChannel1) {
     r.input[1] = sine_on_bin(50, p);
     return r;
   });
-  analyser->compute(s, 0, s.next_position);
+  analyser->Compute(s, 0, s.next_position);
   ASSERT_FALSE(analyser->bands.empty());
   for (const SpectrumBand& b : analyser->bands)
     EXPECT_NEAR(b.level_first, kFloorDb, 1e-9);
@@ -248,12 +248,12 @@ TEST_F(SpectrumAnalyserTest, FewerThan4096ValidSamplesGiveNoBands) {
     return r;
   };
   const AnalysisState full = fed_state(48000.0, 1, 32, clipped); // exactly 4096
-  analyser->compute(full, 0, full.next_position);
+  analyser->Compute(full, 0, full.next_position);
   EXPECT_EQ(analyser->bands.size(), 159u);
   EXPECT_EQ(analyser->window_clip_depth, 3.0f);
 
   const AnalysisState short_state = fed_state(48000.0, 1, 31, clipped);
-  analyser->compute(short_state, 0, short_state.next_position);
+  analyser->Compute(short_state, 0, short_state.next_position);
   EXPECT_TRUE(analyser->bands.empty());
   EXPECT_EQ(analyser->bands.capacity(), 256u);
   EXPECT_EQ(analyser->window_clip_depth, 0.0f);
@@ -269,7 +269,7 @@ TEST_F(SpectrumAnalyserTest, RatesWithoutBinFrequenciesGiveNoBands) {
     AnalysisState s = fed_state(std::isnan(rate) ? 48000.0 : rate, 2, 40, input_sine(3));
     s.sample_rate = rate;
     ASSERT_GE(s.valid_samples, 4096);
-    analyser->compute(s, 0, s.next_position);
+    analyser->Compute(s, 0, s.next_position);
     EXPECT_TRUE(analyser->bands.empty());
   }
 }
@@ -282,7 +282,7 @@ TEST_F(SpectrumAnalyserTest, WindowMaximaCoverExactlyTheWindow) {
     r.limit_gr = p == 5000 ? 8.0f : (p == 4999 ? 1.5f : 0.0f);
     return r;
   });
-  analyser->compute(s, 1, end);
+  analyser->Compute(s, 1, end);
   EXPECT_EQ(analyser->window_clip_depth, 2.5f);
   EXPECT_EQ(analyser->window_limiter_reduction, 1.5f);
 }
@@ -307,9 +307,9 @@ TEST_F(SpectrumAnalyserTest, WindowAcrossTheRingWrapReadsTheRightFrames) {
   const uint64_t first_index = (wrapped.next_position - 4096) % ring;
   ASSERT_GT(first_index + 4096, ring); // the window is split
 
-  analyser->compute(plain, 0, plain.next_position);
+  analyser->Compute(plain, 0, plain.next_position);
   const std::vector<SpectrumBand> expected = analyser->bands;
-  analyser->compute(wrapped, 0, wrapped.next_position);
+  analyser->Compute(wrapped, 0, wrapped.next_position);
   ASSERT_EQ(analyser->bands.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(analyser->bands[i].level_first, expected[i].level_first) << i;
@@ -323,7 +323,7 @@ TEST_F(SpectrumAnalyserTest, ComputeNeverOutgrowsTheReservedBandsFrom8k) {
                       96000.0, 176400.0, 192000.0, 384000.0, 768000.0}) {
     SCOPED_TRACE(rate);
     const AnalysisState s = fed_state(rate, 2, 40, input_sine(5));
-    analyser->compute(s, 0, s.next_position);
+    analyser->Compute(s, 0, s.next_position);
     EXPECT_FALSE(analyser->bands.empty());
     EXPECT_LE(analyser->bands.size(), 256u);
     EXPECT_EQ(analyser->bands.data(), data);
