@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct Tech3341Case {
   std::vector<LevelSegment> segments; // stereo 1 kHz sine, in phase
   double expected;                    // LUFS, +-0.1 LU
 };
+
+void PrintTo(const Tech3341Case& c, std::ostream* os) { *os << c.name; }
 
 class Tech3341 : public testing::TestWithParam<std::tuple<Tech3341Case, double>> {};
 
