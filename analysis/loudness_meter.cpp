@@ -43,7 +43,11 @@ void LoudnessMeter::Prepare(double sample_rate) noexcept {
   sample_rate_ = sample_rate;
   total_frame_count_ = 0;
 
-  sub_block_length_ = static_cast<int32_t>(std::max(std::lround(sample_rate * 0.1), 1L));
+  // At least one frame; the clamp also keeps absurd rates from overflowing.
+  const double frames = sample_rate * 0.1;
+  sub_block_length_ = frames < 1.0 || std::isnan(frames) ? 1
+                      : frames > 1e9                     ? 1000000000
+                                     : static_cast<int32_t>(std::lround(frames));
 
   sub_block_energy_ = 0.0;
   sub_block_fill_ = 0;

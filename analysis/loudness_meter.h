@@ -40,16 +40,17 @@ public:
   // sub-blocks and keeps the measurement.
   void Prepare(double sample_rate) noexcept;
 
-  // One frame: samples[0 .. channel_count - 1], channel_count 0, 1 or 2.
+  // One frame: samples[0 .. channel_count - 1], channel_count 0, 1 or 2
+  // (more are not read).
   inline void AddFrame(const double* samples, int channel_count) noexcept;
 
   // Starts a new measurement; coefficients, rate and sub-block length stay.
   void Clear() noexcept;
 
   double IntegratedLoudness() const noexcept { return integrated_loudness_; } // -inf: none yet
-  uint64_t TotalFrameCount() const noexcept { return total_frame_count_; } // at this rate
-  double SampleRate() const noexcept { return sample_rate_; } // 0 before Prepare
-  double CarriedSeconds() const noexcept { return carried_seconds_; } // from earlier rates
+  uint64_t TotalFrameCount() const noexcept { return total_frame_count_; }    // at this rate
+  double SampleRate() const noexcept { return sample_rate_; }                 // 0 before Prepare
+  double CarriedSeconds() const noexcept { return carried_seconds_; }         // from earlier rates
 
   // The bin of a block loudness (LUFS); defined for every input, NaN and
   // infinities included.
@@ -86,7 +87,8 @@ inline void LoudnessMeter::AddFrame(const double* samples, int channel_count) no
   const Biquad s = shelf_;
   const Biquad h = high_pass_;
   double energy = sub_block_energy_;
-  for (int j = 0; j < channel_count; ++j) {
+  const int n = channel_count < 2 ? channel_count : 2; // the states hold two channels
+  for (int j = 0; j < n; ++j) {
     double* st = state_[0][j];
     double* ht = state_[1][j];
     const double x = samples[j];

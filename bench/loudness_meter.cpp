@@ -93,10 +93,18 @@ void RunEbur128(benchmark::State& state, const Signal& signal) {
   SetCounters(state, done);
 }
 
-void BM_Kest_Programme(benchmark::State& state) { RunKest(state, Programme()); }
-void BM_Ebur128_Programme(benchmark::State& state) { RunEbur128(state, Programme()); }
-void BM_Kest_BurstThenSilence(benchmark::State& state) { RunKest(state, BurstThenSilence()); }
-void BM_Ebur128_BurstThenSilence(benchmark::State& state) { RunEbur128(state, BurstThenSilence()); }
+void BM_Kest_Programme(benchmark::State& state) {
+  RunKest(state, Programme());
+}
+void BM_Ebur128_Programme(benchmark::State& state) {
+  RunEbur128(state, Programme());
+}
+void BM_Kest_BurstThenSilence(benchmark::State& state) {
+  RunKest(state, BurstThenSilence());
+}
+void BM_Ebur128_BurstThenSilence(benchmark::State& state) {
+  RunEbur128(state, BurstThenSilence());
+}
 
 BENCHMARK(BM_Kest_Programme)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ebur128_Programme)->Unit(benchmark::kMillisecond);

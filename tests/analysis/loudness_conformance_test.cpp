@@ -50,7 +50,9 @@ struct Tech3341Case {
   double expected;                    // LUFS, +-0.1 LU
 };
 
-void PrintTo(const Tech3341Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Tech3341Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Tech3341 : public testing::TestWithParam<std::tuple<Tech3341Case, double>> {};
 
@@ -70,13 +72,13 @@ const Tech3341Case kTech3341Cases[] = {
     {"Case5", {{-26.0, 20.0}, {-20.0, 20.1}, {-26.0, 20.0}}, -23.0},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    LoudnessMeter, Tech3341,
-    testing::Combine(testing::ValuesIn(kTech3341Cases), testing::Values(44100.0, 48000.0, 96000.0)),
-    [](const testing::TestParamInfo<Tech3341::ParamType>& info) {
-      return std::get<0>(info.param).name + "_" +
-             std::to_string(static_cast<int>(std::get<1>(info.param)));
-    });
+INSTANTIATE_TEST_SUITE_P(LoudnessMeter, Tech3341,
+                         testing::Combine(testing::ValuesIn(kTech3341Cases),
+                                          testing::Values(44100.0, 48000.0, 96000.0)),
+                         [](const testing::TestParamInfo<Tech3341::ParamType>& info) {
+                           return std::get<0>(info.param).name + "_" +
+                                  std::to_string(static_cast<int>(std::get<1>(info.param)));
+                         });
 
 TEST(LoudnessMeterVsLibebur128, NoiseProgrammeWithLevelSteps) {
   // The -45 and -52 dB passages lie more than 10 LU below the rest, so the

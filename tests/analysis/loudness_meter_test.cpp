@@ -28,7 +28,9 @@ uint64_t Word(const LoudnessMeter& m) {
                           m.CarriedSeconds());
 }
 
-LoudnessReading Read(const LoudnessMeter& m) { return UnpackLoudnessWord(Word(m)); }
+LoudnessReading Read(const LoudnessMeter& m) {
+  return UnpackLoudnessWord(Word(m));
+}
 
 // Plays segments of a 997 Hz sine into the meter on `channels` channels.
 void PlaySine(LoudnessMeter& m, LoudnessSignal& signal, const std::vector<LevelSegment>& segments,
@@ -43,8 +45,8 @@ void PlaySine(LoudnessMeter& m, LoudnessSignal& signal, const std::vector<LevelS
 void FeedFrames(LoudnessMeter& m, double rate, int64_t frames, double amplitude,
                 int64_t* position) {
   for (int64_t i = 0; i < frames; ++i, ++*position) {
-    const double x =
-        amplitude * std::sin(2.0 * std::numbers::pi * 997.0 * static_cast<double>(*position) / rate);
+    const double x = amplitude * std::sin(2.0 * std::numbers::pi * 997.0 *
+                                          static_cast<double>(*position) / rate);
     const double frame[2] = {x, x};
     m.AddFrame(frame, 2);
   }
@@ -300,8 +302,7 @@ public:
 
   // True when a gating block ended with this frame.
   bool Add(const double* x, int n) {
-    for (int j = 0; j < n; ++j)
-      {
+    for (int j = 0; j < n; ++j) {
       const double w = high_pass_.Run(hp_[j], shelf_.Run(sh_[j], x[j]));
       energy_ += w * w;
     }
@@ -411,9 +412,8 @@ TEST(LoudnessMeter, PrepareAddFrameAndClearDoNotAllocate) {
   LoudnessMeter m;
   LoudnessSignal noise = LoudnessSignal::Noise(48000.0, 5);
   std::vector<double> audio;
-  noise.Play(LevelSegment{-20.0, 2.0}, [&](const double* p, int frames) {
-    audio.insert(audio.end(), p, p + 2 * frames);
-  });
+  noise.Play(LevelSegment{-20.0, 2.0},
+             [&](const double* p, int frames) { audio.insert(audio.end(), p, p + 2 * frames); });
 
   AllocationCounter counter;
   m.Prepare(48000.0);

@@ -35,7 +35,8 @@ TEST(LoudnessWord, PacksSecondsAndCode) {
       {"carried seconds add to this rate's time", -23.0, 220500, 44100.0, 10.0, 15, 9770},
       {"rate 0 counts only carried seconds", -23.0, 123456, 0.0, 7.9, 7, 9770},
       {"negative rate counts only carried seconds", -23.0, 123456, -1.0, 0.0, 0, 9770},
-      {"seconds beyond 32 bits lose their upper bits", -23.0, 0, 48000.0, 4294967296.0 + 5.0, 5, 9770},
+      {"seconds beyond 32 bits lose their upper bits", -23.0, 0, 48000.0, 4294967296.0 + 5.0, 5,
+       9770},
   };
   for (const PackCase& c : cases) {
     SCOPED_TRACE(c.name);

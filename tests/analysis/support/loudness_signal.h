@@ -43,8 +43,8 @@ public:
       const int frames = static_cast<int>(left < kChunkFrames ? left : kChunkFrames);
       for (int i = 0; i < frames; ++i) {
         if (frequency_ > 0.0) {
-          const double x =
-              level * std::sin(2.0 * std::numbers::pi * frequency_ * static_cast<double>(position_) / sample_rate_);
+          const double x = level * std::sin(2.0 * std::numbers::pi * frequency_ *
+                                            static_cast<double>(position_) / sample_rate_);
           chunk_[2 * i] = x;
           chunk_[2 * i + 1] = x;
         } else {
