@@ -43,11 +43,14 @@ void LoudnessMeter::Prepare(double sample_rate) noexcept {
   sample_rate_ = sample_rate;
   total_frame_count_ = 0;
 
-  // At least one frame; the clamp also keeps absurd rates from overflowing.
+  // At least one frame; the upper clamp only keeps absurd rates defined.
   const double frames = sample_rate * 0.1;
-  sub_block_length_ = frames < 1.0 || std::isnan(frames) ? 1
-                      : frames > 1e9                     ? 1000000000
-                                     : static_cast<int32_t>(std::lround(frames));
+  if (!(frames >= 1.0))
+    sub_block_length_ = 1;
+  else if (frames > 1e9)
+    sub_block_length_ = 1000000000;
+  else
+    sub_block_length_ = static_cast<int32_t>(std::lround(frames));
 
   sub_block_energy_ = 0.0;
   sub_block_fill_ = 0;
