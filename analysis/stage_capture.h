@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <concepts>
 #include <cstdint>
@@ -95,14 +96,12 @@ struct StageCapture {
     }
   }
 
-  // Largest finite float for infinities; NaN compares false both ways and
-  // passes through unchanged.
+  // Largest finite float for infinities. Written so that a NaN, which
+  // compares false, is the value passed through: std::min(x, L) is
+  // (L < x) ? L : x. This form also compiles to min/max instructions
+  // instead of branches.
   static float PackSample(double x) noexcept {
-    if (x > kCaptureSampleLimit)
-      x = kCaptureSampleLimit;
-    else if (x < -kCaptureSampleLimit)
-      x = -kCaptureSampleLimit;
-    return static_cast<float>(x);
+    return static_cast<float>(std::max(std::min(x, kCaptureSampleLimit), -kCaptureSampleLimit));
   }
 
   // --- editor thread ------------------------------------------------------
