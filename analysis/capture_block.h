@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 namespace kest {
 
@@ -17,6 +20,10 @@ struct CaptureRecord {
 inline constexpr uint32_t kCaptureBlockFrames = 128;
 inline constexpr uint32_t kCaptureRingBlocks = 256;
 
+// Sample values are clamped to the largest finite float before conversion, so
+// an infinity stays a (huge) number of the right sign and a NaN stays NaN.
+inline constexpr double kCaptureSampleLimit = 3.4028234663852886e38;
+
 // 128 records, then the header that tells where they belong.
 struct CaptureBlock {
   CaptureRecord records[kCaptureBlockFrames];
@@ -25,5 +32,32 @@ struct CaptureBlock {
   double sample_rate;      // Hz, as passed with the first frame
   uint32_t channel_count;  // 0, 1 or 2
 };
+
+// The two sides copy these with plain stores and loads; keep them plain data.
+static_assert(std::is_trivially_copyable_v<CaptureRecord> &&
+              std::is_standard_layout_v<CaptureRecord>);
+static_assert(std::is_trivially_copyable_v<CaptureBlock> &&
+              std::is_standard_layout_v<CaptureBlock>);
+static_assert(std::numeric_limits<float>::is_iec559 &&
+              kCaptureSampleLimit == double(std::numeric_limits<float>::max()));
+
+// Field order is the exchange format.
+static_assert(offsetof(CaptureRecord, input) == 0);
+static_assert(offsetof(CaptureRecord, post_clip) == 2 * sizeof(float));
+static_assert(offsetof(CaptureRecord, output) == 4 * sizeof(float));
+static_assert(offsetof(CaptureRecord, clip_depth) == 6 * sizeof(float));
+static_assert(offsetof(CaptureRecord, limit_gr) == 7 * sizeof(float));
+static_assert(offsetof(CaptureRecord, change_flags) == 8 * sizeof(float));
+static_assert(sizeof(CaptureRecord) == 36);
+static_assert(offsetof(CaptureBlock, start_position) == sizeof(CaptureRecord) * kCaptureBlockFrames);
+static_assert(offsetof(CaptureBlock, generation) > offsetof(CaptureBlock, start_position));
+static_assert(offsetof(CaptureBlock, sample_rate) > offsetof(CaptureBlock, generation));
+static_assert(offsetof(CaptureBlock, channel_count) > offsetof(CaptureBlock, sample_rate));
+
+// The ring is indexed by a free-running 32-bit sequence: slot = sequence mod
+// ring size stays continuous across the counter's wrap only for a power of two.
+static_assert(kCaptureRingBlocks > 0 && (kCaptureRingBlocks & (kCaptureRingBlocks - 1)) == 0);
+static_assert(kCaptureRingBlocks <= (uint32_t{1} << 31));
+static_assert(kCaptureBlockFrames > 0);
 
 } // namespace kest
