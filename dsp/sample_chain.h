@@ -72,6 +72,14 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
   const double cm = clipper_mix.current;
   const double lm = limiter_mix.current;
   const int n = std::clamp(channels, 0, 2);
+  // Locals, because writes into the frame could alias these fields for the compiler.
+  const double upper = knee_upper;
+  const double lower = knee_lower;
+  const double width = knee_width;
+  const double threshold = clip_threshold;
+  const double lim_threshold = limiter_threshold;
+  const double out_ceiling = ceiling;
+  const double makeup = out_ceiling / lim_threshold;
 
   double peak = 0.0;  // largest |post-clip| of the frame
   double ratio = 1.0; // largest clipper reduction factor of the frame
@@ -89,12 +97,12 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
     const double y = gi * std::clamp(x, -kFloatMax, kFloatMax);
     const double a = std::fabs(y);
     double t;
-    if (a >= knee_upper) {
-      t = clip_threshold;
-    } else if (a > knee_lower && knee_width > 0.0) {
+    if (a >= upper) {
+      t = threshold;
+    } else if (a > lower && width > 0.0) {
       // Quadratic knee in dB: slope 1 at the lower edge, 0 at the upper edge.
-      const double d = 20.0 * std::log10(std::max(a / knee_lower, 1e-12));
-      t = a * std::pow(10.0, -(d * d) / (2.0 * knee_width) / 20.0);
+      const double d = 20.0 * std::log10(std::max(a / lower, 1e-12));
+      t = a * std::pow(10.0, -(d * d) / (2.0 * width) / 20.0);
     } else {
       t = a;
     }
@@ -112,8 +120,8 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
   if (lm != 0.0) {
     const double released = release_step * limiter_gain;
     if (released < g) g = released;
-    if (peak > limiter_threshold) {
-      const double to_threshold = limiter_threshold / peak;
+    if (peak > lim_threshold) {
+      const double to_threshold = lim_threshold / peak;
       if (to_threshold < g) g = to_threshold;
     }
   }
@@ -125,11 +133,11 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
       frame[4 + j] = c;
       continue;
     }
-    double v = (ceiling / limiter_threshold) * (c * g);
-    if (v < -ceiling)
-      v = -ceiling;
-    else if (v > ceiling)
-      v = ceiling;
+    double v = makeup * (c * g);
+    if (v < -out_ceiling)
+      v = -out_ceiling;
+    else if (v > out_ceiling)
+      v = out_ceiling;
     if (lm != 1.0) v = v * lm + c * (1.0 - lm);
     frame[4 + j] = v;
   }
