@@ -24,12 +24,15 @@ struct Buffers {
     for (int c = 0; c < 2; ++c) {
       in[c].resize(kFrames);
       out[c].assign(kFrames, 0.0);
-      for (double& x : in[c]) x = noise(rng);
+      for (double& x : in[c])
+        x = noise(rng);
     }
   }
 };
 
-double RmsOfDbfs(double dbfs) { return std::pow(10.0, dbfs / 20.0); }
+double RmsOfDbfs(double dbfs) {
+  return std::pow(10.0, dbfs / 20.0);
+}
 
 void ReportPerFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
@@ -62,11 +65,11 @@ void BM_FrameStep(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameStep)
     ->ArgNames({"dBFS", "clipper", "limiter"})
-    ->Args({-20, 1, 1})  // (a) defaults, little in the knee
-    ->Args({-6, 1, 1})   // (b) much in the knee and limiting
-    ->Args({-20, 0, 1})  // (c) clipper off
+    ->Args({-20, 1, 1}) // (a) defaults, little in the knee
+    ->Args({-6, 1, 1})  // (b) much in the knee and limiting
+    ->Args({-20, 0, 1}) // (c) clipper off
     ->Args({-6, 0, 1})
-    ->Args({-20, 1, 0})  // (d) limiter off
+    ->Args({-20, 1, 0}) // (d) limiter off
     ->Args({-6, 1, 0});
 
 // The floor: copying the same stereo buffers.

@@ -16,7 +16,8 @@ struct GainRamp {
   // Once per frame, before the frame reads current. The last frame of a ramp
   // lands on the target exactly instead of on the sum of the steps.
   void Advance() {
-    if (remaining <= 0) return;
+    if (remaining <= 0)
+      return;
     --remaining;
     if (remaining == 0)
       current = target;
@@ -35,7 +36,8 @@ struct GainRamp {
   // current. A target that did not change leaves the ramp alone, idle or
   // running; a NaN never compares equal, so it always restarts.
   void Retarget(double new_target, int32_t length) {
-    if (new_target == target) return;
+    if (new_target == target)
+      return;
     target = new_target;
     step = (new_target - current) / length;
     remaining = length;

@@ -24,7 +24,7 @@ enum ParameterIndex : int {
 };
 
 // Every parameter's default, in parameter order.
-inline constexpr ParameterSnapshot kParameterDefaults = {0.0, 2.0, 0.0, -1.5, -4.5,
-                                                         -1.0, 15.0, 1.0, 1.0, 0.0};
+inline constexpr ParameterSnapshot kParameterDefaults = {0.0,  2.0,  0.0, -1.5, -4.5,
+                                                         -1.0, 15.0, 1.0, 1.0,  0.0};
 
 } // namespace kest

@@ -8,9 +8,11 @@ namespace kest {
 
 int32_t SampleChain::RampLength(double rate) {
   const double frames = rate * 0.003;
-  if (!(frames >= 2.0)) return 1; // also catches a NaN rate
+  if (!(frames >= 2.0))
+    return 1; // also catches a NaN rate
   constexpr double kMax = static_cast<double>(std::numeric_limits<int32_t>::max());
-  if (frames >= kMax) return std::numeric_limits<int32_t>::max();
+  if (frames >= kMax)
+    return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(frames); // the integer part
 }
 
@@ -29,7 +31,8 @@ void SampleChain::UpdateParameters(const ParameterSnapshot& p) {
         break;
       }
     }
-    if (!changed) return;
+    if (!changed)
+      return;
   }
 
   // A level that is not finite would turn every sample into NaN; such a value
@@ -37,7 +40,8 @@ void SampleChain::UpdateParameters(const ParameterSnapshot& p) {
   // a NaN simply reads as off.
   ParameterSnapshot v = p;
   for (int i = kParamInGain; i <= kParamRelease; ++i) {
-    if (!std::isfinite(v[i])) v[i] = kParameterDefaults[i];
+    if (!std::isfinite(v[i]))
+      v[i] = kParameterDefaults[i];
   }
 
   const double in_gain = std::pow(10.0, v[kParamInGain] / 20.0);

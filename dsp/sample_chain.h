@@ -20,17 +20,17 @@ namespace kest {
 // ProcessFrame are all real-time safe. Prepare and UpdateParameters must not
 // run concurrently with ProcessFrame (the owner calls them between frames).
 struct SampleChain {
-  double sample_rate = 48000.0;   // Hz, never below 1.0
-  double clip_threshold = 1.0;    // linear
-  double knee_lower = 1.0;        // linear, lower edge of the knee
-  double knee_upper = 1.0;        // linear, upper edge of the knee
-  double knee_width = 0.0;        // dB
-  double limiter_threshold = 1.0; // linear
-  double ceiling = 1.0;           // linear
-  double release_step = 1.0;      // linear gain factor per frame
-  double limiter_gain = 1.0;      // the limiter's running gain, in (0, 1]
+  double sample_rate = 48000.0;        // Hz, never below 1.0
+  double clip_threshold = 1.0;         // linear
+  double knee_lower = 1.0;             // linear, lower edge of the knee
+  double knee_upper = 1.0;             // linear, upper edge of the knee
+  double knee_width = 0.0;             // dB
+  double limiter_threshold = 1.0;      // linear
+  double ceiling = 1.0;                // linear
+  double release_step = 1.0;           // linear gain factor per frame
+  double limiter_gain = 1.0;           // the limiter's running gain, in (0, 1]
   ParameterSnapshot last_parameters{}; // what the coefficients were derived from
-  bool prepared = false;          // false until the first update after a reset
+  bool prepared = false;               // false until the first update after a reset
   GainRamp input_gain;
   GainRamp output_gain;
   GainRamp clipper_mix;
@@ -86,7 +86,8 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
 
   for (int j = 0; j < n; ++j) {
     double x = input[j];
-    if (!std::isfinite(x)) x = 0.0;
+    if (!std::isfinite(x))
+      x = 0.0;
     frame[j] = x;
     if (cm == 0.0) {
       // Section bypassed, gains included.
@@ -106,9 +107,11 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
     } else {
       t = a;
     }
-    if (a > t) ratio = std::max(ratio, a / t);
+    if (a > t)
+      ratio = std::max(ratio, a / t);
     double c = std::copysign(t * go, y);
-    if (cm != 1.0) c = c * cm + (1.0 - cm) * x;
+    if (cm != 1.0)
+      c = c * cm + (1.0 - cm) * x;
     frame[2 + j] = c;
     peak = std::max(peak, std::fabs(c));
   }
@@ -119,10 +122,12 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
   double g = 1.0;
   if (lm != 0.0) {
     const double released = release_step * limiter_gain;
-    if (released < g) g = released;
+    if (released < g)
+      g = released;
     if (peak > lim_threshold) {
       const double to_threshold = lim_threshold / peak;
-      if (to_threshold < g) g = to_threshold;
+      if (to_threshold < g)
+        g = to_threshold;
     }
   }
   limiter_gain = g;
@@ -138,12 +143,15 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
       v = -out_ceiling;
     else if (v > out_ceiling)
       v = out_ceiling;
-    if (lm != 1.0) v = v * lm + c * (1.0 - lm);
+    if (lm != 1.0)
+      v = v * lm + c * (1.0 - lm);
     frame[4 + j] = v;
   }
 
-  if (ratio > 1.0) frame[kClipDepth] = 20.0 * std::log10(std::max(ratio, 1e-12)) * cm;
-  if (g < 1.0) frame[kLimitGR] = -20.0 * std::log10(std::max(g, 1e-12)) * lm;
+  if (ratio > 1.0)
+    frame[kClipDepth] = 20.0 * std::log10(std::max(ratio, 1e-12)) * cm;
+  if (g < 1.0)
+    frame[kLimitGR] = -20.0 * std::log10(std::max(g, 1e-12)) * lm;
 }
 
 } // namespace kest

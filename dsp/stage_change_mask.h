@@ -12,11 +12,12 @@ namespace kest {
 inline int StageChangeMask(const ParameterSnapshot& previous, const ParameterSnapshot& current) {
   const auto differs = [&](int i) { return !(current[i] == previous[i]); };
   int mask = 0;
-  for (int i : {kParamInGain, kParamKnee, kParamOutGain, kParamClipThreshold,
-                kParamClipperEnabled})
-    if (differs(i)) mask = 3;
+  for (int i : {kParamInGain, kParamKnee, kParamOutGain, kParamClipThreshold, kParamClipperEnabled})
+    if (differs(i))
+      mask = 3;
   for (int i : {kParamThreshold, kParamCeiling, kParamRelease, kParamLimiterEnabled})
-    if (differs(i)) mask |= 2;
+    if (differs(i))
+      mask |= 2;
   return mask;
 }
 

@@ -39,7 +39,8 @@ TEST(GainRamp, UnchangedTargetLeavesARunningRampAlone) {
   GainRamp ramp;
   ramp.Snap(0.0);
   ramp.Retarget(1.0, 10);
-  for (int i = 0; i < 4; ++i) ramp.Advance();
+  for (int i = 0; i < 4; ++i)
+    ramp.Advance();
   const GainRamp before = ramp;
   ramp.Retarget(1.0, 10);
   EXPECT_EQ(ramp.current, before.current);
@@ -51,7 +52,8 @@ TEST(GainRamp, RestartRunsFromCurrentOverTheFullLength) {
   GainRamp ramp;
   ramp.Snap(1.0);
   ramp.Retarget(0.0, 10);
-  for (int i = 0; i < 4; ++i) ramp.Advance();
+  for (int i = 0; i < 4; ++i)
+    ramp.Advance();
   const double from = ramp.current;
   ramp.Retarget(1.0, 10);
   EXPECT_EQ(ramp.remaining, 10);

@@ -108,11 +108,15 @@ TEST(SampleChainBadInput, InvariantsHoldUnderAnyMixOfSamplesAndRamps) {
   StageFrame frame{};
   ParameterSnapshot p = kParameterDefaults;
   for (int block = 0; block < 3000; ++block) {
-    if (block % 700 == 699) chain.Prepare(unit(rng) < 0.5 ? 96000.0 : 8000.0);
+    if (block % 700 == 699)
+      chain.Prepare(unit(rng) < 0.5 ? 96000.0 : 8000.0);
     for (int i = 0; i <= kParamRelease; ++i)
-      if (unit(rng) < 0.3) p[i] = lows[i] + unit(rng) * (highs[i] - lows[i]);
-    if (unit(rng) < 0.3) p[kParamClipperEnabled] = unit(rng) < 0.5 ? 0.0 : 1.0;
-    if (unit(rng) < 0.3) p[kParamLimiterEnabled] = unit(rng) < 0.5 ? 0.0 : 1.0;
+      if (unit(rng) < 0.3)
+        p[i] = lows[i] + unit(rng) * (highs[i] - lows[i]);
+    if (unit(rng) < 0.3)
+      p[kParamClipperEnabled] = unit(rng) < 0.5 ? 0.0 : 1.0;
+    if (unit(rng) < 0.3)
+      p[kParamLimiterEnabled] = unit(rng) < 0.5 ? 0.0 : 1.0;
     chain.UpdateParameters(p);
     const int n = channel_count(rng);
     const int frames = block_length(rng);
@@ -126,7 +130,8 @@ TEST(SampleChainBadInput, InvariantsHoldUnderAnyMixOfSamplesAndRamps) {
         return testing::Message() << "block " << block << " frame " << f << " inputs " << a << ", "
                                   << b << ", " << n << " channels";
       };
-      for (double v : frame) ASSERT_TRUE(std::isfinite(v)) << where();
+      for (double v : frame)
+        ASSERT_TRUE(std::isfinite(v)) << where();
       ASSERT_GE(frame[kClipDepth], 0.0) << where();
       ASSERT_GE(frame[kLimitGR], 0.0) << where();
       ASSERT_GT(chain.limiter_gain, 0.0) << where();

@@ -12,11 +12,14 @@ namespace {
 
 using test::ChainTest;
 
-double Db(double linear) { return 20.0 * std::log10(linear); }
+double Db(double linear) {
+  return 20.0 * std::log10(linear);
+}
 
 ParameterSnapshot With(std::initializer_list<std::pair<int, double>> changes) {
   ParameterSnapshot p = kParameterDefaults;
-  for (const auto& [i, v] : changes) p[i] = v;
+  for (const auto& [i, v] : changes)
+    p[i] = v;
   return p;
 }
 
@@ -79,7 +82,8 @@ TEST_F(ChainTest, NegativeInputMirrorsPositiveInput) {
     StageFrame p{}, n{};
     positive.ProcessFrame(p, {x, 0.5 * x}, 2);
     negative.ProcessFrame(n, {-x, -0.5 * x}, 2);
-    for (int e = kInput0; e <= kOutput1; ++e) EXPECT_EQ(n[e], -p[e]) << x << " element " << e;
+    for (int e = kInput0; e <= kOutput1; ++e)
+      EXPECT_EQ(n[e], -p[e]) << x << " element " << e;
     EXPECT_EQ(n[kClipDepth], p[kClipDepth]) << x;
     EXPECT_EQ(n[kLimitGR], p[kLimitGR]) << x;
   }
@@ -179,7 +183,8 @@ TEST_F(ChainTest, InstantAttackAndNoJumpUpwards) {
   Start(LimiterOnly());
   Run(2.0 * chain.limiter_threshold, 0.0);
   ASSERT_EQ(chain.limiter_gain, 0.5);
-  for (int i = 0; i < 100; ++i) Run(0.1, 0.1);
+  for (int i = 0; i < 100; ++i)
+    Run(0.1, 0.1);
   // a deeper peak takes the gain down within its own frame
   Run(0.0, -4.0 * chain.limiter_threshold);
   EXPECT_EQ(chain.limiter_gain, 0.25);
@@ -205,7 +210,8 @@ TEST_F(ChainTest, LimiterSwitchedOnAgainStartsWithoutReduction) {
   Run(4.0 * chain.limiter_threshold, 0.0);
   ASSERT_EQ(chain.limiter_gain, 0.25);
   Change(kParamLimiterEnabled, 0.0);
-  for (int i = 0; i < 144; ++i) Run(0.1, 0.1);
+  for (int i = 0; i < 144; ++i)
+    Run(0.1, 0.1);
   EXPECT_EQ(chain.limiter_gain, 1.0);
   Change(kParamLimiterEnabled, 1.0);
   Run(0.1, 0.1);
@@ -238,7 +244,8 @@ TEST_F(ChainTest, LimiterCrossfadeMixesWithPostClip) {
   const double g = chain.limiter_threshold / c;
   EXPECT_EQ(chain.limiter_gain, g);
   double v = (chain.ceiling / chain.limiter_threshold) * (c * g);
-  if (v > chain.ceiling) v = chain.ceiling;
+  if (v > chain.ceiling)
+    v = chain.ceiling;
   EXPECT_EQ(frame[kOutput0], v * lm + c * (1.0 - lm));
   EXPECT_EQ(frame[kLimitGR], -20.0 * std::log10(g) * lm);
 }
@@ -259,7 +266,8 @@ TEST_F(ChainTest, NoChannelsStillAdvanceRampsAndRelease) {
   Run(0.9, 0.9, 0);
   EXPECT_EQ(chain.limiter_gain, chain.release_step * 0.5);
   EXPECT_EQ(chain.input_gain.remaining, 143);
-  for (int e = kInput0; e <= kOutput1; ++e) EXPECT_EQ(frame[e], 0.0) << e;
+  for (int e = kInput0; e <= kOutput1; ++e)
+    EXPECT_EQ(frame[e], 0.0) << e;
   EXPECT_EQ(frame[kClipDepth], 0.0);
   EXPECT_EQ(frame[kLimitGR], -Db(chain.limiter_gain));
 }

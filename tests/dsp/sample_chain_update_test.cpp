@@ -32,7 +32,8 @@ TEST(SampleChainConstruction, StartsAtTheConstructionValues) {
   EXPECT_EQ(c.ceiling, 1.0);
   EXPECT_EQ(c.release_step, 1.0);
   EXPECT_EQ(c.limiter_gain, 1.0);
-  for (double v : c.last_parameters) EXPECT_EQ(v, 0.0);
+  for (double v : c.last_parameters)
+    EXPECT_EQ(v, 0.0);
   EXPECT_FALSE(c.prepared);
   for (const GainRamp* r : {&c.input_gain, &c.output_gain, &c.clipper_mix, &c.limiter_mix}) {
     EXPECT_EQ(r->current, 0.0);
@@ -85,8 +86,8 @@ TEST(SampleChainRampLength, ThreeMillisecondsAtLeastOneFrame) {
     double rate;
     int32_t frames;
   } cases[] = {
-      {22050, 66},   {44100, 132},  {48000, 144},  {88200, 264}, {96000, 288},
-      {176400, 529}, {192000, 576}, {1.0, 1},      {600.0, 1},   {666.0, 1},
+      {22050, 66},   {44100, 132},  {48000, 144},       {88200, 264}, {96000, 288},
+      {176400, 529}, {192000, 576}, {1.0, 1},           {600.0, 1},   {666.0, 1},
       {667.0, 2},    {kNaN, 1},     {1e300, INT32_MAX},
   };
   for (const auto& c : cases) {
@@ -141,7 +142,8 @@ TEST_F(ChainTest, InGainRampsLinearlyOver144FramesAndLandsExactly) {
 TEST_F(ChainTest, SwitchToggledInsideARampTakesAnotherFullRamp) {
   Start();
   Change(kParamClipperEnabled, 0.0);
-  for (int i = 0; i < 50; ++i) Run(0.5, 0.5);
+  for (int i = 0; i < 50; ++i)
+    Run(0.5, 0.5);
   const double from = chain.clipper_mix.current;
   EXPECT_GT(from, 0.0);
   EXPECT_LT(from, 1.0);
@@ -265,8 +267,8 @@ TEST(SampleChainPrepare, FloorsTheRateAndResetsOnlyWhatItOwns) {
   const struct {
     double host;
     double chain;
-  } cases[] = {{44100.0, 44100.0}, {1.0, 1.0}, {0.5, 1.0}, {0.0, 1.0}, {-48000.0, 1.0},
-               {kNaN, 1.0}};
+  } cases[] = {{44100.0, 44100.0}, {1.0, 1.0},      {0.5, 1.0},
+               {0.0, 1.0},         {-48000.0, 1.0}, {kNaN, 1.0}};
   for (const auto& c : cases) {
     SampleChain chain;
     chain.Prepare(48000.0);
@@ -297,6 +299,21 @@ TEST_F(ChainTest, UpdateAfterPrepareSnapsEvenWithoutAChange) {
   ExpectAllRampsIdle(chain);
   EXPECT_EQ(chain.input_gain.current, kSixDb);
   EXPECT_TRUE(chain.prepared);
+}
+
+TEST_F(ChainTest, ResetInHeavyLimitingEndsTheReductionAtOnce) {
+  ParameterSnapshot p = kParameterDefaults;
+  p[kParamClipperEnabled] = 0.0;
+  Start(p);
+  Run(4.0 * chain.limiter_threshold, 0.0);
+  ASSERT_EQ(chain.limiter_gain, 0.25);
+  chain.Prepare(48000.0);
+  chain.UpdateParameters(params);
+  Run(0.1, 0.1);
+  EXPECT_EQ(chain.limiter_gain, 1.0);
+  EXPECT_EQ(frame[kLimitGR], 0.0);
+  Run(2.0 * chain.limiter_threshold, 0.0); // the next peak brings it back in its own frame
+  EXPECT_EQ(chain.limiter_gain, 0.5);
 }
 
 TEST_F(ChainTest, RateChangeRescalesRampsAndRelease) {

@@ -27,7 +27,8 @@ TEST(StageChangeMask, ClipperSectionWinsOverLimiterSection) {
   };
   for (const auto& c : cases) {
     ParameterSnapshot current = kParameterDefaults;
-    for (int i : c.changed) current[i] += 0.5;
+    for (int i : c.changed)
+      current[i] += 0.5;
     EXPECT_EQ(StageChangeMask(kParameterDefaults, current), c.mask)
         << "first changed index " << (c.changed.size() ? *c.changed.begin() : -1);
   }

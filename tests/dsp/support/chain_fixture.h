@@ -18,8 +18,10 @@ inline std::string AsPrinted(double value, const std::string& printed) {
   int digits = 0;
   bool leading = true;
   for (char ch : printed) {
-    if (!std::isdigit(static_cast<unsigned char>(ch))) continue;
-    if (leading && ch == '0') continue;
+    if (!std::isdigit(static_cast<unsigned char>(ch)))
+      continue;
+    if (leading && ch == '0')
+      continue;
     leading = false;
     ++digits;
   }
@@ -28,7 +30,8 @@ inline std::string AsPrinted(double value, const std::string& printed) {
   return text;
 }
 
-#define EXPECT_PRINTS_AS(value, printed) EXPECT_EQ(::kest::test::AsPrinted((value), printed), printed)
+#define EXPECT_PRINTS_AS(value, printed)                                                           \
+  EXPECT_EQ(::kest::test::AsPrinted((value), printed), printed)
 
 // A chain prepared at a rate and given its first (snapping) parameters.
 class ChainTest : public ::testing::Test {
