@@ -1,0 +1,157 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/gain_ramp.h"
+#include "dsp/parameter_snapshot.h"
+#include "dsp/stage_frame.h"
+
+namespace kest {
+
+// The per-frame signal chain: input gain, static soft-knee clipper, output gain
+// (the clipper section), then a stereo-linked sample-peak limiter with instant
+// attack, release in dB/s, make-up to the ceiling and a clamp at the ceiling
+// (the limiter section). Each section can be crossfaded out by its mix.
+//
+// Nothing here allocates; construction, Prepare, UpdateParameters and
+// ProcessFrame are all real-time safe. Prepare and UpdateParameters must not
+// run concurrently with ProcessFrame (the owner calls them between frames).
+struct SampleChain {
+  double sample_rate = 48000.0;        // Hz, never below 1.0
+  double clip_threshold = 1.0;         // linear
+  double knee_lower = 1.0;             // linear, lower edge of the knee
+  double knee_upper = 1.0;             // linear, upper edge of the knee
+  double knee_width = 0.0;             // dB
+  double limiter_threshold = 1.0;      // linear
+  double ceiling = 1.0;                // linear
+  double release_step = 1.0;           // linear gain factor per frame
+  double limiter_gain = 1.0;           // the limiter's running gain, in (0, 1]
+  ParameterSnapshot last_parameters{}; // what the coefficients were derived from
+  bool prepared = false;               // false until the first update after a reset
+  GainRamp input_gain;
+  GainRamp output_gain;
+  GainRamp clipper_mix;
+  GainRamp limiter_mix;
+
+  // Frames over which a change of a smoothed quantity is spread: 3 ms, at least 1.
+  static int32_t RampLength(double rate);
+
+  // Ready the chain for a sample rate (the plug-in's reset). Coefficients and
+  // ramps are left alone: the next UpdateParameters snaps the ramps and
+  // recomputes everything for the new rate. A NaN or sub-1 Hz rate becomes 1 Hz.
+  void Prepare(double host_sample_rate);
+
+  // Once per block, before its first frame, with the block's parameters.
+  // Returns at once when nothing changed; otherwise starts ramps for the
+  // smoothed quantities whose targets moved (or snaps them all on the first
+  // update after a reset) and recomputes every coefficient.
+  void UpdateParameters(const ParameterSnapshot& p);
+
+  // Carries one frame of `channels` (0 to 2) channels through both sections and
+  // fills all eight elements of `frame`. input[j] is channel j's sample.
+  void ProcessFrame(StageFrame& frame, const std::array<double, 2>& input, int channels);
+};
+
+// Kept in the header so that the block loop can inline it.
+inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double, 2>& input,
+                                      int channels) {
+  // Samples are limited to the single-precision range before the input gain,
+  // so no finite input can overflow through the gain.
+  constexpr double kFloatMax = 3.4028234663852886e38;
+
+  frame.fill(0.0);
+  input_gain.Advance();
+  output_gain.Advance();
+  clipper_mix.Advance();
+  limiter_mix.Advance();
+  const double gi = input_gain.current;
+  const double go = output_gain.current;
+  const double cm = clipper_mix.current;
+  const double lm = limiter_mix.current;
+  const int n = std::clamp(channels, 0, 2);
+  // Locals, because writes into the frame could alias these fields for the compiler.
+  const double upper = knee_upper;
+  const double lower = knee_lower;
+  const double width = knee_width;
+  const double threshold = clip_threshold;
+  const double lim_threshold = limiter_threshold;
+  const double out_ceiling = ceiling;
+  const double makeup = out_ceiling / lim_threshold;
+
+  double peak = 0.0;  // largest |post-clip| of the frame
+  double ratio = 1.0; // largest clipper reduction factor of the frame
+
+  for (int j = 0; j < n; ++j) {
+    double x = input[j];
+    if (!std::isfinite(x))
+      x = 0.0;
+    frame[j] = x;
+    if (cm == 0.0) {
+      // Section bypassed, gains included.
+      frame[2 + j] = x;
+      peak = std::max(peak, std::fabs(x));
+      continue;
+    }
+    const double y = gi * std::clamp(x, -kFloatMax, kFloatMax);
+    const double a = std::fabs(y);
+    double t;
+    if (a >= upper) {
+      t = threshold;
+    } else if (a > lower && width > 0.0) {
+      // Quadratic knee in dB: slope 1 at the lower edge, 0 at the upper edge.
+      const double d = 20.0 * std::log10(std::max(a / lower, 1e-12));
+      t = a * std::pow(10.0, -(d * d) / (2.0 * width) / 20.0);
+    } else {
+      t = a;
+    }
+    if (a > t)
+      ratio = std::max(ratio, a / t);
+    double c = std::copysign(t * go, y);
+    if (cm != 1.0)
+      c = c * cm + (1.0 - cm) * x;
+    frame[2 + j] = c;
+    peak = std::max(peak, std::fabs(c));
+  }
+
+  // One gain for both channels: falls at once to bring the peak to the
+  // threshold, recovers by the release step per frame. Written so that a NaN
+  // anywhere can never leave the gain outside (0, 1].
+  double g = 1.0;
+  if (lm != 0.0) {
+    const double released = release_step * limiter_gain;
+    if (released < g)
+      g = released;
+    if (peak > lim_threshold) {
+      const double to_threshold = lim_threshold / peak;
+      if (to_threshold < g)
+        g = to_threshold;
+    }
+  }
+  limiter_gain = g;
+
+  for (int j = 0; j < n; ++j) {
+    const double c = frame[2 + j];
+    if (lm == 0.0) {
+      frame[4 + j] = c;
+      continue;
+    }
+    double v = makeup * (c * g);
+    if (v < -out_ceiling)
+      v = -out_ceiling;
+    else if (v > out_ceiling)
+      v = out_ceiling;
+    if (lm != 1.0)
+      v = v * lm + c * (1.0 - lm);
+    frame[4 + j] = v;
+  }
+
+  if (ratio > 1.0)
+    frame[kClipDepth] = 20.0 * std::log10(std::max(ratio, 1e-12)) * cm;
+  if (g < 1.0)
+    frame[kLimitGR] = -20.0 * std::log10(std::max(g, 1e-12)) * lm;
+}
+
+} // namespace kest
