@@ -11,7 +11,26 @@ namespace kest {
 Kest::Kest(const clap_plugin_descriptor* descriptor, const clap_host* host)
     : iplug::IPlugCLAP(MakeKestConfig(), descriptor, host) {
   DefineParameters(*this);
+  mProcessor = std::make_unique<BlockProcessor>(ReadParameters());
 }
+
+ParameterSnapshot Kest::ReadParameters() const {
+  ParameterSnapshot p;
+  for (int i = 0; i < kNumParams; ++i)
+    p[static_cast<size_t>(i)] = GetParam(i)->Value();
+  return p;
+}
+
+void Kest::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
+  BlockContext context;
+  context.sampleRate = GetSampleRate();
+  context.renderingOffline = GetRenderingOffline();
+  context.transportPlaying = GetTransportIsRunning();
+  context.connectedOutputs = NOutChansConnected();
+  mProcessor->Process(ReadParameters(), context, inputs, outputs, nFrames);
+}
+
+void Kest::OnReset() { mProcessor->Reset(GetSampleRate()); }
 
 Kest::~Kest() = default;
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "framework/plug/iplug_clap.h"
+#include "plugin/block_processor.h"
 
 namespace kest {
 
@@ -15,9 +18,20 @@ public:
   // the framework's own step.
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
 
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  void OnReset() override;
+
+  BlockProcessor& Processor() { return *mProcessor; }
+
 protected:
   bool GuiGetResizeHints(clap_gui_resize_hints* hints) override;
   bool GuiAdjustSize(uint32_t* width, uint32_t* height) override;
+
+private:
+  ParameterSnapshot ReadParameters() const;
+
+  // Heap-held: the capture ring alone is over a megabyte.
+  std::unique_ptr<BlockProcessor> mProcessor;
 };
 
 } // namespace kest
