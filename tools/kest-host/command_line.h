@@ -1,0 +1,26 @@
+#pragma once
+
+// kest-host's arguments: a command, its options and operands. Options take
+// their value as the next argument or after "=" (--block=256); "--" ends the
+// options.
+
+#include <string>
+
+#include "render_job.h"
+
+namespace kest_host {
+
+enum class Command { Demo, Info, Render, Help, Version };
+
+struct CommandLine {
+  Command command = Command::Demo;
+  Command helpFor = Command::Help; // with Command::Help: whose help
+  std::string modulePath;          // empty: the default
+  bool json = false;
+  RenderRequest render;
+};
+
+// Throws UsageError.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+} // namespace kest_host
