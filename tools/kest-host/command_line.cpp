@@ -72,10 +72,8 @@ uint32_t BlockSize(const std::string& text) {
 
 } // namespace
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
-  CommandLine line;
+void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
   Arguments args(argc, argv);
-  bool commandSeen = false;
   bool optionsEnded = false;
   std::vector<std::string> operands;
 
@@ -86,12 +84,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (arg == "--") {
         optionsEnded = true;
       } else if (arg == "-h" || arg == "--help") {
-        line.helpFor = commandSeen ? line.command : Command::Help;
+        line.helpFor = line.commandGiven ? line.command : Command::Help;
         line.command = Command::Help;
-        return line;
+        return;
       } else if (arg == "--version") {
         line.command = Command::Version;
-        return line;
+        return;
       } else if (Is(arg, "--plugin")) {
         line.modulePath = args.Value(arg, "--plugin");
       } else if (line.command == Command::Info && arg == "--json") {
@@ -110,17 +108,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         line.render.progress = false;
       } else {
         throw UsageError("unknown option " + arg +
-                         (commandSeen ? std::string(" for ") + CommandName(line.command)
+                         (line.commandGiven ? std::string(" for ") + CommandName(line.command)
                                       : std::string()));
       }
       continue;
     }
-    if (!commandSeen) {
+    if (!line.commandGiven) {
       const std::optional<Command> command = CommandNamed(arg);
       if (!command)
         throw UsageError("unknown command \"" + arg + "\"");
       line.command = *command;
-      commandSeen = true;
+      line.commandGiven = true;
       continue;
     }
     operands.push_back(arg);
@@ -150,7 +148,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       throw UsageError(std::string(CommandName(line.command)) + " takes no file, got \"" +
                        operands[0] + "\"");
   }
-  return line;
 }
 
 } // namespace kest_host

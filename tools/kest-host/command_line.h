@@ -13,14 +13,16 @@ namespace kest_host {
 enum class Command { Demo, Info, Render, Help, Version };
 
 struct CommandLine {
-  Command command = Command::Demo;
+  Command command = Command::Demo; // what kest-host does without a command
+  bool commandGiven = false;
   Command helpFor = Command::Help; // with Command::Help: whose help
   std::string modulePath;          // empty: the default
   bool json = false;
   RenderRequest render;
 };
 
-// Throws UsageError.
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+// Fills line as far as the arguments go, so that after a UsageError
+// line.command still tells whose help to point at.
+void ParseCommandLine(int argc, const char* const* argv, CommandLine& line);
 
 } // namespace kest_host

@@ -29,6 +29,13 @@ std::string VersionText(const clap_version& v) {
          std::to_string(v.revision);
 }
 
+// Six significant digits are enough to read; JSON carries the exact values.
+std::string Short(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
 std::string IdText(clap_id id) {
   return id == CLAP_INVALID_ID ? std::string("none") : std::to_string(id);
 }
@@ -165,11 +172,11 @@ void PrintInfoTable(std::ostream& out, const PluginInfo& info) {
       std::string name = p.info.name;
       if (p.info.module[0])
         name = std::string(p.info.module) + "/" + name;
+      std::string hostRange = Short(p.info.min_value);
+      hostRange.insert(hostRange.begin(), '[');
+      hostRange += " .. " + Short(p.info.max_value) + ", " + Short(p.info.default_value) + "]";
       rows.push_back({IdText(p.info.id), name, p.minText, p.maxText, p.defaultText, p.valueText,
-                      "[" + NumberText(p.info.min_value) + " .. " +
-                          NumberText(p.info.max_value) + ", " +
-                          NumberText(p.info.default_value) + "]",
-                      Join(ParamFlagNames(p.info.flags))});
+                      hostRange, Join(ParamFlagNames(p.info.flags))});
     }
     PrintTable(out, rows, {true, false, true, true, true, true});
   }

@@ -37,10 +37,9 @@ const char* HelpName(kest_host::Command command) {
 
 int main(int argc, char** argv) {
   using namespace kest_host;
-  Command command = Command::Help;
+  CommandLine line;
   try {
-    const CommandLine line = ParseCommandLine(argc, argv);
-    command = line.command;
+    ParseCommandLine(argc, argv, line);
     switch (line.command) {
     case Command::Help: std::cout << HelpFor(line.helpFor); return kSuccess;
     case Command::Version: std::cout << "kest-host 1.0.5\n"; return kSuccess;
@@ -50,7 +49,7 @@ int main(int argc, char** argv) {
     }
   } catch (const UsageError& error) {
     std::cout.flush();
-    std::cerr << "kest-host: " << error.what() << "\nSee '" << HelpName(command) << "'.\n";
+    std::cerr << "kest-host: " << error.what() << "\nSee '" << HelpName(line.commandGiven ? line.command : Command::Help) << "'.\n";
     return kBadUsage;
   } catch (const std::exception& error) {
     std::cout.flush();
