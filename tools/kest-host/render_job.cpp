@@ -12,6 +12,7 @@
 #include "loudness_measurement.h"
 #include "plugin_instance.h"
 #include "progress_bar.h"
+#include "replacing_file.h"
 #include "state_file.h"
 
 namespace kest_host {
@@ -104,7 +105,12 @@ RenderReport RunRender(const RenderRequest& request) {
     if (const clap_plugin_render* render = instance.Render())
       render->set(instance.Plugin(), CLAP_RENDER_OFFLINE);
 
+    // Both targets exist as temporaries before the render, so an unwritable
+    // folder fails early, and both are put in place only after it succeeded.
     AudioWriter output(request.output, format);
+    std::unique_ptr<ReplacingFile> stateFile;
+    if (!request.saveState.empty())
+      stateFile = std::make_unique<ReplacingFile>(request.saveState);
     LoudnessMeasurement loudness(channels, static_cast<unsigned long>(format.samplerate));
     ProgressBar progress(format.frames, format.samplerate, request.progress);
 
@@ -116,13 +122,12 @@ RenderReport RunRender(const RenderRequest& request) {
     instance.Deactivate();
     instance.ServiceMainThread();
 
-    std::unique_ptr<SavedState> state;
-    if (!request.saveState.empty())
-      state = std::make_unique<SavedState>(instance);
+    if (stateFile)
+      SavedState(instance).WriteTo(*stateFile);
 
     output.Commit();
-    if (state)
-      state->WriteTo(request.saveState);
+    if (stateFile)
+      stateFile->Commit();
 
     r.frames = totals.frames;
     r.inputPeakDbfs = totals.inputPeak.Dbfs();

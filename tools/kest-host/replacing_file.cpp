@@ -58,19 +58,17 @@ void ReplacingFile::Commit() {
   mCommitted = true;
 }
 
-void WriteFileReplacing(const std::string& path, const void* data, size_t size) {
-  ReplacingFile file(path);
+void WriteAll(ReplacingFile& file, const void* data, size_t size) {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t written = write(file.Descriptor(), bytes, size);
     if (written < 0 && errno == EINTR)
       continue;
     if (written <= 0)
-      throw RuntimeFailure("cannot write " + path + ": " + Reason());
+      throw RuntimeFailure("cannot write " + file.Target() + ": " + Reason());
     bytes += written;
     size -= static_cast<size_t>(written);
   }
-  file.Commit();
 }
 
 } // namespace kest_host

@@ -32,7 +32,7 @@ private:
   bool mCommitted = false;
 };
 
-// Writes bytes to path through a ReplacingFile.
-void WriteFileReplacing(const std::string& path, const void* data, size_t size);
+// Writes all bytes to the file's descriptor. Throws RuntimeFailure.
+void WriteAll(ReplacingFile& file, const void* data, size_t size);
 
 } // namespace kest_host

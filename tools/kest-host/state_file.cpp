@@ -72,8 +72,6 @@ SavedState::SavedState(PluginInstance& instance) {
     throw RuntimeFailure("the plug-in failed to save its state");
 }
 
-void SavedState::WriteTo(const std::string& path) const {
-  WriteFileReplacing(path, mBytes.data(), mBytes.size());
-}
+void SavedState::WriteTo(ReplacingFile& file) const { WriteAll(file, mBytes.data(), mBytes.size()); }
 
 } // namespace kest_host

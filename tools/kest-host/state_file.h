@@ -7,6 +7,7 @@
 namespace kest_host {
 
 class PluginInstance;
+class ReplacingFile;
 
 // [main thread] Streams the file into the plug-in's load. Throws
 // RuntimeFailure when the file cannot be read or the plug-in refuses it.
@@ -17,8 +18,8 @@ class SavedState {
 public:
   // Throws RuntimeFailure when the plug-in has no state or its save fails.
   explicit SavedState(PluginInstance& instance);
-  // Writes the bytes through a temporary file. Throws RuntimeFailure.
-  void WriteTo(const std::string& path) const;
+  // Writes the bytes into a replacing file, which the caller commits.
+  void WriteTo(ReplacingFile& file) const;
   const std::string& Bytes() const { return mBytes; }
 
 private:
