@@ -34,7 +34,9 @@ using ::testing::Not;
 
 using Settings = std::vector<std::pair<std::string, std::string>>; // name, text
 
-std::string KestHostPath() { return kest::test::ExecutableDir() + "kest-host"; }
+std::string KestHostPath() {
+  return kest::test::ExecutableDir() + "kest-host";
+}
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -103,9 +105,8 @@ std::vector<double> TestSignal(int channels, int rate, double seconds) {
 // The render kest-host is expected to make, made here through the ABI: the
 // state, then the settings through a flush, the configuration of the file's
 // width, offline rendering, then blocks with the transport playing.
-std::vector<double> RenderInProcess(const Audio& input, const Settings& settings,
-                                    uint32_t block, bool float32,
-                                    const std::string* state = nullptr) {
+std::vector<double> RenderInProcess(const Audio& input, const Settings& settings, uint32_t block,
+                                    bool float32, const std::string* state = nullptr) {
   const int channels = input.info.channels;
   const size_t frames = input.samples.size() / static_cast<size_t>(channels);
   std::vector<double> output(input.samples.size());
@@ -245,8 +246,8 @@ std::string SaveStateInProcess(const Settings& settings) {
   params->flush(plugin, events.List(), sent.List());
   std::string bytes;
   clap_ostream stream{&bytes, [](const clap_ostream* s, const void* buffer, uint64_t size) {
-                        static_cast<std::string*>(s->ctx)->append(
-                            static_cast<const char*>(buffer), size);
+                        static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(buffer),
+                                                                  size);
                         return static_cast<int64_t>(size);
                       }};
   EXPECT_TRUE(state->save(plugin, &stream));
@@ -371,11 +372,13 @@ const FormatCase kFormats[] = {
     {"flac24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "flac"},
 };
 
-void PrintTo(const FormatCase& format, std::ostream* out) { *out << format.name; }
+void PrintTo(const FormatCase& format, std::ostream* out) {
+  *out << format.name;
+}
 
-class KestHostFormatTest
-    : public KestHostTest,
-      public ::testing::WithParamInterface<std::tuple<FormatCase, int, int>> {};
+class KestHostFormatTest : public KestHostTest,
+                           public ::testing::WithParamInterface<std::tuple<FormatCase, int, int>> {
+};
 
 TEST_P(KestHostFormatTest, RendersLikeTheInProcessHost) {
   const auto [format, channels, rate] = GetParam();
@@ -393,15 +396,14 @@ TEST_P(KestHostFormatTest, RendersLikeTheInProcessHost) {
   EXPECT_THAT(run.out, HasSubstr(std::to_string(rate) + " Hz"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllFormats, KestHostFormatTest,
-    ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Values(1, 2),
-                       ::testing::Values(44100, 48000, 96000)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" +
-             (std::get<1>(info.param) == 1 ? "mono" : "stereo") + "_" +
-             std::to_string(std::get<2>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(AllFormats, KestHostFormatTest,
+                         ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Values(1, 2),
+                                            ::testing::Values(44100, 48000, 96000)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  (std::get<1>(info.param) == 1 ? "mono" : "stereo") + "_" +
+                                  std::to_string(std::get<2>(info.param));
+                         });
 
 // Settings, block sizes and sample width reach the plug-in as they do in process.
 TEST_F(KestHostTest, OptionsRenderLikeTheInProcessHost) {
@@ -439,7 +441,8 @@ TEST_F(KestHostTest, OptionsRenderLikeTheInProcessHost) {
 // --save-state writes what the plug-in saves; --state restores it, so a
 // render from the state equals the render with the settings.
 TEST_F(KestHostTest, SavedStateRestoresTheSettings) {
-  const Settings settings = {{"In Gain", "4.5"}, {"Release", "40 dB/s"}, {"Limiter enabled", "off"}};
+  const Settings settings = {
+      {"In Gain", "4.5"}, {"Release", "40 dB/s"}, {"Limiter enabled", "off"}};
   const std::string input = Path("in.flac");
   WriteAudio(input, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100, TestSignal(2, 44100, 0.25));
   std::vector<std::string> args = {"render", input, Path("set.flac"), "--save-state",

@@ -108,10 +108,9 @@ public:
       process.in_events = mNoEvents.List();
       process.out_events = mDiscarded.List();
       if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR)
-        throw RuntimeFailure("the plug-in failed to process the block at " +
-                             std::to_string(static_cast<double>(totals.frames) /
-                                            mFormat.sampleRate) +
-                             " s");
+        throw RuntimeFailure(
+            "the plug-in failed to process the block at " +
+            std::to_string(static_cast<double>(totals.frames) / mFormat.sampleRate) + " s");
 
       for (size_t i = 0; i < n; ++i)
         for (size_t c = 0; c < channels; ++c) {

@@ -33,7 +33,6 @@ struct BlockTotals {
 
 // Throws RuntimeFailure (from either thread) when reading, processing or writing fails.
 BlockTotals RenderBlocks(PluginInstance& instance, const BlockFormat& format, AudioReader& input,
-                         AudioWriter& output, LoudnessMeasurement& loudness,
-                         ProgressBar& progress);
+                         AudioWriter& output, LoudnessMeasurement& loudness, ProgressBar& progress);
 
 } // namespace kest_host

@@ -26,10 +26,14 @@ std::optional<Command> CommandNamed(const std::string& name) {
 
 const char* CommandName(Command command) {
   switch (command) {
-  case Command::Demo: return "demo";
-  case Command::Info: return "info";
-  case Command::Render: return "render";
-  default: return "";
+  case Command::Demo:
+    return "demo";
+  case Command::Info:
+    return "info";
+  case Command::Render:
+    return "render";
+  default:
+    return "";
   }
 }
 
@@ -56,8 +60,8 @@ private:
 
 bool Is(const std::string& arg, const char* name) {
   const std::string n = name;
-  return arg == n || (arg.size() > n.size() && arg.compare(0, n.size(), n) == 0 &&
-                      arg[n.size()] == '=');
+  return arg == n ||
+         (arg.size() > n.size() && arg.compare(0, n.size(), n) == 0 && arg[n.size()] == '=');
 }
 
 uint32_t BlockSize(const std::string& text) {
@@ -107,9 +111,9 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
       } else if (render && arg == "--no-progress") {
         line.render.progress = false;
       } else {
-        throw UsageError("unknown option " + arg +
-                         (line.commandGiven ? std::string(" for ") + CommandName(line.command)
-                                      : std::string()));
+        throw UsageError(
+            "unknown option " + arg +
+            (line.commandGiven ? std::string(" for ") + CommandName(line.command) : std::string()));
       }
       continue;
     }

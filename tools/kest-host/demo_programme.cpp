@@ -129,8 +129,8 @@ DemoProgramme SynthesiseDemoProgramme() {
       AddSnare(mix, t0 + beat * kBeat, bar == 0 && beat == 1.0 ? 0.0 : 0.85, noise);
     if (bar > 0)
       for (int eighth = 0; eighth < 8; ++eighth)
-        AddHat(mix, t0 + eighth * kBeat / 2, eighth % 2 ? 0.16 : 0.12,
-               eighth % 2 ? 0.045 : 0.015, eighth % 2 ? 0.3 : -0.2, noise);
+        AddHat(mix, t0 + eighth * kBeat / 2, eighth % 2 ? 0.16 : 0.12, eighth % 2 ? 0.045 : 0.015,
+               eighth % 2 ? 0.3 : -0.2, noise);
   }
 
   // Close without a click, then set the loudest sample to the peak level.

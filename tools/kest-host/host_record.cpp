@@ -9,14 +9,22 @@ namespace {
 
 const char* SeverityName(clap_log_severity severity) {
   switch (severity) {
-  case CLAP_LOG_DEBUG: return "debug";
-  case CLAP_LOG_INFO: return "info";
-  case CLAP_LOG_WARNING: return "warning";
-  case CLAP_LOG_ERROR: return "error";
-  case CLAP_LOG_FATAL: return "fatal";
-  case CLAP_LOG_HOST_MISBEHAVING: return "host misbehaving";
-  case CLAP_LOG_PLUGIN_MISBEHAVING: return "plug-in misbehaving";
-  default: return "log";
+  case CLAP_LOG_DEBUG:
+    return "debug";
+  case CLAP_LOG_INFO:
+    return "info";
+  case CLAP_LOG_WARNING:
+    return "warning";
+  case CLAP_LOG_ERROR:
+    return "error";
+  case CLAP_LOG_FATAL:
+    return "fatal";
+  case CLAP_LOG_HOST_MISBEHAVING:
+    return "host misbehaving";
+  case CLAP_LOG_PLUGIN_MISBEHAVING:
+    return "plug-in misbehaving";
+  default:
+    return "log";
   }
 }
 
@@ -78,8 +86,12 @@ const void* HostRecord::GetExtension(const clap_host* host, const char* id) noex
   return nullptr;
 }
 
-void HostRecord::EnterAudioThread() { mAudioThread.store(std::this_thread::get_id()); }
+void HostRecord::EnterAudioThread() {
+  mAudioThread.store(std::this_thread::get_id());
+}
 
-void HostRecord::LeaveAudioThread() { mAudioThread.store(std::thread::id()); }
+void HostRecord::LeaveAudioThread() {
+  mAudioThread.store(std::thread::id());
+}
 
 } // namespace kest_host

@@ -25,8 +25,7 @@ std::string Join(const std::vector<std::string>& parts, const char* separator = 
 }
 
 std::string VersionText(const clap_version& v) {
-  return std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-         std::to_string(v.revision);
+  return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision);
 }
 
 // Six significant digits are enough to read; JSON carries the exact values.
@@ -82,11 +81,21 @@ std::string Quoted(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
     default:
       if (c < 0x20) {
         char escape[8];
@@ -166,8 +175,8 @@ void PrintInfoTable(std::ostream& out, const PluginInfo& info) {
   if (info.params.empty()) {
     out << "  none\n";
   } else {
-    std::vector<Row> rows = {{"id", "name", "minimum", "maximum", "default", "value",
-                              "host range", "flags"}};
+    std::vector<Row> rows = {
+        {"id", "name", "minimum", "maximum", "default", "value", "host range", "flags"}};
     for (const ParamSummary& p : info.params) {
       std::string name = p.info.name;
       if (p.info.module[0])
@@ -233,14 +242,14 @@ void PrintInfoJson(std::ostream& out, const PluginInfo& info) {
   out << "  \"parameters\": [";
   for (size_t i = 0; i < info.params.size(); ++i) {
     const ParamSummary& p = info.params[i];
-    out << (i ? "," : "") << "\n    {\"id\": " << p.info.id
-        << ", \"name\": " << Quoted(p.info.name) << ", \"module\": " << Quoted(p.info.module)
+    out << (i ? "," : "") << "\n    {\"id\": " << p.info.id << ", \"name\": " << Quoted(p.info.name)
+        << ", \"module\": " << Quoted(p.info.module)
         << ", \"flags\": " << StringList(ParamFlagNames(p.info.flags))
         << ",\n     \"min\": " << Number(p.info.min_value)
         << ", \"max\": " << Number(p.info.max_value)
         << ", \"default\": " << Number(p.info.default_value) << ", \"value\": " << Number(p.value)
-        << ",\n     \"texts\": {\"min\": " << Quoted(p.minText) << ", \"max\": "
-        << Quoted(p.maxText) << ", \"default\": " << Quoted(p.defaultText)
+        << ",\n     \"texts\": {\"min\": " << Quoted(p.minText)
+        << ", \"max\": " << Quoted(p.maxText) << ", \"default\": " << Quoted(p.defaultText)
         << ", \"value\": " << Quoted(p.valueText) << "}}";
   }
   out << (info.params.empty() ? "]\n" : "\n  ]\n");

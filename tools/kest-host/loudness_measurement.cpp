@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 #include "failure.h"
 
 namespace kest_host {
@@ -13,7 +12,9 @@ LoudnessMeasurement::LoudnessMeasurement(unsigned channels, unsigned long sample
     throw RuntimeFailure("libebur128 cannot measure this format");
 }
 
-LoudnessMeasurement::~LoudnessMeasurement() { ebur128_destroy(&mState); }
+LoudnessMeasurement::~LoudnessMeasurement() {
+  ebur128_destroy(&mState);
+}
 
 void LoudnessMeasurement::Add(const double* interleaved, size_t frames) {
   if (frames > 0)

@@ -52,10 +52,10 @@ std::optional<double> LeadingNumber(const std::string& text, std::string* rest =
 struct ParamEntry {
   clap_param_info info;
   std::string defaultText, minText, maxText;
-  std::string unit;                  // what follows the number in the plug-in's texts
-  std::vector<double> stepValues;    // stepped parameters: every value in range
+  std::string unit;               // what follows the number in the plug-in's texts
+  std::vector<double> stepValues; // stepped parameters: every value in range
   std::vector<std::string> stepTexts;
-  bool numericTexts = true;          // the plug-in's texts start with a number
+  bool numericTexts = true; // the plug-in's texts start with a number
 };
 
 std::vector<ParamEntry> ReadParams(const PluginInstance& instance) {

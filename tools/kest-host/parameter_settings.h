@@ -19,10 +19,10 @@ struct ParameterSetting {
   clap_id id = CLAP_INVALID_ID;
   void* cookie = nullptr;
   std::string name;
-  std::string request; // the VALUE as given
-  double value = 0.0;  // host domain, from text_to_value
+  std::string request;       // the VALUE as given
+  double value = 0.0;        // host domain, from text_to_value
   bool outsideRange = false; // the number given lies beyond the plug-in's range texts
-  std::string text;    // the plug-in's text for the value it took (after Apply)
+  std::string text;          // the plug-in's text for the value it took (after Apply)
 };
 
 // [main thread] Throws UsageError for a malformed assignment, an unknown name

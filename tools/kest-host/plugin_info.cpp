@@ -14,15 +14,29 @@ namespace {
 // Extensions worth naming in a report: those of the ABI headers and the
 // common stable ones beside them.
 constexpr const char* kKnownExtensions[] = {
-    CLAP_EXT_AUDIO_PORTS,   CLAP_EXT_AUDIO_PORTS_CONFIG, CLAP_EXT_PARAMS,
-    CLAP_EXT_STATE,         CLAP_EXT_LATENCY,            CLAP_EXT_TAIL,
-    CLAP_EXT_RENDER,        CLAP_EXT_GUI,                CLAP_EXT_TIMER_SUPPORT,
-    CLAP_EXT_POSIX_FD_SUPPORT, "clap.note-ports",        "clap.thread-pool",
-    "clap.preset-load",     "clap.remote-controls",      "clap.voice-info",
-    "clap.note-name",       "clap.audio-ports-activation", CLAP_EXT_AUDIO_PORTS_CONFIG_INFO,
+    CLAP_EXT_AUDIO_PORTS,
+    CLAP_EXT_AUDIO_PORTS_CONFIG,
+    CLAP_EXT_PARAMS,
+    CLAP_EXT_STATE,
+    CLAP_EXT_LATENCY,
+    CLAP_EXT_TAIL,
+    CLAP_EXT_RENDER,
+    CLAP_EXT_GUI,
+    CLAP_EXT_TIMER_SUPPORT,
+    CLAP_EXT_POSIX_FD_SUPPORT,
+    "clap.note-ports",
+    "clap.thread-pool",
+    "clap.preset-load",
+    "clap.remote-controls",
+    "clap.voice-info",
+    "clap.note-name",
+    "clap.audio-ports-activation",
+    CLAP_EXT_AUDIO_PORTS_CONFIG_INFO,
 };
 
-std::string Text(const char* text) { return text ? text : ""; }
+std::string Text(const char* text) {
+  return text ? text : "";
+}
 
 std::string Bounded(const char* text, size_t size) {
   return std::string(text, strnlen(text, size));
@@ -40,8 +54,8 @@ PluginInfo GatherPluginInfo(const ClapModule& module, PluginInstance& instance) 
   info.modulePath = module.Path();
   info.entryVersion = module.Entry()->clap_version;
 
-  const clap_plugin_descriptor* d = instance.Plugin()->desc ? instance.Plugin()->desc
-                                                             : module.Descriptor();
+  const clap_plugin_descriptor* d =
+      instance.Plugin()->desc ? instance.Plugin()->desc : module.Descriptor();
   info.pluginVersion = d->clap_version;
   info.id = Text(d->id);
   info.name = Text(d->name);
@@ -112,9 +126,10 @@ PluginInfo GatherPluginInfo(const ClapModule& module, PluginInstance& instance) 
     }
   }
 
-  // Latency may only be asked while active.
-  if (instance.Latency() || instance.Tail()) {
-    instance.Activate(info.probeRate, 1, info.probeBlock);
+  // Latency may only be asked while active; a plug-in that will not activate
+  // here still gets the rest of its report.
+  if ((instance.Latency() || instance.Tail()) &&
+      instance.TryActivate(info.probeRate, 1, info.probeBlock)) {
     if (instance.Latency())
       info.latency = instance.Latency()->get(plugin);
     if (instance.Tail())

@@ -69,10 +69,14 @@ PluginInstance::~PluginInstance() {
 }
 
 void PluginInstance::Activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) {
-  if (!mPlugin->activate(mPlugin, sampleRate, minFrames, maxFrames))
+  if (!TryActivate(sampleRate, minFrames, maxFrames))
     throw RuntimeFailure("the plug-in refused to activate at " +
                          std::to_string(static_cast<long long>(sampleRate)) + " Hz");
-  mActive = true;
+}
+
+bool PluginInstance::TryActivate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) {
+  mActive = mPlugin->activate(mPlugin, sampleRate, minFrames, maxFrames);
+  return mActive;
 }
 
 void PluginInstance::Deactivate() {

@@ -35,8 +35,10 @@ public:
   const clap_plugin_latency* Latency() const { return mLatency; }
   const clap_plugin_tail* Tail() const { return mTail; }
 
-  // [main thread] Throw RuntimeFailure when the plug-in refuses.
+  // [main thread] Activate throws RuntimeFailure when the plug-in refuses;
+  // TryActivate returns false.
   void Activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+  bool TryActivate(double sampleRate, uint32_t minFrames, uint32_t maxFrames);
   void Deactivate();
   bool Active() const { return mActive; }
 

@@ -14,7 +14,9 @@ ProgressBar::ProgressBar(int64_t totalFrames, double sampleRate, bool wanted)
            static_cast<double>(totalFrames) / sampleRate > kMinimumSeconds;
 }
 
-ProgressBar::~ProgressBar() { Finish(); }
+ProgressBar::~ProgressBar() {
+  Finish();
+}
 
 void ProgressBar::Update(int64_t framesDone) {
   if (!mShown)

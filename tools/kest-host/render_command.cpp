@@ -13,8 +13,7 @@ int RunRender(const CommandLine& line) {
   for (const ParameterSetting& setting : report.settings)
     if (setting.outsideRange)
       std::cerr << "kest-host: " << setting.name << " = " << setting.request
-                << " is outside the parameter's range; the plug-in uses " << setting.text
-                << '\n';
+                << " is outside the parameter's range; the plug-in uses " << setting.text << '\n';
   PrintRenderSummary(std::cout, report);
   return 0;
 }

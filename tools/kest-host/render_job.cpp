@@ -115,10 +115,9 @@ RenderReport RunRender(const RenderRequest& request) {
     ProgressBar progress(format.frames, format.samplerate, request.progress);
 
     instance.Activate(format.samplerate, 1, request.blockSize);
-    const BlockTotals totals =
-        RenderBlocks(instance, {channels, static_cast<double>(format.samplerate),
-                                request.blockSize, r.float32},
-                     input, output, loudness, progress);
+    const BlockTotals totals = RenderBlocks(
+        instance, {channels, static_cast<double>(format.samplerate), request.blockSize, r.float32},
+        input, output, loudness, progress);
     instance.Deactivate();
     instance.ServiceMainThread();
 

@@ -23,8 +23,7 @@ std::string Fixed(double value, int decimals, const char* unit) {
 void PrintRenderSummary(std::ostream& out, const RenderReport& r) {
   out << r.pluginName << ' ' << r.pluginVersion << ": " << r.input << " -> " << r.output << '\n';
   out << "  format       " << DescribeFormat(r.format.format) << ", " << r.format.channels
-      << (r.format.channels == 1 ? " channel, " : " channels, ") << r.format.samplerate
-      << " Hz\n";
+      << (r.format.channels == 1 ? " channel, " : " channels, ") << r.format.samplerate << " Hz\n";
   out << "  processing   " << (r.float32 ? "32-bit" : "64-bit") << ", blocks of " << r.blockSize
       << " frames\n";
   if (!r.settings.empty()) {

@@ -15,7 +15,9 @@ namespace kest_host {
 
 namespace {
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() {
+  return std::strerror(errno);
+}
 
 } // namespace
 

@@ -32,8 +32,8 @@ int64_t ReadFromFile(const clap_istream* stream, void* buffer, uint64_t size) no
 
 int64_t AppendToString(const clap_ostream* stream, const void* buffer, uint64_t size) noexcept {
   try {
-    static_cast<std::string*>(stream->ctx)->append(static_cast<const char*>(buffer),
-                                                   static_cast<size_t>(size));
+    static_cast<std::string*>(stream->ctx)
+        ->append(static_cast<const char*>(buffer), static_cast<size_t>(size));
   } catch (...) {
     return -1;
   }
@@ -72,6 +72,8 @@ SavedState::SavedState(PluginInstance& instance) {
     throw RuntimeFailure("the plug-in failed to save its state");
 }
 
-void SavedState::WriteTo(ReplacingFile& file) const { WriteAll(file, mBytes.data(), mBytes.size()); }
+void SavedState::WriteTo(ReplacingFile& file) const {
+  WriteAll(file, mBytes.data(), mBytes.size());
+}
 
 } // namespace kest_host
