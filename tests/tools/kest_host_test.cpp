@@ -1,0 +1,679 @@
+// kest-host end to end. Every render is checked against the same render made
+// here, in process, through the same Kest.clap and the test-side host, and
+// written with the same libsndfile settings; so the checks hold whatever the
+// signal chain does to the sound.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <ebur128.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "support/clap_test_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+using Settings = std::vector<std::pair<std::string, std::string>>; // name, text
+
+std::string KestHostPath() {
+  return kest::test::ExecutableDir() + "kest-host";
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Audio {
+  SF_INFO info{};
+  std::vector<double> samples; // interleaved
+};
+
+Audio ReadAudio(const std::string& path) {
+  Audio audio;
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
+  if (!file) {
+    ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
+    return audio;
+  }
+  audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
+  EXPECT_EQ(sf_readf_double(file, audio.samples.data(), audio.info.frames), audio.info.frames);
+  sf_close(file);
+  return audio;
+}
+
+// Written as kest-host writes: integer formats clip instead of wrapping.
+void WriteAudio(const std::string& path, int format, int channels, int rate,
+                const std::vector<double>& samples) {
+  SF_INFO info{};
+  info.format = format;
+  info.channels = channels;
+  info.samplerate = rate;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+  sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
+  EXPECT_EQ(sf_writef_double(file, samples.data(), frames), frames);
+  sf_close(file);
+}
+
+// Loud enough for the clipper and the limiter: a low tone, a high tone and a
+// short decaying burst every 100 ms, different in each channel, peaking near
+// full scale.
+std::vector<double> TestSignal(int channels, int rate, double seconds) {
+  const auto frames = static_cast<size_t>(seconds * rate);
+  std::vector<double> samples(frames * static_cast<size_t>(channels));
+  uint32_t noise = 12345;
+  for (size_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double sinceBurst = std::fmod(t, 0.1);
+    noise = noise * 1664525u + 1013904223u;
+    const double burst =
+        0.45 * std::exp(-sinceBurst / 0.004) * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+    for (int c = 0; c < channels; ++c)
+      samples[i * channels + c] = 0.4 * std::sin(2 * M_PI * (110.0 + 27.0 * c) * t) +
+                                  0.12 * std::sin(2 * M_PI * 1234.0 * t) + burst;
+  }
+  return samples;
+}
+
+// The render kest-host is expected to make, made here through the ABI: the
+// state, then the settings through a flush, the configuration of the file's
+// width, offline rendering, then blocks with the transport playing.
+std::vector<double> RenderInProcess(const Audio& input, const Settings& settings, uint32_t block,
+                                    bool float32, const std::string* state = nullptr) {
+  const int channels = input.info.channels;
+  const size_t frames = input.samples.size() / static_cast<size_t>(channels);
+  std::vector<double> output(input.samples.size());
+
+  kest::test::PluginModule module(kest::test::KestModulePath());
+  EXPECT_TRUE(module.Loaded()) << module.Error();
+  if (!module.Loaded())
+    return output;
+  kest::test::TestHost host;
+  const clap_plugin* plugin = module.Create(host);
+  EXPECT_NE(plugin, nullptr);
+  if (!plugin)
+    return output;
+  auto ext = [&](const char* id) { return plugin->get_extension(plugin, id); };
+  const auto* params = static_cast<const clap_plugin_params*>(ext(CLAP_EXT_PARAMS));
+  const auto* configs =
+      static_cast<const clap_plugin_audio_ports_config*>(ext(CLAP_EXT_AUDIO_PORTS_CONFIG));
+  const auto* render = static_cast<const clap_plugin_render*>(ext(CLAP_EXT_RENDER));
+  const auto* stateExt = static_cast<const clap_plugin_state*>(ext(CLAP_EXT_STATE));
+
+  if (state) {
+    struct Reader {
+      const std::string* bytes;
+      size_t at = 0;
+    } reader{state};
+    clap_istream stream{&reader, [](const clap_istream* s, void* buffer, uint64_t size) {
+                          auto* r = static_cast<Reader*>(s->ctx);
+                          const size_t n = std::min<size_t>(size, r->bytes->size() - r->at);
+                          std::memcpy(buffer, r->bytes->data() + r->at, n);
+                          r->at += n;
+                          return static_cast<int64_t>(n);
+                        }};
+    EXPECT_TRUE(stateExt->load(plugin, &stream));
+  }
+  kest::test::InputEvents events;
+  kest::test::OutputEvents sent;
+  for (const auto& [name, text] : settings) {
+    bool found = false;
+    for (uint32_t i = 0; i < params->count(plugin); ++i) {
+      clap_param_info info{};
+      params->get_info(plugin, i, &info);
+      if (name != info.name)
+        continue;
+      double value = 0.0;
+      EXPECT_TRUE(params->text_to_value(plugin, info.id, text.c_str(), &value));
+      events.AddParamValue(info.id, value);
+      found = true;
+    }
+    EXPECT_TRUE(found) << name;
+  }
+  params->flush(plugin, events.List(), sent.List());
+  for (uint32_t i = 0; i < configs->count(plugin); ++i) {
+    clap_audio_ports_config config{};
+    configs->get(plugin, i, &config);
+    if (static_cast<int>(config.main_input_channel_count) == channels) {
+      EXPECT_TRUE(configs->select(plugin, config.id));
+    }
+  }
+  render->set(plugin, CLAP_RENDER_OFFLINE);
+  EXPECT_TRUE(plugin->activate(plugin, input.info.samplerate, 1, block));
+  EXPECT_TRUE(plugin->start_processing(plugin));
+
+  std::vector<std::vector<double>> in64(channels, std::vector<double>(block));
+  std::vector<std::vector<double>> out64(channels, std::vector<double>(block));
+  std::vector<std::vector<float>> in32(channels, std::vector<float>(block));
+  std::vector<std::vector<float>> out32(channels, std::vector<float>(block));
+  std::vector<double*> in64p, out64p;
+  std::vector<float*> in32p, out32p;
+  for (int c = 0; c < channels; ++c) {
+    in64p.push_back(in64[c].data());
+    out64p.push_back(out64[c].data());
+    in32p.push_back(in32[c].data());
+    out32p.push_back(out32[c].data());
+  }
+  clap_audio_buffer inBuffer{}, outBuffer{};
+  inBuffer.channel_count = outBuffer.channel_count = static_cast<uint32_t>(channels);
+  if (float32) {
+    inBuffer.data32 = in32p.data();
+    outBuffer.data32 = out32p.data();
+  } else {
+    inBuffer.data64 = in64p.data();
+    outBuffer.data64 = out64p.data();
+  }
+  clap_event_transport transport{};
+  transport.header.size = sizeof transport;
+  transport.header.type = CLAP_EVENT_TRANSPORT;
+  transport.flags = CLAP_TRANSPORT_IS_PLAYING;
+  kest::test::InputEvents none;
+
+  for (size_t start = 0; start < frames; start += block) {
+    const size_t n = std::min<size_t>(block, frames - start);
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c) {
+        in64[c][i] = input.samples[(start + i) * channels + c];
+        in32[c][i] = static_cast<float>(in64[c][i]);
+      }
+    clap_process process{};
+    process.steady_time = static_cast<int64_t>(start);
+    process.frames_count = static_cast<uint32_t>(n);
+    process.transport = &transport;
+    process.audio_inputs = &inBuffer;
+    process.audio_outputs = &outBuffer;
+    process.audio_inputs_count = process.audio_outputs_count = 1;
+    process.in_events = none.List();
+    process.out_events = sent.List();
+    EXPECT_NE(plugin->process(plugin, &process), CLAP_PROCESS_ERROR);
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c)
+        output[(start + i) * channels + c] = float32 ? out32[c][i] : out64[c][i];
+  }
+  plugin->stop_processing(plugin);
+  plugin->deactivate(plugin);
+  plugin->destroy(plugin);
+  return output;
+}
+
+std::string SaveStateInProcess(const Settings& settings) {
+  kest::test::PluginModule module(kest::test::KestModulePath());
+  kest::test::TestHost host;
+  const clap_plugin* plugin = module.Create(host);
+  if (!plugin)
+    return {};
+  const auto* params =
+      static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  const auto* state =
+      static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+  kest::test::InputEvents events;
+  kest::test::OutputEvents sent;
+  for (const auto& [name, text] : settings)
+    for (uint32_t i = 0; i < params->count(plugin); ++i) {
+      clap_param_info info{};
+      params->get_info(plugin, i, &info);
+      double value = 0.0;
+      if (name == info.name && params->text_to_value(plugin, info.id, text.c_str(), &value))
+        events.AddParamValue(info.id, value);
+    }
+  params->flush(plugin, events.List(), sent.List());
+  std::string bytes;
+  clap_ostream stream{&bytes, [](const clap_ostream* s, const void* buffer, uint64_t size) {
+                        static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(buffer),
+                                                                  size);
+                        return static_cast<int64_t>(size);
+                      }};
+  EXPECT_TRUE(state->save(plugin, &stream));
+  plugin->destroy(plugin);
+  return bytes;
+}
+
+std::vector<std::string> ParameterNames() {
+  std::vector<std::string> names;
+  kest::test::PluginModule module(kest::test::KestModulePath());
+  kest::test::TestHost host;
+  const clap_plugin* plugin = module.Create(host);
+  const auto* params =
+      static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  for (uint32_t i = 0; i < params->count(plugin); ++i) {
+    clap_param_info info{};
+    params->get_info(plugin, i, &info);
+    names.emplace_back(info.name);
+  }
+  plugin->destroy(plugin);
+  return names;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+class KestHostTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kest-host-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return (fs::path(dir) / name).string(); }
+
+  // Runs kest-host in cwd (the test's folder by default).
+  RunResult Run(const std::vector<std::string>& args, const std::string& cwd = "") const {
+    std::string command = "cd ";
+    command += Quote(cwd.empty() ? dir : cwd);
+    command += " && ";
+    command += Quote(KestHostPath());
+    for (const std::string& arg : args) {
+      command += ' ';
+      command += Quote(arg);
+    }
+    const std::string out = Path(".stdout"), err = Path(".stderr");
+    command += " >";
+    command += Quote(out);
+    command += " 2>";
+    command += Quote(err);
+    const int status = std::system(command.c_str());
+    RunResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadBytes(out);
+    result.err = ReadBytes(err);
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+  }
+
+  // The files in the folder, so a test can see that nothing was left behind.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // What the file at produced should hold: the in-process render of input,
+  // written in its format.
+  void ExpectRenderedLikeInProcess(const std::string& input, const std::string& produced,
+                                   const Settings& settings, uint32_t block, bool float32,
+                                   const std::string* state = nullptr) {
+    const Audio in = ReadAudio(input);
+    const Audio out = ReadAudio(produced);
+    EXPECT_EQ(out.info.format, in.info.format);
+    EXPECT_EQ(out.info.channels, in.info.channels);
+    EXPECT_EQ(out.info.samplerate, in.info.samplerate);
+    EXPECT_EQ(out.info.frames, in.info.frames);
+    const std::string referencePath = Path("reference");
+    WriteAudio(referencePath, in.info.format, in.info.channels, in.info.samplerate,
+               RenderInProcess(in, settings, block, float32, state));
+    const Audio reference = ReadAudio(referencePath);
+    fs::remove(referencePath);
+    ASSERT_EQ(out.samples.size(), reference.samples.size());
+    size_t differences = 0, first = 0;
+    for (size_t i = 0; i < out.samples.size(); ++i)
+      if (out.samples[i] != reference.samples[i] && differences++ == 0)
+        first = i;
+    EXPECT_EQ(differences, 0u) << "first at sample " << first << ": " << out.samples[first]
+                               << " instead of " << reference.samples[first];
+  }
+
+  std::string dir;
+};
+
+// Formats x widths x rates: every combination renders like the in-process
+// host and leaves its input as it was.
+struct FormatCase {
+  const char* name;
+  int format;
+  const char* extension;
+};
+
+const FormatCase kFormats[] = {
+    {"wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "wav"},
+    {"wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "wav"},
+    {"wavfloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "wav"},
+    {"flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "flac"},
+    {"flac24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "flac"},
+};
+
+void PrintTo(const FormatCase& format, std::ostream* out) {
+  *out << format.name;
+}
+
+class KestHostFormatTest : public KestHostTest,
+                           public ::testing::WithParamInterface<std::tuple<FormatCase, int, int>> {
+};
+
+TEST_P(KestHostFormatTest, RendersLikeTheInProcessHost) {
+  const auto [format, channels, rate] = GetParam();
+  const std::string input = Path(std::string("in.") + format.extension);
+  const std::string output = Path(std::string("out.") + format.extension);
+  WriteAudio(input, format.format, channels, rate, TestSignal(channels, rate, 0.3));
+  const std::string before = ReadBytes(input);
+
+  const RunResult run = Run({"render", input, output});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ExpectRenderedLikeInProcess(input, output, {}, 512, false);
+  EXPECT_EQ(ReadBytes(input), before);
+  EXPECT_THAT(run.out, HasSubstr(channels == 1 ? "1 channel, " : "2 channels, "));
+  EXPECT_THAT(run.out, HasSubstr(std::to_string(rate) + " Hz"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, KestHostFormatTest,
+                         ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Values(1, 2),
+                                            ::testing::Values(44100, 48000, 96000)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  (std::get<1>(info.param) == 1 ? "mono" : "stereo") + "_" +
+                                  std::to_string(std::get<2>(info.param));
+                         });
+
+// Settings, block sizes and sample width reach the plug-in as they do in process.
+TEST_F(KestHostTest, OptionsRenderLikeTheInProcessHost) {
+  struct Case {
+    Settings settings;
+    uint32_t block;
+    bool float32;
+  };
+  const Case cases[] = {
+      {{{"In Gain", "6 dB"}, {"Limiter enabled", "off"}}, 100, true},
+      {{{"Release", "50"}, {"Clip Threshold", "-6.5"}, {"Knee", "0"}}, 64, false},
+      {{{"Clipper enabled", "off"}, {"Ceiling", "-3 dB"}, {"Threshold", "-12"}}, 4096, false},
+      {{{"Out Gain", "-2.5 dB"}}, 1, false},
+  };
+  const std::string input = Path("in.wav");
+  WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, TestSignal(2, 48000, 0.25));
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", input, Path("out.wav"), "--block",
+                                     std::to_string(c.block)};
+    if (c.float32)
+      args.push_back("--float32");
+    for (const auto& [name, text] : c.settings) {
+      args.push_back("--set");
+      args.push_back(name + "=" + text);
+    }
+    SCOPED_TRACE(args[4] + (c.float32 ? " float32 " : " ") + args.back());
+    const RunResult run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ExpectRenderedLikeInProcess(input, Path("out.wav"), c.settings, c.block, c.float32);
+    EXPECT_THAT(run.out, HasSubstr(c.float32 ? "32-bit" : "64-bit"));
+    EXPECT_THAT(run.out, HasSubstr(c.settings.front().first + " = "));
+  }
+}
+
+// --save-state writes what the plug-in saves; --state restores it, so a
+// render from the state equals the render with the settings.
+TEST_F(KestHostTest, SavedStateRestoresTheSettings) {
+  const Settings settings = {
+      {"In Gain", "4.5"}, {"Release", "40 dB/s"}, {"Limiter enabled", "off"}};
+  const std::string input = Path("in.flac");
+  WriteAudio(input, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100, TestSignal(2, 44100, 0.25));
+  std::vector<std::string> args = {"render", input, Path("set.flac"), "--save-state",
+                                   Path("kest.state")};
+  for (const auto& [name, text] : settings) {
+    args.push_back("--set");
+    args.push_back(name + "=" + text);
+  }
+  RunResult run = Run(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string state = ReadBytes(Path("kest.state"));
+  EXPECT_EQ(state, SaveStateInProcess(settings));
+
+  run = Run({"render", input, Path("restored.flac"), "--state", Path("kest.state")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadAudio(Path("restored.flac")).samples, ReadAudio(Path("set.flac")).samples);
+  ExpectRenderedLikeInProcess(input, Path("restored.flac"), {}, 512, false, &state);
+
+  // --set applies after the state.
+  run = Run({"render", input, Path("both.flac"), "--state", Path("kest.state"), "--set",
+             "Limiter enabled=on"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectRenderedLikeInProcess(input, Path("both.flac"), {{"Limiter enabled", "on"}}, 512, false,
+                              &state);
+}
+
+// Failures exit 1 (running) or 2 (usage), say what is wrong, and leave no
+// output and no temporary file behind.
+TEST_F(KestHostTest, ErrorPathsExitWithAClearMessageAndWriteNothing) {
+  const std::string input = Path("in.wav");
+  WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, TestSignal(2, 48000, 0.1));
+  WriteAudio(Path("three.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 48000,
+             TestSignal(3, 48000, 0.1));
+  fs::create_directory(Path("sub"));
+  fs::create_symlink(input, Path("link.wav"));
+  fs::create_hard_link(input, Path("hard.wav"));
+  const std::string before = ReadBytes(input);
+  const std::vector<std::string> files = Files();
+
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {{"render", Path("missing.wav"), Path("out.wav")}, 1, {"missing.wav", "no such file"}},
+      {{"render", Path("three.wav"), Path("out.wav")}, 1, {"three.wav", "3 channels"}},
+      {{"render", input, Path("out.wav"), "--set", "Loudness=3"}, 2, {"\"Loudness\""}},
+      {{"render", input, Path("out.wav"), "--set", "In Gain=loud"}, 2, {"\"loud\"", "In Gain"}},
+      {{"render", input, Path("out.wav"), "--set", "In Gain=6 dB/s"}, 2, {"\"6 dB/s\""}},
+      {{"render", input, Path("out.wav"), "--set", "In Gain=nan"}, 2, {"\"nan\""}},
+      {{"render", input, Path("out.wav"), "--set", "Clipper enabled=perhaps"}, 2, {"\"on\""}},
+      {{"render", input, Path("out.wav"), "--set", "In Gain"}, 2, {"NAME=VALUE"}},
+      {{"render", input, input}, 2, {"never overwrites"}},
+      {{"render", input, Path("sub/../in.wav")}, 2, {"never overwrites"}},
+      {{"render", input, Path("link.wav")}, 2, {"never overwrites"}},
+      {{"render", input, Path("hard.wav")}, 2, {"never overwrites"}},
+      {{"render", "in.wav", "./in.wav"}, 2, {"never overwrites"}},
+      {{"render", input, Path("out.wav"), "--state", Path("missing.state")}, 1, {"missing.state"}},
+      {{"render", input, Path("out.wav"), "--save-state", Path("nowhere/kest.state")},
+       1,
+       {"nowhere/kest.state"}},
+      {{"render", input, Path("nowhere/out.wav")}, 1, {"nowhere/out.wav"}},
+      {{"render", input, Path("out.wav"), "--block", "0"}, 2, {"--block"}},
+      {{"render", input, Path("out.wav"), "--frobnicate"}, 2, {"--frobnicate"}},
+      {{"render", input}, 2, {"IN and OUT"}},
+      {{"--plugin", Path("missing.clap"), "render", input, Path("out.wav")}, 1, {"missing.clap"}},
+      {{"--plugin", input, "info"}, 1, {"cannot load"}},
+      {{"frobnicate"}, 2, {"unknown command"}},
+  };
+  const std::vector<std::string> names = ParameterNames();
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args)
+      line += arg + " ";
+    SCOPED_TRACE(line);
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out, "");
+    for (const std::string& message : c.messages)
+      EXPECT_THAT(run.err, HasSubstr(message));
+    // A bad --set names every parameter there is.
+    if (c.args.size() > 4 && c.args[3] == "--set") {
+      for (const std::string& name : names)
+        EXPECT_THAT(run.err, HasSubstr("\"" + name + "\""));
+    }
+    EXPECT_EQ(Files(), files);
+    EXPECT_EQ(ReadBytes(input), before);
+  }
+}
+
+// A read error in the middle of the input, after blocks were already
+// written: the file that was at OUT stays as it was.
+TEST_F(KestHostTest, FailureHalfwayKeepsThePreviousOutput) {
+  const std::string input = Path("broken.flac");
+  WriteAudio(input, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, TestSignal(2, 48000, 3.0));
+  std::string bytes = ReadBytes(input);
+  uint32_t noise = 99;
+  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 20000 && i < bytes.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    bytes[i] = static_cast<char>(noise >> 24);
+  }
+  WriteBytes(input, bytes);
+  WriteBytes(Path("out.flac"), "the previous output");
+  const std::vector<std::string> files = Files();
+
+  const RunResult run = Run({"render", input, Path("out.flac")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, HasSubstr("broken.flac"));
+  EXPECT_EQ(ReadBytes(Path("out.flac")), "the previous output");
+  EXPECT_EQ(Files(), files);
+}
+
+// The summary's peaks and loudness are those of the files.
+TEST_F(KestHostTest, SummaryReportsPeaksLoudnessAndSpeed) {
+  const std::string input = Path("in.wav");
+  WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, TestSignal(2, 48000, 2.0));
+  const RunResult run = Run({"render", input, Path("out.wav")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  auto peakDb = [](const std::vector<double>& samples) {
+    double peak = 0.0;
+    for (double s : samples)
+      peak = std::max(peak, std::fabs(s));
+    return 20.0 * std::log10(peak);
+  };
+  const Audio in = ReadAudio(input), out = ReadAudio(Path("out.wav"));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "input peak   %.2f dBFS", peakDb(in.samples));
+  EXPECT_THAT(run.out, HasSubstr(expected));
+  std::snprintf(expected, sizeof expected, "output peak  %.2f dBFS", peakDb(out.samples));
+  EXPECT_THAT(run.out, HasSubstr(expected));
+
+  ebur128_state* meter = ebur128_init(2, 48000, EBUR128_MODE_I);
+  ebur128_add_frames_double(meter, out.samples.data(), out.samples.size() / 2);
+  double lufs = 0.0;
+  ebur128_loudness_global(meter, &lufs);
+  ebur128_destroy(&meter);
+  std::snprintf(expected, sizeof expected, "loudness     %.1f LUFS", lufs);
+  EXPECT_THAT(run.out, HasSubstr(expected));
+  EXPECT_THAT(run.out, HasSubstr("duration     2.000 s"));
+  EXPECT_THAT(run.out, HasSubstr("x real time"));
+}
+
+// Without a command kest-host runs the demo: a ten-second programme that
+// reaches the clipper at the default settings, and its render.
+TEST_F(KestHostTest, NoCommandRunsTheDemo) {
+  const RunResult run = Run({});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"kest-demo-in.wav", "kest-demo-out.wav"}));
+  const Audio in = ReadAudio(Path("kest-demo-in.wav"));
+  EXPECT_EQ(in.info.channels, 2);
+  EXPECT_EQ(in.info.samplerate, 48000);
+  EXPECT_NEAR(static_cast<double>(in.info.frames) / in.info.samplerate, 10.0, 0.5);
+  double peak = 0.0;
+  for (double s : in.samples)
+    peak = std::max(peak, std::fabs(s));
+  // Above the default clip threshold (-1.5 dB) and its knee, well under 0 dBFS.
+  EXPECT_GT(20.0 * std::log10(peak), -1.0);
+  EXPECT_LE(peak, 1.0);
+  ExpectRenderedLikeInProcess(Path("kest-demo-in.wav"), Path("kest-demo-out.wav"), {}, 512, false);
+  EXPECT_THAT(run.out, HasSubstr("kest-demo-out.wav"));
+  EXPECT_THAT(run.out, HasSubstr("LUFS"));
+
+  // The demo command is the same, and the programme the same every time.
+  const std::string first = ReadBytes(Path("kest-demo-in.wav"));
+  ASSERT_EQ(Run({"demo"}).exitCode, 0);
+  EXPECT_EQ(ReadBytes(Path("kest-demo-in.wav")), first);
+}
+
+TEST_F(KestHostTest, InfoShowsThePluginAsItPresentsItself) {
+  const RunResult table = Run({"info"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  const RunResult json = Run({"info", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+
+  kest::test::PluginModule module(kest::test::KestModulePath());
+  kest::test::TestHost host;
+  const clap_plugin* plugin = module.Create(host);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_THAT(table.out, HasSubstr(plugin->desc->id));
+  EXPECT_THAT(json.out, HasSubstr(std::string("\"id\": \"") + plugin->desc->id + "\""));
+  for (const char* const* feature = plugin->desc->features; *feature; ++feature) {
+    EXPECT_THAT(table.out, HasSubstr(*feature));
+    EXPECT_THAT(json.out, HasSubstr(std::string("\"") + *feature + "\""));
+  }
+  const auto* params =
+      static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  for (uint32_t i = 0; i < params->count(plugin); ++i) {
+    clap_param_info info{};
+    params->get_info(plugin, i, &info);
+    char low[64], high[64];
+    params->value_to_text(plugin, info.id, info.min_value, low, sizeof low);
+    params->value_to_text(plugin, info.id, info.max_value, high, sizeof high);
+    SCOPED_TRACE(info.name);
+    EXPECT_THAT(table.out, HasSubstr(info.name));
+    EXPECT_THAT(table.out, HasSubstr(low));
+    EXPECT_THAT(table.out, HasSubstr(high));
+    EXPECT_THAT(json.out, HasSubstr(std::string("\"name\": \"") + info.name + "\""));
+    EXPECT_THAT(json.out, HasSubstr(std::string("\"min\": \"") + low + "\""));
+  }
+  const auto* configs = static_cast<const clap_plugin_audio_ports_config*>(
+      plugin->get_extension(plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+  for (uint32_t i = 0; i < configs->count(plugin); ++i) {
+    clap_audio_ports_config config{};
+    configs->get(plugin, i, &config);
+    EXPECT_THAT(table.out, HasSubstr(config.name));
+    EXPECT_THAT(json.out, HasSubstr(std::string("\"name\": \"") + config.name + "\""));
+  }
+  plugin->destroy(plugin);
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{'),
+            std::count(json.out.begin(), json.out.end(), '}'));
+}
+
+TEST_F(KestHostTest, HelpForEachCommand) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--help"}, "Usage: kest-host [--plugin PATH] [COMMAND]"},
+      {{"help"}, "Usage: kest-host [--plugin PATH] [COMMAND]"},
+      {{"render", "--help"}, "Usage: kest-host render IN OUT"},
+      {{"help", "render"}, "Usage: kest-host render IN OUT"},
+      {{"info", "-h"}, "Usage: kest-host info"},
+      {{"demo", "--help"}, "Usage: kest-host demo"},
+  };
+  for (const auto& [args, usage] : cases) {
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << args.front();
+    EXPECT_THAT(run.out, HasSubstr(usage));
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_THAT(Run({"render", "--frobnicate"}).err, HasSubstr("kest-host render --help"));
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "block_renderer.h"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <clap/clap.h>
+
+#include "audio_file.h"
+#include "event_lists.h"
+#include "failure.h"
+#include "host_record.h"
+#include "loudness_measurement.h"
+#include "plugin_instance.h"
+#include "progress_bar.h"
+
+namespace kest_host {
+
+namespace {
+
+// Playing at 120 beats per minute in 4/4 from the start of the file: the
+// position follows the frames rendered.
+clap_event_transport Transport(int64_t frame, double sampleRate) {
+  clap_event_transport t{};
+  t.header.size = sizeof t;
+  t.header.time = 0;
+  t.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+  t.header.type = CLAP_EVENT_TRANSPORT;
+  t.header.flags = 0;
+  t.flags = CLAP_TRANSPORT_IS_PLAYING | CLAP_TRANSPORT_HAS_TEMPO |
+            CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
+            CLAP_TRANSPORT_HAS_TIME_SIGNATURE;
+  const double seconds = static_cast<double>(frame) / sampleRate;
+  const double tempo = 120.0;
+  const double beats = seconds * tempo / 60.0;
+  const double barStart = std::floor(beats / 4.0) * 4.0;
+  t.song_pos_seconds = static_cast<clap_sectime>(std::llround(seconds * CLAP_SECTIME_FACTOR));
+  t.song_pos_beats = static_cast<clap_beattime>(std::llround(beats * CLAP_BEATTIME_FACTOR));
+  t.tempo = tempo;
+  t.tempo_inc = 0.0;
+  t.bar_start = static_cast<clap_beattime>(std::llround(barStart * CLAP_BEATTIME_FACTOR));
+  t.bar_number = static_cast<int32_t>(barStart / 4.0);
+  t.tsig_num = 4;
+  t.tsig_denom = 4;
+  return t;
+}
+
+class BlockLoop {
+public:
+  BlockLoop(PluginInstance& instance, const BlockFormat& format)
+      : mInstance(instance), mFormat(format) {
+    const size_t n = format.blockSize;
+    const size_t channels = format.channels;
+    mInterleaved.resize(n * channels);
+    mIn64.assign(channels, std::vector<double>(n));
+    mOut64.assign(channels, std::vector<double>(n));
+    mIn32.assign(channels, std::vector<float>(n));
+    mOut32.assign(channels, std::vector<float>(n));
+    for (size_t c = 0; c < channels; ++c) {
+      mInPointers64.push_back(mIn64[c].data());
+      mOutPointers64.push_back(mOut64[c].data());
+      mInPointers32.push_back(mIn32[c].data());
+      mOutPointers32.push_back(mOut32[c].data());
+    }
+    for (clap_audio_buffer* buffer : {&mInBuffer, &mOutBuffer}) {
+      buffer->channel_count = format.channels;
+      buffer->latency = 0;
+      buffer->constant_mask = 0;
+    }
+    if (format.float32) {
+      mInBuffer.data32 = mInPointers32.data();
+      mOutBuffer.data32 = mOutPointers32.data();
+    } else {
+      mInBuffer.data64 = mInPointers64.data();
+      mOutBuffer.data64 = mOutPointers64.data();
+    }
+  }
+
+  void Run(AudioReader& input, AudioWriter& output, LoudnessMeasurement& loudness,
+           ProgressBar& progress, BlockTotals& totals) {
+    const clap_plugin* plugin = mInstance.Plugin();
+    const size_t channels = mFormat.channels;
+    for (;;) {
+      const sf_count_t frames = input.Read(mInterleaved.data(), mFormat.blockSize);
+      if (frames <= 0)
+        break;
+      const size_t n = static_cast<size_t>(frames);
+      totals.inputPeak.Add(mInterleaved.data(), n * channels);
+      for (size_t i = 0; i < n; ++i)
+        for (size_t c = 0; c < channels; ++c) {
+          const double sample = mInterleaved[i * channels + c];
+          mIn64[c][i] = sample;
+          mIn32[c][i] = static_cast<float>(sample);
+        }
+
+      const clap_event_transport transport = Transport(totals.frames, mFormat.sampleRate);
+      clap_process process{};
+      process.steady_time = totals.frames;
+      process.frames_count = static_cast<uint32_t>(n);
+      process.transport = &transport;
+      process.audio_inputs = &mInBuffer;
+      process.audio_outputs = &mOutBuffer;
+      process.audio_inputs_count = 1;
+      process.audio_outputs_count = 1;
+      process.in_events = mNoEvents.List();
+      process.out_events = mDiscarded.List();
+      if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR)
+        throw RuntimeFailure(
+            "the plug-in failed to process the block at " +
+            std::to_string(static_cast<double>(totals.frames) / mFormat.sampleRate) + " s");
+
+      for (size_t i = 0; i < n; ++i)
+        for (size_t c = 0; c < channels; ++c) {
+          double sample = mFormat.float32 ? static_cast<double>(mOut32[c][i]) : mOut64[c][i];
+          if (!std::isfinite(sample)) {
+            sample = 0.0;
+            ++totals.nonFiniteSamples;
+          }
+          mInterleaved[i * channels + c] = sample;
+        }
+      totals.outputPeak.Add(mInterleaved.data(), n * channels);
+      loudness.Add(mInterleaved.data(), n);
+      output.Write(mInterleaved.data(), frames);
+      totals.frames += frames;
+      progress.Update(totals.frames);
+    }
+  }
+
+private:
+  PluginInstance& mInstance;
+  BlockFormat mFormat;
+  std::vector<double> mInterleaved;
+  std::vector<std::vector<double>> mIn64, mOut64;
+  std::vector<std::vector<float>> mIn32, mOut32;
+  std::vector<double*> mInPointers64, mOutPointers64;
+  std::vector<float*> mInPointers32, mOutPointers32;
+  clap_audio_buffer mInBuffer{}, mOutBuffer{};
+  ParamValueEvents mNoEvents;
+  DiscardedOutputEvents mDiscarded;
+};
+
+} // namespace
+
+BlockTotals RenderBlocks(PluginInstance& instance, const BlockFormat& format, AudioReader& input,
+                         AudioWriter& output, LoudnessMeasurement& loudness,
+                         ProgressBar& progress) {
+  BlockLoop loop(instance, format);
+  BlockTotals totals;
+  std::exception_ptr failure;
+  const auto start = std::chrono::steady_clock::now();
+
+  std::thread audio([&] {
+    HostRecord& host = instance.Host();
+    host.EnterAudioThread();
+    try {
+      if (!instance.StartProcessing())
+        throw RuntimeFailure("the plug-in refused to start processing");
+      try {
+        loop.Run(input, output, loudness, progress, totals);
+      } catch (...) {
+        instance.StopProcessing();
+        throw;
+      }
+      instance.StopProcessing();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    host.LeaveAudioThread();
+  });
+  audio.join();
+
+  totals.wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  progress.Finish();
+  if (failure)
+    std::rethrow_exception(failure);
+  return totals;
+}
+
+} // namespace kest_host

@@ -1,0 +1,38 @@
+#pragma once
+
+// The audio side of a render: on a thread of its own, registered with the
+// host record as the audio thread, it calls start_processing, hands the
+// plug-in the file block by block with the transport playing, and calls
+// stop_processing, also when a block fails. The instance must be active.
+
+#include <cstdint>
+
+#include "sample_peak.h"
+
+namespace kest_host {
+
+class AudioReader;
+class AudioWriter;
+class LoudnessMeasurement;
+class PluginInstance;
+class ProgressBar;
+
+struct BlockFormat {
+  uint32_t channels = 2;
+  double sampleRate = 48000.0;
+  uint32_t blockSize = 512;
+  bool float32 = false; // data32 buffers instead of data64
+};
+
+struct BlockTotals {
+  int64_t frames = 0;
+  SamplePeak inputPeak, outputPeak;
+  uint64_t nonFiniteSamples = 0; // written as 0
+  double wallSeconds = 0.0;      // processing loop, file reading and writing included
+};
+
+// Throws RuntimeFailure (from either thread) when reading, processing or writing fails.
+BlockTotals RenderBlocks(PluginInstance& instance, const BlockFormat& format, AudioReader& input,
+                         AudioWriter& output, LoudnessMeasurement& loudness, ProgressBar& progress);
+
+} // namespace kest_host

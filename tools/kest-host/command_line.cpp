@@ -1,0 +1,157 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "failure.h"
+
+namespace kest_host {
+
+namespace {
+
+constexpr uint32_t kLargestBlock = 1u << 20;
+
+std::optional<Command> CommandNamed(const std::string& name) {
+  if (name == "demo")
+    return Command::Demo;
+  if (name == "info")
+    return Command::Info;
+  if (name == "render")
+    return Command::Render;
+  if (name == "help")
+    return Command::Help;
+  return std::nullopt;
+}
+
+const char* CommandName(Command command) {
+  switch (command) {
+  case Command::Demo:
+    return "demo";
+  case Command::Info:
+    return "info";
+  case Command::Render:
+    return "render";
+  default:
+    return "";
+  }
+}
+
+class Arguments {
+public:
+  Arguments(int argc, const char* const* argv) : mArgs(argv + 1, argv + argc) {}
+
+  bool Done() const { return mIndex >= mArgs.size(); }
+  std::string Next() { return mArgs[mIndex++]; }
+
+  // The value of option name, given as "name=value" in arg or as the next argument.
+  std::string Value(const std::string& arg, const std::string& name) {
+    if (arg.size() > name.size() && arg[name.size()] == '=')
+      return arg.substr(name.size() + 1);
+    if (Done())
+      throw UsageError(name + " needs a value");
+    return Next();
+  }
+
+private:
+  std::vector<std::string> mArgs;
+  size_t mIndex = 0;
+};
+
+bool Is(const std::string& arg, const char* name) {
+  const std::string n = name;
+  return arg == n ||
+         (arg.size() > n.size() && arg.compare(0, n.size(), n) == 0 && arg[n.size()] == '=');
+}
+
+uint32_t BlockSize(const std::string& text) {
+  uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > kLargestBlock)
+    throw UsageError("--block expects a whole number of frames from 1 to " +
+                     std::to_string(kLargestBlock) + ", got \"" + text + "\"");
+  return value;
+}
+
+} // namespace
+
+void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
+  Arguments args(argc, argv);
+  bool optionsEnded = false;
+  std::vector<std::string> operands;
+
+  while (!args.Done()) {
+    const std::string arg = args.Next();
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      const bool render = line.command == Command::Render;
+      if (arg == "--") {
+        optionsEnded = true;
+      } else if (arg == "-h" || arg == "--help") {
+        line.helpFor = line.commandGiven ? line.command : Command::Help;
+        line.command = Command::Help;
+        return;
+      } else if (arg == "--version") {
+        line.command = Command::Version;
+        return;
+      } else if (Is(arg, "--plugin")) {
+        line.modulePath = args.Value(arg, "--plugin");
+      } else if (line.command == Command::Info && arg == "--json") {
+        line.json = true;
+      } else if (render && Is(arg, "--set")) {
+        line.render.settings.push_back(args.Value(arg, "--set"));
+      } else if (render && Is(arg, "--state")) {
+        line.render.loadState = args.Value(arg, "--state");
+      } else if (render && Is(arg, "--save-state")) {
+        line.render.saveState = args.Value(arg, "--save-state");
+      } else if (render && Is(arg, "--block")) {
+        line.render.blockSize = BlockSize(args.Value(arg, "--block"));
+      } else if (render && arg == "--float32") {
+        line.render.float32 = true;
+      } else if (render && arg == "--no-progress") {
+        line.render.progress = false;
+      } else {
+        throw UsageError(
+            "unknown option " + arg +
+            (line.commandGiven ? std::string(" for ") + CommandName(line.command) : std::string()));
+      }
+      continue;
+    }
+    if (!line.commandGiven) {
+      const std::optional<Command> command = CommandNamed(arg);
+      if (!command)
+        throw UsageError("unknown command \"" + arg + "\"");
+      line.command = *command;
+      line.commandGiven = true;
+      continue;
+    }
+    operands.push_back(arg);
+  }
+
+  switch (line.command) {
+  case Command::Help:
+    if (operands.size() > 1)
+      throw UsageError("help takes one command name");
+    if (operands.empty()) {
+      line.helpFor = Command::Help;
+    } else {
+      const std::optional<Command> topic = CommandNamed(operands[0]);
+      if (!topic)
+        throw UsageError("unknown command \"" + operands[0] + "\"");
+      line.helpFor = *topic;
+    }
+    break;
+  case Command::Render:
+    if (operands.size() != 2)
+      throw UsageError("render needs IN and OUT");
+    line.render.input = operands[0];
+    line.render.output = operands[1];
+    break;
+  default:
+    if (!operands.empty())
+      throw UsageError(std::string(CommandName(line.command)) + " takes no file, got \"" +
+                       operands[0] + "\"");
+  }
+}
+
+} // namespace kest_host

@@ -1,0 +1,14 @@
+#pragma once
+
+// The three commands. Each returns the exit code of a success (0) and throws
+// UsageError or RuntimeFailure otherwise.
+
+#include "command_line.h"
+
+namespace kest_host {
+
+int RunInfo(const CommandLine& line);
+int RunRender(const CommandLine& line);
+int RunDemo(const CommandLine& line);
+
+} // namespace kest_host

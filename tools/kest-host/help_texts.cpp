@@ -1,0 +1,82 @@
+#include "help_texts.h"
+
+namespace kest_host {
+
+const char kMainHelp[] = R"(Usage: kest-host [--plugin PATH] [COMMAND] [ARGUMENTS]
+
+A command-line CLAP host. It loads a .clap module (Kest.clap beside
+kest-host unless --plugin names another) and hosts the module's first plug-in.
+
+Commands:
+  demo      synthesise a 10 s drum-and-bass programme, render it with the
+            default settings, write kest-demo-in.wav and kest-demo-out.wav
+            (what kest-host does without a command)
+  render    render an audio file through the plug-in
+  info      describe the plug-in: descriptor, ports, configurations, parameters
+  help      this text, or "kest-host help COMMAND"
+
+Options:
+  --plugin PATH   the .clap module to load
+  -h, --help      this text; "kest-host COMMAND --help" describes a command
+  --version       kest-host's version
+
+Exit codes: 0 success, 1 failure while running, 2 bad usage.
+)";
+
+const char kInfoHelp[] = R"(Usage: kest-host info [--json] [--plugin PATH]
+
+Describes the plug-in as it presents itself through CLAP: its descriptor and
+features, the extensions it offers, latency and tail, its audio ports and port
+configurations, and every parameter with its range, default and current value,
+both as the plug-in prints them and as the host sees them.
+
+Options:
+  --json          one JSON object instead of tables
+  --plugin PATH   the .clap module to load (default: Kest.clap beside kest-host)
+  -h, --help      this text
+)";
+
+const char kRenderHelp[] = R"(Usage: kest-host render IN OUT [OPTIONS]
+
+Renders the audio file IN through the plug-in into OUT, at IN's sample rate,
+with the transport playing, in blocks of a fixed size. IN may be any file
+libsndfile reads (WAV, FLAC, AIFF, Ogg, ...), mono or stereo. OUT is written in
+IN's format, under a temporary name that is renamed to OUT at the end, so a
+failed render leaves no partial OUT; OUT may never be IN.
+
+Options:
+  --set NAME=VALUE   set a parameter before rendering; NAME as the plug-in
+                     names it ("In Gain"), VALUE as the plug-in reads it
+                     ("-6", "-6 dB", "on"); may be repeated
+  --state FILE       load the plug-in's saved state from FILE first
+                     (--set applies after it)
+  --save-state FILE  write the plug-in's state to FILE after the render
+  --block N          frames per process call (default 512)
+  --float32          process 32-bit samples (default 64-bit)
+  --no-progress      no progress bar
+  --plugin PATH      the .clap module to load (default: Kest.clap beside kest-host)
+  -h, --help         this text
+
+A progress bar is shown on standard error when it is a terminal and the file
+is longer than a few seconds. At the end kest-host prints the input and output
+sample peaks, the output's integrated loudness (measured by kest-host, BS.1770),
+the duration and the speed as a multiple of real time.
+
+Exit codes: 0 success; 1 a file that cannot be read or written, more than two
+channels, or a plug-in failure; 2 bad usage (unknown option or parameter, an
+unreadable value, OUT the same file as IN).
+)";
+
+const char kDemoHelp[] = R"(Usage: kest-host demo [--plugin PATH]
+
+Synthesises a 10 s stereo programme of drums and bass at 48 kHz, with kicks
+and snares peaking just under full scale, and renders it through the plug-in
+with its default settings. Writes kest-demo-in.wav (the programme) and
+kest-demo-out.wav (the result) to the current folder and prints the summary.
+
+Options:
+  --plugin PATH   the .clap module to load (default: Kest.clap beside kest-host)
+  -h, --help      this text
+)";
+
+} // namespace kest_host

@@ -1,0 +1,12 @@
+#pragma once
+
+// The --help texts, one per command.
+
+namespace kest_host {
+
+extern const char kMainHelp[];
+extern const char kInfoHelp[];
+extern const char kRenderHelp[];
+extern const char kDemoHelp[];
+
+} // namespace kest_host

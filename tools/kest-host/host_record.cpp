@@ -1,0 +1,97 @@
+#include "host_record.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kest_host {
+
+namespace {
+
+const char* SeverityName(clap_log_severity severity) {
+  switch (severity) {
+  case CLAP_LOG_DEBUG:
+    return "debug";
+  case CLAP_LOG_INFO:
+    return "info";
+  case CLAP_LOG_WARNING:
+    return "warning";
+  case CLAP_LOG_ERROR:
+    return "error";
+  case CLAP_LOG_FATAL:
+    return "fatal";
+  case CLAP_LOG_HOST_MISBEHAVING:
+    return "host misbehaving";
+  case CLAP_LOG_PLUGIN_MISBEHAVING:
+    return "plug-in misbehaving";
+  default:
+    return "log";
+  }
+}
+
+} // namespace
+
+HostRecord::HostRecord() : mMainThread(std::this_thread::get_id()) {
+  mHost.clap_version = CLAP_VERSION_INIT;
+  mHost.host_data = this;
+  mHost.name = "kest-host";
+  mHost.vendor = "Quillfen";
+  mHost.url = "";
+  mHost.version = "1.0.5";
+  mHost.get_extension = GetExtension;
+  // kest-host renders from start to end without pause: restarts and process
+  // requests have nothing to wake.
+  mHost.request_restart = [](const clap_host*) noexcept {};
+  mHost.request_process = [](const clap_host*) noexcept {};
+  mHost.request_callback = [](const clap_host* host) noexcept {
+    Self(host)->mCallbackRequested.store(true);
+  };
+
+  mLog.log = [](const clap_host* host, clap_log_severity severity, const char* message) noexcept {
+    if (severity < Self(host)->printedSeverity)
+      return;
+    std::fprintf(stderr, "kest-host: plug-in %s: %s\n", SeverityName(severity),
+                 message ? message : "");
+  };
+  mThreadCheck.is_main_thread = [](const clap_host* host) noexcept {
+    return std::this_thread::get_id() == Self(host)->mMainThread;
+  };
+  mThreadCheck.is_audio_thread = [](const clap_host* host) noexcept {
+    return std::this_thread::get_id() == Self(host)->mAudioThread.load();
+  };
+  // Values only change through kest-host itself, which reads them back when
+  // it needs them; a flush request is served by the flush kest-host makes
+  // right after its own edits.
+  mParams.rescan = [](const clap_host*, clap_param_rescan_flags) noexcept {};
+  mParams.clear = [](const clap_host*, clap_id, clap_param_clear_flags) noexcept {};
+  mParams.request_flush = [](const clap_host*) noexcept {};
+  mState.mark_dirty = [](const clap_host*) noexcept {};
+}
+
+HostRecord* HostRecord::Self(const clap_host* host) {
+  return static_cast<HostRecord*>(host->host_data);
+}
+
+const void* HostRecord::GetExtension(const clap_host* host, const char* id) noexcept {
+  if (!host || !id)
+    return nullptr;
+  HostRecord* self = Self(host);
+  if (!std::strcmp(id, CLAP_EXT_LOG))
+    return &self->mLog;
+  if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK))
+    return &self->mThreadCheck;
+  if (!std::strcmp(id, CLAP_EXT_PARAMS))
+    return &self->mParams;
+  if (!std::strcmp(id, CLAP_EXT_STATE))
+    return &self->mState;
+  return nullptr;
+}
+
+void HostRecord::EnterAudioThread() {
+  mAudioThread.store(std::this_thread::get_id());
+}
+
+void HostRecord::LeaveAudioThread() {
+  mAudioThread.store(std::thread::id());
+}
+
+} // namespace kest_host

@@ -1,0 +1,28 @@
+#pragma once
+
+// The host's own measurement of integrated loudness (BS.1770, gated), with
+// libebur128, independent of whatever the plug-in measures.
+
+#include <cstddef>
+
+#include <ebur128.h>
+
+namespace kest_host {
+
+class LoudnessMeasurement {
+public:
+  // Throws RuntimeFailure when libebur128 refuses the format.
+  LoudnessMeasurement(unsigned channels, unsigned long sampleRate);
+  ~LoudnessMeasurement();
+  LoudnessMeasurement(const LoudnessMeasurement&) = delete;
+  LoudnessMeasurement& operator=(const LoudnessMeasurement&) = delete;
+
+  void Add(const double* interleaved, size_t frames);
+  // LUFS; -inf when nothing passed the gates (silence, or under 400 ms).
+  double IntegratedLufs() const;
+
+private:
+  ebur128_state* mState = nullptr;
+};
+
+} // namespace kest_host

@@ -1,0 +1,76 @@
+// kest-host: a command-line CLAP host for Kest and other CLAP effects.
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "command_line.h"
+#include "commands.h"
+#include "failure.h"
+#include "help_texts.h"
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kRuntimeFailure = 1;
+constexpr int kBadUsage = 2;
+
+const char* HelpFor(kest_host::Command command) {
+  switch (command) {
+  case kest_host::Command::Info:
+    return kest_host::kInfoHelp;
+  case kest_host::Command::Render:
+    return kest_host::kRenderHelp;
+  case kest_host::Command::Demo:
+    return kest_host::kDemoHelp;
+  default:
+    return kest_host::kMainHelp;
+  }
+}
+
+const char* HelpName(kest_host::Command command) {
+  switch (command) {
+  case kest_host::Command::Info:
+    return "kest-host info --help";
+  case kest_host::Command::Render:
+    return "kest-host render --help";
+  case kest_host::Command::Demo:
+    return "kest-host demo --help";
+  default:
+    return "kest-host --help";
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  using namespace kest_host;
+  CommandLine line;
+  try {
+    ParseCommandLine(argc, argv, line);
+    switch (line.command) {
+    case Command::Help:
+      std::cout << HelpFor(line.helpFor);
+      return kSuccess;
+    case Command::Version:
+      std::cout << "kest-host 1.0.5\n";
+      return kSuccess;
+    case Command::Info:
+      return RunInfo(line);
+    case Command::Render:
+      return RunRender(line);
+    case Command::Demo:
+      return RunDemo(line);
+    }
+  } catch (const UsageError& error) {
+    std::cout.flush();
+    std::cerr << "kest-host: " << error.what() << "\nSee '"
+              << HelpName(line.commandGiven ? line.command : Command::Help) << "'.\n";
+    return kBadUsage;
+  } catch (const std::exception& error) {
+    std::cout.flush();
+    std::cerr << "kest-host: " << error.what() << '\n';
+    return kRuntimeFailure;
+  }
+  return kSuccess;
+}

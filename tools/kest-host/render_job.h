@@ -1,0 +1,43 @@
+#pragma once
+
+// One file through the plug-in, from module load to the output in place: the
+// whole of kest-host render, also used by kest-host demo.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "parameter_settings.h"
+
+namespace kest_host {
+
+struct RenderRequest {
+  std::string modulePath;
+  std::string input, output;
+  std::vector<std::string> settings; // NAME=VALUE
+  std::string loadState, saveState;  // empty: none
+  uint32_t blockSize = 512;
+  bool float32 = false;
+  bool progress = true;
+};
+
+struct RenderReport {
+  std::string pluginName, pluginVersion;
+  std::string input, output;
+  SF_INFO format{};
+  std::vector<ParameterSetting> settings;
+  uint32_t blockSize = 0;
+  bool float32 = false;
+  int64_t frames = 0;
+  double inputPeakDbfs = 0.0, outputPeakDbfs = 0.0;
+  double loudnessLufs = 0.0;
+  double durationSeconds = 0.0, wallSeconds = 0.0;
+  uint64_t nonFiniteSamples = 0;
+};
+
+// Throws UsageError (OUT is IN, bad --set) or RuntimeFailure.
+RenderReport RunRender(const RenderRequest& request);
+
+} // namespace kest_host

@@ -1,0 +1,51 @@
+#include "render_summary.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "audio_file.h"
+
+namespace kest_host {
+
+namespace {
+
+std::string Fixed(double value, int decimals, const char* unit) {
+  if (std::isinf(value) && value < 0)
+    return std::string("-inf ") + unit;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f %s", decimals, value, unit);
+  return buffer;
+}
+
+} // namespace
+
+void PrintRenderSummary(std::ostream& out, const RenderReport& r) {
+  out << r.pluginName << ' ' << r.pluginVersion << ": " << r.input << " -> " << r.output << '\n';
+  out << "  format       " << DescribeFormat(r.format.format) << ", " << r.format.channels
+      << (r.format.channels == 1 ? " channel, " : " channels, ") << r.format.samplerate << " Hz\n";
+  out << "  processing   " << (r.float32 ? "32-bit" : "64-bit") << ", blocks of " << r.blockSize
+      << " frames\n";
+  if (!r.settings.empty()) {
+    out << "  settings     ";
+    for (size_t i = 0; i < r.settings.size(); ++i)
+      out << (i ? ", " : "") << r.settings[i].name << " = " << r.settings[i].text;
+    out << '\n';
+  }
+  out << "  input peak   " << Fixed(r.inputPeakDbfs, 2, "dBFS") << '\n';
+  out << "  output peak  " << Fixed(r.outputPeakDbfs, 2, "dBFS") << '\n';
+  out << "  loudness     " << Fixed(r.loudnessLufs, 1, "LUFS") << " integrated, output\n";
+  out << "  duration     " << Fixed(r.durationSeconds, 3, "s") << '\n';
+  char speed[96];
+  if (r.wallSeconds > 0.0)
+    std::snprintf(speed, sizeof speed, "%.1fx real time (%.3f s)",
+                  r.durationSeconds / r.wallSeconds, r.wallSeconds);
+  else
+    std::snprintf(speed, sizeof speed, "too fast to measure");
+  out << "  speed        " << speed << '\n';
+  if (r.nonFiniteSamples > 0)
+    out << "  warning      the plug-in produced " << r.nonFiniteSamples
+        << " samples that were not numbers; they were written as 0\n";
+}
+
+} // namespace kest_host
