@@ -7,11 +7,11 @@ cd "$(dirname "$0")/.."
 kest_require_packages "${KEST_BUILD_PACKAGES[@]}" "${KEST_WINDOWS_PACKAGES[@]}"
 
 cmake --preset linux >/dev/null
-cmake --build --preset linux
+cmake --build --preset linux --target Kest kest-host
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target Kest
 echo
 echo "Linux:   build/linux/bin/Kest.clap"
 echo "Windows: build/windows/bin/Kest.clap"
 echo
-build/linux/bin/kest-host info
+build/linux/bin/kest-host demo
