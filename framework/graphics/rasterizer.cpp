@@ -1,0 +1,149 @@
+#include "framework/graphics/rasterizer.h"
+
+namespace iplug::igraphics {
+
+void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink) {
+  const auto pts = path.Points();
+  if (pts.empty() || clip.Empty()) return;
+  float minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
+  for (const Point& p : pts) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;  // bad geometry draws nothing
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  const int x0 = static_cast<int>(std::floor(std::max(minX, clip.l)));
+  const int x1 = static_cast<int>(std::ceil(std::min(maxX, clip.r)));
+  const int y0 = static_cast<int>(std::floor(std::max(minY, clip.t)));
+  const int y1 = static_cast<int>(std::ceil(std::min(maxY, clip.b)));
+  if (x1 <= x0 || y1 <= y0) return;
+
+  width_ = x1 - x0;
+  height_ = y1 - y0;
+  const std::size_t stride = static_cast<std::size_t>(width_) + 2;
+  if (cells_.size() < stride * height_) cells_.resize(stride * height_, 0.f);
+  rowMin_.assign(height_, width_ + 2);
+  rowMax_.assign(height_, -1);
+  if (coverage_.size() < stride) coverage_.resize(stride);
+
+  const float ox = static_cast<float>(x0), oy = static_cast<float>(y0);
+  for (std::size_t c = 0; c < path.ContourCount(); ++c) {
+    const auto contour = path.Contour(c);
+    const std::size_t n = contour.size();
+    if (n < 3) continue;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point& a = contour[i];
+      const Point& b = contour[i + 1 < n ? i + 1 : 0];
+      AddEdge(a.x - ox, a.y - oy, b.x - ox, b.y - oy);
+    }
+  }
+
+  const float firstCol = clip.ColumnFactor(x0), lastCol = clip.ColumnFactor(x1 - 1);
+  for (int y = 0; y < height_; ++y) {
+    if (rowMax_[y] < 0) continue;
+    float* row = cells_.data() + stride * y;
+    const int begin = rowMin_[y];
+    const int end = std::min(rowMax_[y] + 1, width_);  // the sum is 0 again after the last cell
+    float sum = 0.f;
+    int first = -1, last = -1;
+    for (int x = begin; x < end; ++x) {
+      sum += row[x];
+      row[x] = 0.f;
+      const float c = std::min(std::fabs(sum), 1.f);
+      coverage_[x] = c;
+      if (c > 0.f) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    for (int x = end; x <= rowMax_[y]; ++x) row[x] = 0.f;
+    if (first < 0) continue;
+    const float rowFactor = clip.RowFactor(y0 + y);
+    if (rowFactor < 1.f)
+      for (int x = first; x <= last; ++x) coverage_[x] *= rowFactor;
+    if (first == 0) coverage_[0] *= firstCol;
+    if (last == width_ - 1 && width_ > 1) coverage_[width_ - 1] *= lastCol;
+    sink.Row(y0 + y, x0 + first, last - first + 1, coverage_.data() + first);
+  }
+}
+
+// Splits the edge where it leaves the columns [0, width]; outside them it
+// runs along the border, which leaves the coverage inside unchanged.
+void Rasterizer::AddEdge(float x0, float y0, float x1, float y1) {
+  if (y0 == y1) return;
+  const float w = static_cast<float>(width_);
+  float ts[2];
+  int nt = 0;
+  const auto crossing = [&](float x) {
+    if ((x0 < x && x1 > x) || (x0 > x && x1 < x)) ts[nt++] = (x - x0) / (x1 - x0);
+  };
+  crossing(0.f);
+  crossing(w);
+  if (nt == 2 && ts[0] > ts[1]) std::swap(ts[0], ts[1]);
+  float px = x0, py = y0;
+  for (int i = 0; i < nt; ++i) {
+    const float qx = x0 + (x1 - x0) * ts[i], qy = y0 + (y1 - y0) * ts[i];
+    AddClampedEdge(px, py, qx, qy);
+    px = qx;
+    py = qy;
+  }
+  AddClampedEdge(px, py, x1, y1);
+}
+
+void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  x0 = std::clamp(x0, 0.f, w);
+  x1 = std::clamp(x1, 0.f, w);
+  if (y0 == y1) return;
+  const float dir = y1 > y0 ? 1.f : -1.f;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  if (y1 <= 0.f || y0 >= h) return;
+  const float dxdy = (x1 - x0) / (y1 - y0);
+  const int rowBegin = std::max(static_cast<int>(std::floor(y0)), 0);
+  const int rowEnd = std::min(static_cast<int>(std::ceil(y1)), height_);
+  for (int row = rowBegin; row < rowEnd; ++row) {
+    const float ya = std::max(y0, static_cast<float>(row));
+    const float yb = std::min(y1, static_cast<float>(row + 1));
+    if (yb <= ya) continue;
+    const float xa = std::clamp(x0 + (ya - y0) * dxdy, 0.f, w);
+    const float xb = std::clamp(x0 + (yb - y0) * dxdy, 0.f, w);
+    AddRowPiece(row, xa, xb, (yb - ya) * dir);
+  }
+}
+
+// One piece of an edge inside a single pixel row, of signed height dy. Each
+// cell receives the change, from the previous cell, of the area that the
+// piece covers to its right; the running sum then yields the coverage.
+void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
+  float* cells = cells_.data() + (static_cast<std::size_t>(width_) + 2) * row;
+  float lo = std::min(xa, xb), hi = std::max(xa, xb);
+  const int first = static_cast<int>(std::floor(lo));
+  int last = static_cast<int>(std::ceil(hi)) - 1;
+  if (last < first) last = first;  // a vertical piece on a column border
+  if (last == first) {
+    const float mid = 0.5f * (lo + hi) - static_cast<float>(first);
+    cells[first] += dy * (1.f - mid);
+    cells[first + 1] += dy * mid;
+  } else {
+    const float k = dy / (hi - lo);
+    float below = 0.f, previous = 0.f;
+    for (int c = first; c <= last; ++c) {
+      const float a = std::max(lo, static_cast<float>(c));
+      const float b = std::min(hi, static_cast<float>(c + 1));
+      const float h = k * (b - a);
+      const float prefix = below + h * (static_cast<float>(c + 1) - 0.5f * (a + b));
+      cells[c] += prefix - previous;
+      previous = prefix;
+      below += h;
+    }
+    cells[last + 1] += dy - previous;
+  }
+  rowMin_[row] = std::min(rowMin_[row], first);
+  rowMax_[row] = std::max(rowMax_[row], last + 1);
+}
+
+} // namespace iplug::igraphics
