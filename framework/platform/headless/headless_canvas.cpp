@@ -1,0 +1,42 @@
+#include "framework/platform/headless/headless_canvas.h"
+
+#include <cmath>
+
+#include "framework/graphics/png_codec.h"
+#include "framework/platform/resources.h"
+
+namespace iplug::platform {
+
+namespace {
+
+int DeviceSize(int logical, float scale) {
+  return static_cast<int>(std::lround(static_cast<double>(logical) * scale));
+}
+
+} // namespace
+
+HeadlessCanvas::HeadlessCanvas(int width, int height, float scale)
+    : pixmap_(DeviceSize(width, scale), DeviceSize(height, scale)), scale_(scale) {}
+
+bool HeadlessCanvas::LoadFontResource(std::string_view key, std::string_view fileName) {
+  return renderer_.LoadFont(key, FindEmbeddedResource(fileName));
+}
+
+const igraphics::Pixmap& HeadlessCanvas::Render(igraphics::Color background) {
+  pixmap_.Fill(background);
+  renderer_.Render(canvas_.List(), pixmap_, scale_);
+  return pixmap_;
+}
+
+bool HeadlessCanvas::WritePng(const std::string& path) const {
+  return igraphics::WritePngFile(pixmap_, path);
+}
+
+bool RenderToPng(const igraphics::DisplayList& list, igraphics::Renderer& renderer, int width,
+                 int height, float scale, const std::string& path) {
+  igraphics::Pixmap pixmap(DeviceSize(width, scale), DeviceSize(height, scale));
+  renderer.Render(list, pixmap, scale);
+  return igraphics::WritePngFile(pixmap, path);
+}
+
+} // namespace iplug::platform
