@@ -8,8 +8,10 @@ namespace iplug::igraphics {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Largest distance, in device pixels, between a chord and its curve.
-constexpr double kTolerance = 0.1;
+// Largest distance, in device pixels, between a chord and its curve. With
+// the area-keeping radius the polygon strays half of it either side, which
+// keeps edge pixels within 1/255 of their true coverage.
+constexpr double kTolerance = 0.005;
 
 // Radius for the chord corners that gives the polygon the curve's area.
 double AreaRadius(double radius, double stepRadians) {
@@ -41,7 +43,7 @@ int ArcSegments(float radius, double sweepDegrees, double pixelsPerUnit) {
   if (r <= kTolerance || sweep <= 0) return 1;
   const double step = 2.0 * std::acos(1.0 - kTolerance / r);
   const int n = static_cast<int>(std::ceil(sweep / step));
-  return std::clamp(n, 2, 4096);
+  return std::clamp(n, 2, 8192);
 }
 
 void AppendRect(Path& path, const Rect& r, bool reverse) {

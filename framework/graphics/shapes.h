@@ -8,7 +8,7 @@ namespace iplug::igraphics {
 // Flattened outlines of the canvas's shapes, appended to a path as closed
 // contours. Coordinates are in user space; `pixelsPerUnit` (the transform's
 // scale) sets how finely curves are divided, so that no chord strays more
-// than about a tenth of a device pixel from the curve. Curves are divided
+// than 1/200 of a device pixel from the curve. Curves are divided
 // into chords whose polygon has the area of the true curve.
 // `reverse` appends the contour in the opposite direction (holes).
 
