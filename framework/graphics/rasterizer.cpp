@@ -2,9 +2,38 @@
 
 namespace iplug::igraphics {
 
+bool Rasterizer::FillRectangle(const Path& path, const ClipBox& clip, CoverageSink& sink) {
+  if (path.ContourCount() != 1) return false;
+  const auto p = path.Contour(0);
+  if (p.size() != 4) return false;
+  for (const Point& q : p)
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return true;  // bad geometry draws nothing
+  const bool horizontalFirst = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool verticalFirst = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!horizontalFirst && !verticalFirst) return false;
+  const ClipBox box = clip.Intersect({std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y),
+                                      std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y)});
+  if (!(box.r > box.l && box.b > box.t)) return true;  // also NaN: nothing
+  const int x0 = static_cast<int>(std::floor(box.l)), x1 = static_cast<int>(std::ceil(box.r));
+  const int y0 = static_cast<int>(std::floor(box.t)), y1 = static_cast<int>(std::ceil(box.b));
+  const int w = x1 - x0;
+  if (coverage_.size() < static_cast<std::size_t>(w) + 2) coverage_.resize(static_cast<std::size_t>(w) + 2);
+  const float first = box.ColumnFactor(x0), last = box.ColumnFactor(x1 - 1);
+  for (int y = y0; y < y1; ++y) {
+    const float f = box.RowFactor(y);
+    std::fill(coverage_.begin(), coverage_.begin() + w, f);
+    coverage_[0] = first * f;
+    coverage_[w - 1] = last * f;
+    if (w == 1) coverage_[0] = first * f;
+    sink.Row(y, x0, w, coverage_.data());
+  }
+  return true;
+}
+
 void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink) {
   const auto pts = path.Points();
   if (pts.empty() || clip.Empty()) return;
+  if (FillRectangle(path, clip, sink)) return;
   float minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
   for (const Point& p : pts) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;  // bad geometry draws nothing

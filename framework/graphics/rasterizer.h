@@ -48,6 +48,9 @@ public:
   void Fill(const Path& path, const ClipBox& clip, CoverageSink& sink);
 
 private:
+  // An axis-aligned rectangle needs no edges: its coverage is the product of
+  // its horizontal and vertical overlap with each pixel (within the clip).
+  bool FillRectangle(const Path& path, const ClipBox& clip, CoverageSink& sink);
   void AddEdge(float x0, float y0, float x1, float y1);
   void AddClampedEdge(float x0, float y0, float x1, float y1);
   void AddRowPiece(int row, float xa, float xb, float dy);

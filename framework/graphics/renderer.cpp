@@ -26,44 +26,106 @@ private:
 
 // Samples the image bilinearly at each covered pixel's centre, mapped back
 // through the inverse of the image's placement; texels beyond the border
-// repeat the border.
+// repeat the border. Without rotation the horizontal sample positions are
+// the same on every row (a table) and each row first blends its two source
+// rows into one.
 class ImageSink final : public CoverageSink {
 public:
-  ImageSink(Pixmap& target, const Image& image, const Transform& deviceToImage)
-      : target_(target), image_(image), map_(deviceToImage) {}
+  ImageSink(Pixmap& target, const Image& image, const Transform& deviceToImage,
+            std::vector<std::int32_t>& columns, std::vector<std::uint32_t>& blended)
+      : target_(target), image_(image), map_(deviceToImage), columns_(columns), blended_(blended) {
+    axisAligned_ = map_.b == 0 && map_.c == 0;
+    if (!axisAligned_) return;
+    // Per device column: left texel index and weight of the right one (0..255).
+    const int w = target.Width();
+    columns_.resize(static_cast<std::size_t>(w) * 2);
+    for (int x = 0; x < w; ++x) {
+      const double u = map_.a * (x + 0.5) + map_.e - 0.5;
+      const double fu = std::floor(u);
+      columns_[2 * x] = static_cast<std::int32_t>(std::clamp(fu, -2.0, image.Width() + 1.0));
+      columns_[2 * x + 1] = static_cast<std::int32_t>((u - fu) * 256.0);
+    }
+    blended_.resize(static_cast<std::size_t>(image.Width()) + 2);
+  }
 
   void Row(int y, int x, int count, const float* coverage) override {
+    if (axisAligned_)
+      AlignedRow(y, x, count, coverage);
+    else
+      GeneralRow(y, x, count, coverage);
+  }
+
+private:
+  static std::uint32_t Clamp(std::int64_t i, int n) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(i, 0, n - 1));
+  }
+
+  void AlignedRow(int y, int x, int count, const float* coverage) {
+    const int w = image_.Width(), h = image_.Height();
+    const double v = map_.d * (y + 0.5) + map_.f - 0.5;
+    const double fv = std::floor(v);
+    const auto iv = static_cast<std::int64_t>(std::clamp(fv, -2.0, h + 1.0));
+    const auto fy = static_cast<std::uint32_t>((v - fv) * 256.0);
+    const std::uint32_t* r0 = image_.Row(static_cast<int>(Clamp(iv, h)));
+    const std::uint32_t* r1 = image_.Row(static_cast<int>(Clamp(iv + 1, h)));
+    // The texel columns this span reads, in either direction.
+    std::int32_t lo = columns_[2 * x], hi = columns_[2 * (x + count - 1)];
+    if (lo > hi) std::swap(lo, hi);
+    lo = static_cast<std::int32_t>(Clamp(lo, w));
+    hi = static_cast<std::int32_t>(Clamp(hi + 1, w));
+    const std::uint32_t* row = r0;
+    if (fy != 0 && r0 != r1) {
+      for (std::int32_t i = lo; i <= hi; ++i) blended_[i] = MixWords(r0[i], r1[i], fy);
+      row = blended_.data();
+    }
+    std::uint8_t* d = target_.Row(y) + 4 * x;
+    const std::int32_t* col = columns_.data() + 2 * x;
+    const bool opaque = image_.Opaque();
+    for (int i = 0; i < count; ++i, d += 4, col += 2) {
+      const std::uint32_t c8 = CoverageByte(coverage[i]);
+      if (c8 == 0) continue;
+      const std::int32_t u = col[0];
+      std::uint32_t texel;
+      if (u >= 0 && u + 1 < w)
+        texel = MixWords(row[u], row[u + 1], static_cast<std::uint32_t>(col[1]));
+      else
+        texel = MixWords(row[Clamp(u, w)], row[Clamp(u + 1, w)], static_cast<std::uint32_t>(col[1]));
+      if (c8 == 255 && opaque)
+        StorePixel(d, texel);
+      else
+        CoverPixel(d, texel, c8);
+    }
+  }
+
+  void GeneralRow(int y, int x, int count, const float* coverage) {
     constexpr double kOne = 65536.0;
     // Texel centres lie at i + 0.5.
-    std::int64_t u = std::llround((static_cast<double>(map_.a) * (x + 0.5) +
-                                   map_.c * (y + 0.5) + map_.e - 0.5) * kOne);
-    std::int64_t v = std::llround((static_cast<double>(map_.b) * (x + 0.5) +
-                                   map_.d * (y + 0.5) + map_.f - 0.5) * kOne);
+    std::int64_t u = std::llround((map_.a * (x + 0.5) + map_.c * (y + 0.5) + map_.e - 0.5) * kOne);
+    std::int64_t v = std::llround((map_.b * (x + 0.5) + map_.d * (y + 0.5) + map_.f - 0.5) * kOne);
     const std::int64_t du = std::llround(map_.a * kOne), dv = std::llround(map_.b * kOne);
     const int w = image_.Width(), h = image_.Height();
     std::uint8_t* d = target_.Row(y) + 4 * x;
     for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
       const std::uint32_t c8 = CoverageByte(coverage[i]);
       if (c8 == 0) continue;
-      std::int64_t ix = u >> 16, iy = v >> 16;
-      const std::uint32_t fx = static_cast<std::uint32_t>((u >> 8) & 255);
-      const std::uint32_t fy = static_cast<std::uint32_t>((v >> 8) & 255);
-      const int x0 = static_cast<int>(std::clamp<std::int64_t>(ix, 0, w - 1));
-      const int x1 = static_cast<int>(std::clamp<std::int64_t>(ix + 1, 0, w - 1));
-      const int y0 = static_cast<int>(std::clamp<std::int64_t>(iy, 0, h - 1));
-      const int y1 = static_cast<int>(std::clamp<std::int64_t>(iy + 1, 0, h - 1));
-      const std::uint32_t* r0 = image_.Row(y0);
-      const std::uint32_t* r1 = image_.Row(y1);
+      const std::int64_t ix = u >> 16, iy = v >> 16;
+      const auto fx = static_cast<std::uint32_t>((u >> 8) & 255);
+      const auto fy = static_cast<std::uint32_t>((v >> 8) & 255);
+      const std::uint32_t* r0 = image_.Row(static_cast<int>(Clamp(iy, h)));
+      const std::uint32_t* r1 = image_.Row(static_cast<int>(Clamp(iy + 1, h)));
+      const std::uint32_t x0 = Clamp(ix, w), x1 = Clamp(ix + 1, w);
       const std::uint32_t top = MixWords(r0[x0], r0[x1], fx);
       const std::uint32_t bottom = MixWords(r1[x0], r1[x1], fx);
       CoverPixel(d, MixWords(top, bottom, fy), c8);
     }
   }
 
-private:
   Pixmap& target_;
   const Image& image_;
   Transform map_;
+  std::vector<std::int32_t>& columns_;
+  std::vector<std::uint32_t>& blended_;
+  bool axisAligned_ = false;
 };
 
 ClipBox DeviceClip(const DrawCommand& cmd, const Pixmap& target, float scale) {
@@ -173,7 +235,7 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
   const double sx = image.Width() / static_cast<double>(cmd.box.W());
   const double sy = image.Height() / static_cast<double>(cmd.box.H());
   const Transform userToImage{sx, 0, 0, sy, -cmd.box.l * sx, -cmd.box.t * sy};
-  ImageSink sink(target, image, device.Inverted().Then(userToImage));
+  ImageSink sink(target, image, device.Inverted().Then(userToImage), imageColumns_, imageRow_);
   rasterizer_.Fill(path_, clip, sink);
 }
 

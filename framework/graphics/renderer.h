@@ -44,6 +44,8 @@ private:
   Rasterizer rasterizer_;
   std::vector<Point> polyline_;
   std::vector<PlacedGlyph> glyphs_;
+  std::vector<std::int32_t> imageColumns_;
+  std::vector<std::uint32_t> imageRow_;
 };
 
 } // namespace iplug::igraphics
