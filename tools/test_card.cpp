@@ -1,7 +1,7 @@
 // kest-test-card OUTPUT_DIR: draws a card with every drawing primitive and
 // the embedded resources (texts at sizes 14 to 36, arcs, rotated knobs, the
-// stretched background) at scales 1.0 and 1.5, into test-card-1.0.png and
-// test-card-1.5.png, for looking at.
+// stretched background) at scales 1.0 and 1.5, and at the smallest editor
+// scale 0.65, into test-card-<scale>.png, for looking at.
 #include <cstdio>
 #include <string>
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kest-test-card: the embedded images are missing\n");
     return 1;
   }
-  for (const float scale : {1.0f, 1.5f}) {
+  for (const float scale : {0.65f, 1.0f, 1.5f}) {
     iplug::platform::HeadlessCanvas card(1120, 710, scale);
     if (!card.LoadFontResource("KestFont", "Roboto-Regular.ttf")) {
       std::fprintf(stderr, "kest-test-card: the embedded font is missing\n");
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     DrawCard(card.Canvas(), panel, knob);
     card.Render();
     char name[64];
-    std::snprintf(name, sizeof name, "/test-card-%.1f.png", scale);
+    std::snprintf(name, sizeof name, "/test-card-%g.png", scale);
     if (!card.WritePng(argv[1] + std::string(name))) return 1;
   }
   return 0;
