@@ -31,9 +31,10 @@ private:
 // rows into one.
 class ImageSink final : public CoverageSink {
 public:
-  ImageSink(Pixmap& target, const Image& image, const Transform& deviceToImage,
+  ImageSink(Pixmap& target, const ImageLevel& image, bool opaque, const Transform& deviceToImage,
             std::vector<std::int32_t>& columns, std::vector<std::uint32_t>& blended)
-      : target_(target), image_(image), map_(deviceToImage), columns_(columns), blended_(blended) {
+      : target_(target), image_(image), opaque_(opaque), map_(deviceToImage), columns_(columns),
+        blended_(blended) {
     axisAligned_ = map_.b == 0 && map_.c == 0;
     if (!axisAligned_) return;
     // Per device column: left texel index and weight of the right one (0..255).
@@ -42,10 +43,10 @@ public:
     for (int x = 0; x < w; ++x) {
       const double u = map_.a * (x + 0.5) + map_.e - 0.5;
       const double fu = std::floor(u);
-      columns_[2 * x] = static_cast<std::int32_t>(std::clamp(fu, -2.0, image.Width() + 1.0));
+      columns_[2 * x] = static_cast<std::int32_t>(std::clamp(fu, -2.0, image.width + 1.0));
       columns_[2 * x + 1] = static_cast<std::int32_t>((u - fu) * 256.0);
     }
-    blended_.resize(static_cast<std::size_t>(image.Width()) + 2);
+    blended_.resize(static_cast<std::size_t>(image.width) + 2);
   }
 
   void Row(int y, int x, int count, const float* coverage) override {
@@ -61,7 +62,7 @@ private:
   }
 
   void AlignedRow(int y, int x, int count, const float* coverage) {
-    const int w = image_.Width(), h = image_.Height();
+    const int w = image_.width, h = image_.height;
     const double v = map_.d * (y + 0.5) + map_.f - 0.5;
     const double fv = std::floor(v);
     const auto iv = static_cast<std::int64_t>(std::clamp(fv, -2.0, h + 1.0));
@@ -80,7 +81,7 @@ private:
     }
     std::uint8_t* d = target_.Row(y) + 4 * x;
     const std::int32_t* col = columns_.data() + 2 * x;
-    const bool opaque = image_.Opaque();
+    const bool opaque = opaque_;
     for (int i = 0; i < count; ++i, d += 4, col += 2) {
       const std::uint32_t c8 = CoverageByte(coverage[i]);
       if (c8 == 0) continue;
@@ -103,7 +104,7 @@ private:
     std::int64_t u = std::llround((map_.a * (x + 0.5) + map_.c * (y + 0.5) + map_.e - 0.5) * kOne);
     std::int64_t v = std::llround((map_.b * (x + 0.5) + map_.d * (y + 0.5) + map_.f - 0.5) * kOne);
     const std::int64_t du = std::llround(map_.a * kOne), dv = std::llround(map_.b * kOne);
-    const int w = image_.Width(), h = image_.Height();
+    const int w = image_.width, h = image_.height;
     std::uint8_t* d = target_.Row(y) + 4 * x;
     for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
       const std::uint32_t c8 = CoverageByte(coverage[i]);
@@ -121,7 +122,8 @@ private:
   }
 
   Pixmap& target_;
-  const Image& image_;
+  const ImageLevel& image_;
+  bool opaque_;
   Transform map_;
   std::vector<std::int32_t>& columns_;
   std::vector<std::uint32_t>& blended_;
@@ -232,10 +234,23 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
   const Image& image = *cmd.image;
   AppendRect(path_, cmd.box);
   path_.Transform(device);
-  const double sx = image.Width() / static_cast<double>(cmd.box.W());
-  const double sy = image.Height() / static_cast<double>(cmd.box.H());
+  const Transform toDevice = device.Inverted();
+  // Filter from the halved copy on which a device pixel spans one to two
+  // texels: bilinear alone would skip texels when drawing much smaller.
+  int level = 0;
+  {
+    const double ux = image.Width() / static_cast<double>(cmd.box.W());
+    const double uy = image.Height() / static_cast<double>(cmd.box.H());
+    const double fx = std::hypot(toDevice.a * ux, toDevice.b * uy);
+    const double fy = std::hypot(toDevice.c * ux, toDevice.d * uy);
+    const double footprint = std::max(fx, fy);
+    while (footprint >= 2.0 * (1 << level) && level + 1 < image.LevelCount()) ++level;
+  }
+  const ImageLevel& texels = image.Level(level);
+  const double sx = texels.width / static_cast<double>(cmd.box.W());
+  const double sy = texels.height / static_cast<double>(cmd.box.H());
   const Transform userToImage{sx, 0, 0, sy, -cmd.box.l * sx, -cmd.box.t * sy};
-  ImageSink sink(target, image, device.Inverted().Then(userToImage), imageColumns_, imageRow_);
+  ImageSink sink(target, texels, image.Opaque(), toDevice.Then(userToImage), imageColumns_, imageRow_);
   rasterizer_.Fill(path_, clip, sink);
 }
 

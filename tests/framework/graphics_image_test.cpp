@@ -94,6 +94,30 @@ TEST(Images, TransparentPartsLeaveTheBackground) {
   EXPECT_NEAR(out.Pixel(1, 0)[2], 255, 1);
 }
 
+TEST(Images, DrawnMuchSmallerAveragesInsteadOfSkippingTexels) {
+  // Alternate white and black columns, drawn at a quarter of the size (also
+  // turned): bilinear alone would pick whole columns; the halved copies
+  // give the mean.
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const std::uint8_t v = x % 2 ? 255 : 0;
+      rgba.insert(rgba.end(), {v, v, v, 255});
+    }
+  const ImageHandle img = Image::FromStraightRgba(64, 64, rgba.data());
+  EXPECT_EQ(img->LevelCount(), 7);  // 64, 32, ..., 1
+  for (const float turn : {0.f, 30.f}) {
+    Canvas c;
+    c.Translate(16, 16);
+    c.Rotate(turn);
+    c.DrawImage(img, {-8, -8, 8, 8});
+    Pixmap out(32, 32);
+    Renderer().Render(c.List(), out, 1.f);
+    for (int y = 12; y < 20; ++y)
+      for (int x = 12; x < 20; ++x) ASSERT_NEAR(out.Pixel(x, y)[0], 128, 2) << turn << " at " << x << "," << y;
+  }
+}
+
 TEST(Png, RoundTripKeepsStraightColours) {
   Pixmap p(3, 2);
   p.Fill({10, 20, 30, 255});
