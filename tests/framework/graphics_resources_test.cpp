@@ -107,6 +107,16 @@ TEST(Headless, RendersAtTheScaleAndWritesAPng) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Width(), 1680);
   const std::uint8_t* p = px.Pixel(700, 500);
+  const std::string other =
+      (std::filesystem::temp_directory_path() / "kest_headless_list_test.png").string();
+  ASSERT_TRUE(platform::RenderToPng(canvas.Canvas().List(), canvas.Renderer(), 1120, 710, 0.65f, other));
+  std::ifstream small(other, std::ios::binary);
+  const std::vector<std::uint8_t> smallBytes((std::istreambuf_iterator<char>(small)), {});
+  std::remove(other.c_str());
+  const ImageHandle smaller = DecodePng(smallBytes);
+  ASSERT_TRUE(smaller);
+  EXPECT_EQ(smaller->Width(), 728);
+  EXPECT_EQ(smaller->Height(), 462);  // 461.5 rounded
   EXPECT_EQ(back->Row(500)[700], p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24));
 }
 
