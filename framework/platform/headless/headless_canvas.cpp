@@ -9,8 +9,11 @@ namespace iplug::platform {
 
 namespace {
 
+// Scales arrive as floats (0.65f is 0.6499999762); taken as the decimal
+// they were written as, 710 x 0.65 gives 462, not 461.
 int DeviceSize(int logical, float scale) {
-  return static_cast<int>(std::lround(static_cast<double>(logical) * scale));
+  const double s = std::round(static_cast<double>(scale) * 1e6) / 1e6;
+  return static_cast<int>(std::lround(logical * s));
 }
 
 } // namespace
