@@ -52,8 +52,9 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
   height_ = y1 - y0;
   const std::size_t stride = static_cast<std::size_t>(width_) + 2;
   if (cells_.size() < stride * height_) cells_.resize(stride * height_, 0.f);
-  rowMin_.assign(height_, width_ + 2);
-  rowMax_.assign(height_, -1);
+  blocksPerRow_ = static_cast<int>((stride + kBlock - 1) / kBlock);
+  wordsPerRow_ = (blocksPerRow_ + 63) / 64;
+  touched_.assign(static_cast<std::size_t>(wordsPerRow_) * height_, 0);
   if (coverage_.size() < stride) coverage_.resize(stride);
 
   const float ox = static_cast<float>(x0), oy = static_cast<float>(y0);
@@ -70,30 +71,56 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
 
   const float firstCol = clip.ColumnFactor(x0), lastCol = clip.ColumnFactor(x1 - 1);
   for (int y = 0; y < height_; ++y) {
-    if (rowMax_[y] < 0) continue;
+    const std::uint64_t* bits = touched_.data() + static_cast<std::size_t>(wordsPerRow_) * y;
+    bool any = false;
+    for (int w = 0; w < wordsPerRow_; ++w) any |= bits[w] != 0;
+    if (!any) continue;
     float* row = cells_.data() + stride * y;
-    const int begin = rowMin_[y];
-    const int end = std::min(rowMax_[y] + 1, width_);  // the sum is 0 again after the last cell
+    const float rowFactor = clip.RowFactor(y0 + y);
+    int runStart = -1, runLast = -1;
+    // Hands the covered run on, with the clip's partial rows and columns.
+    const auto flush = [&] {
+      if (runStart < 0) return;
+      float* cov = coverage_.data();
+      if (rowFactor < 1.f)
+        for (int x = runStart; x <= runLast; ++x) cov[x] *= rowFactor;
+      if (runStart == 0) cov[0] *= firstCol;
+      if (runLast == width_ - 1 && width_ > 1) cov[width_ - 1] *= lastCol;
+      sink.Row(y0 + y, x0 + runStart, runLast - runStart + 1, cov + runStart);
+      runStart = -1;
+    };
     float sum = 0.f;
-    int first = -1, last = -1;
-    for (int x = begin; x < end; ++x) {
-      sum += row[x];
-      row[x] = 0.f;
-      const float c = std::min(std::fabs(sum), 1.f);
-      coverage_[x] = c;
-      if (c > 0.f) {
-        if (first < 0) first = x;
-        last = x;
+    for (int b = 0; b < blocksPerRow_; ++b) {
+      const int bx0 = b * kBlock;
+      if (bx0 >= width_) break;
+      const int bx1 = std::min(bx0 + kBlock, width_);
+      if (!(bits[b >> 6] >> (b & 63) & 1)) {
+        // No edge here: the winding is whole, so either nothing or a constant.
+        if (std::fabs(sum) < 1e-4f) {
+          sum = 0.f;
+          flush();
+          continue;
+        }
+        const float c = std::min(std::fabs(sum), 1.f);
+        std::fill(coverage_.begin() + bx0, coverage_.begin() + bx1, c);
+        if (runStart < 0) runStart = bx0;
+        runLast = bx1 - 1;
+        continue;
+      }
+      for (int x = bx0; x < bx1; ++x) {
+        sum += row[x];
+        row[x] = 0.f;
+        const float c = std::min(std::fabs(sum), 1.f);
+        coverage_[x] = c;
+        if (c > 0.f) {
+          if (runStart < 0) runStart = x;
+          runLast = x;
+        }
       }
     }
-    for (int x = end; x <= rowMax_[y]; ++x) row[x] = 0.f;
-    if (first < 0) continue;
-    const float rowFactor = clip.RowFactor(y0 + y);
-    if (rowFactor < 1.f)
-      for (int x = first; x <= last; ++x) coverage_[x] *= rowFactor;
-    if (first == 0) coverage_[0] *= firstCol;
-    if (last == width_ - 1 && width_ > 1) coverage_[width_ - 1] *= lastCol;
-    sink.Row(y0 + y, x0 + first, last - first + 1, coverage_.data() + first);
+    row[width_] = 0.f;
+    row[width_ + 1] = 0.f;
+    flush();
   }
 }
 
@@ -171,8 +198,8 @@ void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
     }
     cells[last + 1] += dy - previous;
   }
-  rowMin_[row] = std::min(rowMin_[row], first);
-  rowMax_[row] = std::max(rowMax_[row], last + 1);
+  std::uint64_t* bits = touched_.data() + static_cast<std::size_t>(wordsPerRow_) * row;
+  for (int b = first / kBlock; b <= (last + 1) / kBlock; ++b) bits[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
 
 } // namespace iplug::igraphics

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "framework/graphics/path.h"
@@ -55,9 +56,14 @@ private:
   void AddClampedEdge(float x0, float y0, float x1, float y1);
   void AddRowPiece(int row, float xa, float xb, float dy);
 
+  // Cells are scanned in blocks; a block that no edge touched has a whole
+  // winding throughout, so it is skipped or filled without summing.
+  static constexpr int kBlock = 16;
+
   int width_ = 0, height_ = 0;
+  int blocksPerRow_ = 0, wordsPerRow_ = 0;
   std::vector<float> cells_;   // (width_ + 2) per row
-  std::vector<int> rowMin_, rowMax_;
+  std::vector<std::uint64_t> touched_;  // a bit per block of cells, per row
   std::vector<float> coverage_;
 };
 
