@@ -43,9 +43,9 @@ protected:
 // buffers between shapes: allocates only while they grow.
 class Rasterizer {
 public:
-  // Fills the path (device coordinates) inside `clip` and hands the rows to
-  // the sink, top to bottom, skipping rows and leading/trailing pixels
-  // without coverage.
+  // Fills the path (device coordinates) inside `clip` and hands the covered
+  // runs of each row to the sink, top to bottom, left to right; long stretches
+  // without coverage are skipped, zeros inside a run are possible.
   void Fill(const Path& path, const ClipBox& clip, CoverageSink& sink);
 
 private:
