@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "framework/graphics/display_list.h"
+
+namespace iplug::igraphics {
+
+// The drawing calls, in canvas units (y downward; angles in degrees, 0 up,
+// clockwise positive). Each call is recorded into the display list with the
+// current transform and clip; a renderer turns the list into pixels at any
+// scale. Lines and strokes use miter joins (limit 10) and butt caps; every
+// operation is normal source-over. Recording may allocate (list growth).
+class Canvas {
+public:
+  DisplayList& List() { return list_; }
+  const DisplayList& List() const { return list_; }
+  // Forgets the recorded calls and resets transform, clip and path.
+  void Clear();
+
+  // The transform stack. Save and Restore keep the transform only.
+  void Save();
+  void Restore();
+  void Translate(float dx, float dy);
+  void Rotate(float degrees);
+  const Transform& CurrentTransform() const { return transform_; }
+
+  // Clip to a rectangle in canvas units, independent of the transform;
+  // the empty rectangle (0, 0, 0, 0) removes the clip.
+  void SetClip(const Rect& r);
+
+  void FillRoundRect(Color c, const Rect& r, float radius);
+  void StrokeRoundRect(Color c, const Rect& r, float radius, float width);
+  void DrawLine(Color c, Point a, Point b, float width);
+
+  void BeginPath();
+  void MoveTo(Point p);
+  void LineTo(Point p);
+  // Strokes the current path; it stays current until the next BeginPath.
+  void StrokePath(Color c, float width);
+
+  void StrokeArc(Color c, Point centre, float radius, float angle0, float angle1, float width);
+  void FillCircle(Color c, Point centre, float radius);
+  void FillTriangle(Color c, Point a, Point b, Point p);
+  // Stretches the image over the rectangle (bilinear); null draws nothing.
+  void DrawImage(const ImageHandle& image, const Rect& r);
+  // Centred horizontally and vertically in the box; an empty text draws
+  // nothing. Texts ignore the rotation of the transform.
+  void DrawText(std::string_view fontKey, float size, Color c, std::string_view text,
+                const Rect& box);
+
+private:
+  DrawCommand& Record(DrawOp op, Color c);
+
+  DisplayList list_;
+  Transform transform_;
+  std::vector<Transform> stack_;
+  Rect clip_;
+  bool clipped_ = false;
+  std::uint32_t pathBegin_ = 0;
+  std::uint32_t strokedEnd_ = 0;  // vertices up to here belong to recorded strokes
+};
+
+} // namespace iplug::igraphics

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/graphics/color.h"
+
+namespace iplug::igraphics {
+
+// Device pixels, RGBA in memory order, premultiplied by alpha, rows top to
+// bottom without padding. Allocates on construction and Resize only.
+class Pixmap {
+public:
+  Pixmap() = default;
+  Pixmap(int width, int height) { Resize(width, height); }
+
+  void Resize(int width, int height);
+  void Fill(Color c);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::uint8_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_ * 4; }
+  const std::uint8_t* Row(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * width_ * 4;
+  }
+  const std::uint8_t* Pixel(int x, int y) const { return Row(y) + x * 4; }
+  std::uint8_t* Data() { return pixels_.data(); }
+  const std::uint8_t* Data() const { return pixels_.data(); }
+
+private:
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint8_t> pixels_;
+};
+
+// The premultiplied form of a straight colour.
+inline std::uint32_t PremultipliedWord(Color c) {
+  const auto pm = [&](std::uint8_t v) -> std::uint32_t { return (v * c.a + 127) / 255; };
+  return pm(c.r) | (pm(c.g) << 8) | (pm(c.b) << 16) | (std::uint32_t{c.a} << 24);
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,205 @@
+#include "framework/graphics/rasterizer.h"
+
+namespace iplug::igraphics {
+
+bool Rasterizer::FillRectangle(const Path& path, const ClipBox& clip, CoverageSink& sink) {
+  if (path.ContourCount() != 1) return false;
+  const auto p = path.Contour(0);
+  if (p.size() != 4) return false;
+  for (const Point& q : p)
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return true;  // bad geometry draws nothing
+  const bool horizontalFirst = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool verticalFirst = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!horizontalFirst && !verticalFirst) return false;
+  const ClipBox box = clip.Intersect({std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y),
+                                      std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y)});
+  if (!(box.r > box.l && box.b > box.t)) return true;  // also NaN: nothing
+  const int x0 = static_cast<int>(std::floor(box.l)), x1 = static_cast<int>(std::ceil(box.r));
+  const int y0 = static_cast<int>(std::floor(box.t)), y1 = static_cast<int>(std::ceil(box.b));
+  const int w = x1 - x0;
+  if (coverage_.size() < static_cast<std::size_t>(w) + 2) coverage_.resize(static_cast<std::size_t>(w) + 2);
+  const float first = box.ColumnFactor(x0), last = box.ColumnFactor(x1 - 1);
+  for (int y = y0; y < y1; ++y) {
+    const float f = box.RowFactor(y);
+    std::fill(coverage_.begin(), coverage_.begin() + w, f);
+    coverage_[0] = first * f;
+    coverage_[w - 1] = last * f;
+    if (w == 1) coverage_[0] = first * f;
+    sink.Row(y, x0, w, coverage_.data());
+  }
+  return true;
+}
+
+void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink) {
+  const auto pts = path.Points();
+  if (pts.empty() || clip.Empty()) return;
+  if (FillRectangle(path, clip, sink)) return;
+  float minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
+  for (const Point& p : pts) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;  // bad geometry draws nothing
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  const int x0 = static_cast<int>(std::floor(std::max(minX, clip.l)));
+  const int x1 = static_cast<int>(std::ceil(std::min(maxX, clip.r)));
+  const int y0 = static_cast<int>(std::floor(std::max(minY, clip.t)));
+  const int y1 = static_cast<int>(std::ceil(std::min(maxY, clip.b)));
+  if (x1 <= x0 || y1 <= y0) return;
+
+  width_ = x1 - x0;
+  height_ = y1 - y0;
+  const std::size_t stride = static_cast<std::size_t>(width_) + 2;
+  if (cells_.size() < stride * height_) cells_.resize(stride * height_, 0.f);
+  blocksPerRow_ = static_cast<int>((stride + kBlock - 1) / kBlock);
+  wordsPerRow_ = (blocksPerRow_ + 63) / 64;
+  touched_.assign(static_cast<std::size_t>(wordsPerRow_) * height_, 0);
+  if (coverage_.size() < stride) coverage_.resize(stride);
+
+  const float ox = static_cast<float>(x0), oy = static_cast<float>(y0);
+  for (std::size_t c = 0; c < path.ContourCount(); ++c) {
+    const auto contour = path.Contour(c);
+    const std::size_t n = contour.size();
+    if (n < 3) continue;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point& a = contour[i];
+      const Point& b = contour[i + 1 < n ? i + 1 : 0];
+      AddEdge(a.x - ox, a.y - oy, b.x - ox, b.y - oy);
+    }
+  }
+
+  const float firstCol = clip.ColumnFactor(x0), lastCol = clip.ColumnFactor(x1 - 1);
+  for (int y = 0; y < height_; ++y) {
+    const std::uint64_t* bits = touched_.data() + static_cast<std::size_t>(wordsPerRow_) * y;
+    bool any = false;
+    for (int w = 0; w < wordsPerRow_; ++w) any |= bits[w] != 0;
+    if (!any) continue;
+    float* row = cells_.data() + stride * y;
+    const float rowFactor = clip.RowFactor(y0 + y);
+    int runStart = -1, runLast = -1;
+    // Hands the covered run on, with the clip's partial rows and columns.
+    const auto flush = [&] {
+      if (runStart < 0) return;
+      float* cov = coverage_.data();
+      if (rowFactor < 1.f)
+        for (int x = runStart; x <= runLast; ++x) cov[x] *= rowFactor;
+      if (runStart == 0) cov[0] *= firstCol;
+      if (runLast == width_ - 1 && width_ > 1) cov[width_ - 1] *= lastCol;
+      sink.Row(y0 + y, x0 + runStart, runLast - runStart + 1, cov + runStart);
+      runStart = -1;
+    };
+    float sum = 0.f;
+    for (int b = 0; b < blocksPerRow_; ++b) {
+      const int bx0 = b * kBlock;
+      if (bx0 >= width_) break;
+      const int bx1 = std::min(bx0 + kBlock, width_);
+      if (!(bits[b >> 6] >> (b & 63) & 1)) {
+        // No edge here: the winding is whole, so either nothing or a constant.
+        if (std::fabs(sum) < 1e-4f) {
+          sum = 0.f;
+          flush();
+          continue;
+        }
+        const float c = std::min(std::fabs(sum), 1.f);
+        std::fill(coverage_.begin() + bx0, coverage_.begin() + bx1, c);
+        if (runStart < 0) runStart = bx0;
+        runLast = bx1 - 1;
+        continue;
+      }
+      for (int x = bx0; x < bx1; ++x) {
+        sum += row[x];
+        row[x] = 0.f;
+        const float c = std::min(std::fabs(sum), 1.f);
+        coverage_[x] = c;
+        if (c > 0.f) {
+          if (runStart < 0) runStart = x;
+          runLast = x;
+        }
+      }
+    }
+    row[width_] = 0.f;
+    row[width_ + 1] = 0.f;
+    flush();
+  }
+}
+
+// Splits the edge where it leaves the columns [0, width]; outside them it
+// runs along the border, which leaves the coverage inside unchanged.
+void Rasterizer::AddEdge(float x0, float y0, float x1, float y1) {
+  if (y0 == y1) return;
+  const float w = static_cast<float>(width_);
+  float ts[2];
+  int nt = 0;
+  const auto crossing = [&](float x) {
+    if ((x0 < x && x1 > x) || (x0 > x && x1 < x)) ts[nt++] = (x - x0) / (x1 - x0);
+  };
+  crossing(0.f);
+  crossing(w);
+  if (nt == 2 && ts[0] > ts[1]) std::swap(ts[0], ts[1]);
+  float px = x0, py = y0;
+  for (int i = 0; i < nt; ++i) {
+    const float qx = x0 + (x1 - x0) * ts[i], qy = y0 + (y1 - y0) * ts[i];
+    AddClampedEdge(px, py, qx, qy);
+    px = qx;
+    py = qy;
+  }
+  AddClampedEdge(px, py, x1, y1);
+}
+
+void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  x0 = std::clamp(x0, 0.f, w);
+  x1 = std::clamp(x1, 0.f, w);
+  if (y0 == y1) return;
+  const float dir = y1 > y0 ? 1.f : -1.f;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  if (y1 <= 0.f || y0 >= h) return;
+  const float dxdy = (x1 - x0) / (y1 - y0);
+  const int rowBegin = std::max(static_cast<int>(std::floor(y0)), 0);
+  const int rowEnd = std::min(static_cast<int>(std::ceil(y1)), height_);
+  for (int row = rowBegin; row < rowEnd; ++row) {
+    const float ya = std::max(y0, static_cast<float>(row));
+    const float yb = std::min(y1, static_cast<float>(row + 1));
+    if (yb <= ya) continue;
+    const float xa = std::clamp(x0 + (ya - y0) * dxdy, 0.f, w);
+    const float xb = std::clamp(x0 + (yb - y0) * dxdy, 0.f, w);
+    AddRowPiece(row, xa, xb, (yb - ya) * dir);
+  }
+}
+
+// One piece of an edge inside a single pixel row, of signed height dy. Each
+// cell receives the change, from the previous cell, of the area that the
+// piece covers to its right; the running sum then yields the coverage.
+void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
+  float* cells = cells_.data() + (static_cast<std::size_t>(width_) + 2) * row;
+  float lo = std::min(xa, xb), hi = std::max(xa, xb);
+  const int first = static_cast<int>(std::floor(lo));
+  int last = static_cast<int>(std::ceil(hi)) - 1;
+  if (last < first) last = first;  // a vertical piece on a column border
+  if (last == first) {
+    const float mid = 0.5f * (lo + hi) - static_cast<float>(first);
+    cells[first] += dy * (1.f - mid);
+    cells[first + 1] += dy * mid;
+  } else {
+    const float k = dy / (hi - lo);
+    float below = 0.f, previous = 0.f;
+    for (int c = first; c <= last; ++c) {
+      const float a = std::max(lo, static_cast<float>(c));
+      const float b = std::min(hi, static_cast<float>(c + 1));
+      const float h = k * (b - a);
+      const float prefix = below + h * (static_cast<float>(c + 1) - 0.5f * (a + b));
+      cells[c] += prefix - previous;
+      previous = prefix;
+      below += h;
+    }
+    cells[last + 1] += dy - previous;
+  }
+  std::uint64_t* bits = touched_.data() + static_cast<std::size_t>(wordsPerRow_) * row;
+  for (int b = first / kBlock; b <= (last + 1) / kBlock; ++b) bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "framework/graphics/path.h"
+
+namespace iplug::igraphics {
+
+// A clip rectangle in device pixels; its edges may fall inside pixels, which
+// then count the part of their area that lies inside.
+struct ClipBox {
+  float l = 0.f, t = 0.f, r = 0.f, b = 0.f;
+
+  bool Empty() const { return !(r > l && b > t); }
+  ClipBox Intersect(const ClipBox& o) const {
+    return {std::max(l, o.l), std::max(t, o.t), std::min(r, o.r), std::min(b, o.b)};
+  }
+  float ColumnFactor(int x) const { return Overlap(static_cast<float>(x), l, r); }
+  float RowFactor(int y) const { return Overlap(static_cast<float>(y), t, b); }
+
+private:
+  static float Overlap(float p, float lo, float hi) {
+    return std::clamp(std::min(p + 1.f, hi) - std::max(p, lo), 0.f, 1.f);
+  }
+};
+
+// Receives the coverage of one row: `coverage[i]` in [0, 1] for pixel x + i.
+class CoverageSink {
+public:
+  virtual void Row(int y, int x, int count, const float* coverage) = 0;
+
+protected:
+  ~CoverageSink() = default;
+};
+
+// Scan conversion by exact area coverage: every edge adds, to the cells it
+// crosses, the signed area it covers; a running sum along the row then gives
+// each pixel's covered fraction, and |sum| clamped to 1 is the non-zero
+// coverage. Works on the path's bounds within the clip only. Keeps its
+// buffers between shapes: allocates only while they grow.
+class Rasterizer {
+public:
+  // Fills the path (device coordinates) inside `clip` and hands the covered
+  // runs of each row to the sink, top to bottom, left to right; long stretches
+  // without coverage are skipped, zeros inside a run are possible.
+  void Fill(const Path& path, const ClipBox& clip, CoverageSink& sink);
+
+private:
+  // An axis-aligned rectangle needs no edges: its coverage is the product of
+  // its horizontal and vertical overlap with each pixel (within the clip).
+  bool FillRectangle(const Path& path, const ClipBox& clip, CoverageSink& sink);
+  void AddEdge(float x0, float y0, float x1, float y1);
+  void AddClampedEdge(float x0, float y0, float x1, float y1);
+  void AddRowPiece(int row, float xa, float xb, float dy);
+
+  // Cells are scanned in blocks; a block that no edge touched has a whole
+  // winding throughout, so it is skipped or filled without summing.
+  static constexpr int kBlock = 16;
+
+  int width_ = 0, height_ = 0;
+  int blocksPerRow_ = 0, wordsPerRow_ = 0;
+  std::vector<float> cells_;   // (width_ + 2) per row
+  std::vector<std::uint64_t> touched_;  // a bit per block of cells, per row
+  std::vector<float> coverage_;
+};
+
+} // namespace iplug::igraphics

@@ -1,0 +1,302 @@
+#include "framework/graphics/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/graphics/compositing.h"
+#include "framework/graphics/shapes.h"
+
+namespace iplug::igraphics {
+
+namespace {
+
+class SolidSink final : public CoverageSink {
+public:
+  SolidSink(Pixmap& target, Color c) : target_(target), word_(PremultipliedWord(c)) {}
+
+  void Row(int y, int x, int count, const float* coverage) override {
+    std::uint8_t* d = target_.Row(y) + 4 * x;
+    for (int i = 0; i < count; ++i, d += 4) CoverPixel(d, word_, CoverageByte(coverage[i]));
+  }
+
+private:
+  Pixmap& target_;
+  std::uint32_t word_;
+};
+
+// Samples the image bilinearly at each covered pixel's centre, mapped back
+// through the inverse of the image's placement; texels beyond the border
+// repeat the border. Without rotation the horizontal sample positions are
+// the same on every row (a table) and each row first blends its two source
+// rows into one.
+class ImageSink final : public CoverageSink {
+public:
+  ImageSink(Pixmap& target, const ImageLevel& image, bool opaque, const Transform& deviceToImage,
+            std::vector<std::int32_t>& columns, std::vector<std::uint32_t>& blended)
+      : target_(target), image_(image), opaque_(opaque), map_(deviceToImage), columns_(columns),
+        blended_(blended) {
+    axisAligned_ = map_.b == 0 && map_.c == 0;
+    if (!axisAligned_) return;
+    // Per device column: left texel index and weight of the right one (0..255).
+    const int w = target.Width();
+    columns_.resize(static_cast<std::size_t>(w) * 2);
+    for (int x = 0; x < w; ++x) {
+      const double u = map_.a * (x + 0.5) + map_.e - 0.5;
+      const double fu = std::floor(u);
+      columns_[2 * x] = static_cast<std::int32_t>(std::clamp(fu, -2.0, image.width + 1.0));
+      columns_[2 * x + 1] = static_cast<std::int32_t>((u - fu) * 256.0);
+    }
+    blended_.resize(static_cast<std::size_t>(image.width) + 2);
+  }
+
+  void Row(int y, int x, int count, const float* coverage) override {
+    if (axisAligned_)
+      AlignedRow(y, x, count, coverage);
+    else
+      GeneralRow(y, x, count, coverage);
+  }
+
+private:
+  static std::uint32_t Clamp(std::int64_t i, int n) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(i, 0, n - 1));
+  }
+
+  void AlignedRow(int y, int x, int count, const float* coverage) {
+    const int w = image_.width, h = image_.height;
+    const double v = map_.d * (y + 0.5) + map_.f - 0.5;
+    const double fv = std::floor(v);
+    const auto iv = static_cast<std::int64_t>(std::clamp(fv, -2.0, h + 1.0));
+    const auto fy = static_cast<std::uint32_t>((v - fv) * 256.0);
+    const std::uint32_t* r0 = image_.Row(static_cast<int>(Clamp(iv, h)));
+    const std::uint32_t* r1 = image_.Row(static_cast<int>(Clamp(iv + 1, h)));
+    // The texel columns this span reads, in either direction.
+    std::int32_t lo = columns_[2 * x], hi = columns_[2 * (x + count - 1)];
+    if (lo > hi) std::swap(lo, hi);
+    lo = static_cast<std::int32_t>(Clamp(lo, w));
+    hi = static_cast<std::int32_t>(Clamp(hi + 1, w));
+    const std::uint32_t* row = r0;
+    if (fy != 0 && r0 != r1) {
+      for (std::int32_t i = lo; i <= hi; ++i) blended_[i] = MixWords(r0[i], r1[i], fy);
+      row = blended_.data();
+    }
+    std::uint8_t* d = target_.Row(y) + 4 * x;
+    const std::int32_t* col = columns_.data() + 2 * x;
+    const bool opaque = opaque_;
+    for (int i = 0; i < count; ++i, d += 4, col += 2) {
+      const std::uint32_t c8 = CoverageByte(coverage[i]);
+      if (c8 == 0) continue;
+      const std::int32_t u = col[0];
+      std::uint32_t texel;
+      if (u >= 0 && u + 1 < w)
+        texel = MixWords(row[u], row[u + 1], static_cast<std::uint32_t>(col[1]));
+      else
+        texel = MixWords(row[Clamp(u, w)], row[Clamp(u + 1, w)], static_cast<std::uint32_t>(col[1]));
+      if (c8 == 255 && opaque)
+        StorePixel(d, texel);
+      else
+        CoverPixel(d, texel, c8);
+    }
+  }
+
+  void GeneralRow(int y, int x, int count, const float* coverage) {
+    constexpr double kOne = 65536.0;
+    // Texel centres lie at i + 0.5.
+    std::int64_t u = std::llround((map_.a * (x + 0.5) + map_.c * (y + 0.5) + map_.e - 0.5) * kOne);
+    std::int64_t v = std::llround((map_.b * (x + 0.5) + map_.d * (y + 0.5) + map_.f - 0.5) * kOne);
+    const std::int64_t du = std::llround(map_.a * kOne), dv = std::llround(map_.b * kOne);
+    const int w = image_.width, h = image_.height;
+    std::uint8_t* d = target_.Row(y) + 4 * x;
+    for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
+      const std::uint32_t c8 = CoverageByte(coverage[i]);
+      if (c8 == 0) continue;
+      const std::int64_t ix = u >> 16, iy = v >> 16;
+      const auto fx = static_cast<std::uint32_t>((u >> 8) & 255);
+      const auto fy = static_cast<std::uint32_t>((v >> 8) & 255);
+      const std::uint32_t* r0 = image_.Row(static_cast<int>(Clamp(iy, h)));
+      const std::uint32_t* r1 = image_.Row(static_cast<int>(Clamp(iy + 1, h)));
+      const std::uint32_t x0 = Clamp(ix, w), x1 = Clamp(ix + 1, w);
+      const std::uint32_t top = MixWords(r0[x0], r0[x1], fx);
+      const std::uint32_t bottom = MixWords(r1[x0], r1[x1], fx);
+      CoverPixel(d, MixWords(top, bottom, fy), c8);
+    }
+  }
+
+  Pixmap& target_;
+  const ImageLevel& image_;
+  bool opaque_;
+  Transform map_;
+  std::vector<std::int32_t>& columns_;
+  std::vector<std::uint32_t>& blended_;
+  bool axisAligned_ = false;
+};
+
+ClipBox DeviceClip(const DrawCommand& cmd, const Pixmap& target, float scale) {
+  ClipBox box{0.f, 0.f, static_cast<float>(target.Width()), static_cast<float>(target.Height())};
+  if (cmd.clipped)
+    box = box.Intersect({cmd.clip.l * scale, cmd.clip.t * scale, cmd.clip.r * scale,
+                         cmd.clip.b * scale});
+  return box;
+}
+
+} // namespace
+
+bool Renderer::LoadFont(std::string_view key, std::span<const std::uint8_t> ttf) {
+  std::unique_ptr<Font> font = Font::FromBytes(ttf);
+  if (!font) return false;
+  fonts_[std::string(key)] = std::move(font);
+  return true;
+}
+
+Font* Renderer::FindFont(std::string_view key) {
+  const auto it = fonts_.find(key);
+  return it == fonts_.end() ? nullptr : it->second.get();
+}
+
+void Renderer::FillSolid(const ClipBox& clip, Pixmap& target, Color c) {
+  SolidSink sink(target, c);
+  rasterizer_.Fill(path_, clip, sink);
+}
+
+void Renderer::StrokePolylines(const DisplayList& list, const DrawCommand& cmd) {
+  const auto vertices = list.Path(cmd);
+  std::size_t i = 0;
+  while (i < vertices.size()) {
+    polyline_.clear();
+    polyline_.push_back(vertices[i].p);
+    ++i;
+    while (i < vertices.size() && !vertices[i].move) polyline_.push_back(vertices[i++].p);
+    stroker_.Stroke(polyline_, cmd.width, path_);
+  }
+}
+
+void Renderer::Render(const DisplayList& list, Pixmap& target, float scale) {
+  if (!(scale > 0) || target.Width() <= 0 || target.Height() <= 0) return;
+  const Transform toDevice = Transform::Scale(scale);
+  for (const DrawCommand& cmd : list.Commands()) {
+    const ClipBox clip = DeviceClip(cmd, target, scale);
+    if (clip.Empty()) continue;
+    const Transform device = cmd.transform.Then(toDevice);
+    const double ppu = device.ScaleFactor();
+    path_.Clear();
+    switch (cmd.op) {
+    case DrawOp::FillRoundRect:
+      AppendRoundRect(path_, cmd.box, cmd.radius, ppu);
+      break;
+    case DrawOp::StrokeRoundRect: {
+      if (!(cmd.width > 0)) break;
+      // The band between the outline offset outwards and inwards by half the
+      // width; sharp corners stay sharp outside.
+      const float hw = 0.5f * cmd.width;
+      const float radius = std::max(cmd.radius, 0.f);
+      const Rect outer{cmd.box.l - hw, cmd.box.t - hw, cmd.box.r + hw, cmd.box.b + hw};
+      const Rect inner{cmd.box.l + hw, cmd.box.t + hw, cmd.box.r - hw, cmd.box.b - hw};
+      AppendRoundRect(path_, outer, radius > 0 ? radius + hw : 0.f, ppu);
+      if (inner.HasArea()) AppendRoundRect(path_, inner, std::max(radius - hw, 0.f), ppu, true);
+      break;
+    }
+    case DrawOp::Line: {
+      const Point pts[2] = {cmd.points[0], cmd.points[1]};
+      stroker_.Stroke(pts, cmd.width, path_);
+      break;
+    }
+    case DrawOp::StrokePath:
+      StrokePolylines(list, cmd);
+      break;
+    case DrawOp::StrokeArc: {
+      const float hw = 0.5f * cmd.width;
+      if (hw > 0)
+        AppendArcBand(path_, cmd.points[0], cmd.radius - hw, cmd.radius + hw, cmd.angle0,
+                      cmd.angle1, ppu);
+      break;
+    }
+    case DrawOp::FillCircle:
+      AppendCircle(path_, cmd.points[0], cmd.radius, ppu);
+      break;
+    case DrawOp::FillTriangle:
+      AppendTriangle(path_, cmd.points[0], cmd.points[1], cmd.points[2]);
+      break;
+    case DrawOp::Image:
+      DrawImage(cmd, device, clip, target);
+      continue;
+    case DrawOp::Text:
+      DrawText(cmd, device, clip, target);
+      continue;
+    }
+    if (path_.Empty()) continue;
+    path_.Transform(device);
+    FillSolid(clip, target, cmd.color);
+  }
+}
+
+void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,
+                         Pixmap& target) {
+  if (!cmd.image || !cmd.box.HasArea()) return;
+  const Image& image = *cmd.image;
+  AppendRect(path_, cmd.box);
+  path_.Transform(device);
+  const Transform toDevice = device.Inverted();
+  // Filter from the halved copy on which a device pixel spans one to two
+  // texels: bilinear alone would skip texels when drawing much smaller.
+  int level = 0;
+  {
+    const double ux = image.Width() / static_cast<double>(cmd.box.W());
+    const double uy = image.Height() / static_cast<double>(cmd.box.H());
+    const double fx = std::hypot(toDevice.a * ux, toDevice.b * uy);
+    const double fy = std::hypot(toDevice.c * ux, toDevice.d * uy);
+    const double footprint = std::max(fx, fy);
+    while (footprint >= 2.0 * (1 << level) && level + 1 < image.LevelCount()) ++level;
+  }
+  const ImageLevel& texels = image.Level(level);
+  const double sx = texels.width / static_cast<double>(cmd.box.W());
+  const double sy = texels.height / static_cast<double>(cmd.box.H());
+  const Transform userToImage{sx, 0, 0, sy, -cmd.box.l * sx, -cmd.box.t * sy};
+  ImageSink sink(target, texels, image.Opaque(), toDevice.Then(userToImage), imageColumns_, imageRow_);
+  rasterizer_.Fill(path_, clip, sink);
+}
+
+void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,
+                        Pixmap& target) {
+  Font* font = FindFont(cmd.font);
+  if (!font || cmd.text.empty()) return;
+  const float pixelSize = static_cast<float>(cmd.size * device.ScaleFactor());
+  if (!(pixelSize > 0.5f) || pixelSize > 2000.f) return;
+  const float width = font->Layout(cmd.text, pixelSize, glyphs_);
+  const Point centre = device.Apply({cmd.box.MW(), cmd.box.MH()});
+  // The middle between ascender and descender goes to the box's middle;
+  // the baseline sits on a whole pixel so that stems stay crisp.
+  const float baseline =
+      std::round(centre.y + 0.5f * (font->Ascent(pixelSize) + font->Descent(pixelSize)));
+  const float startX = centre.x - 0.5f * width;
+  const std::uint32_t word = PremultipliedWord(cmd.color);
+  const int clipL = static_cast<int>(std::floor(clip.l)), clipR = static_cast<int>(std::ceil(clip.r));
+  const int clipT = static_cast<int>(std::floor(clip.t)), clipB = static_cast<int>(std::ceil(clip.b));
+  const int by = static_cast<int>(baseline);
+  for (const PlacedGlyph& g : glyphs_) {
+    const float x = startX + g.x;
+    int ix = static_cast<int>(std::floor(x));
+    int sub = static_cast<int>(std::lround((x - static_cast<float>(ix)) * Font::kSubpixelSteps));
+    if (sub == Font::kSubpixelSteps) {
+      sub = 0;
+      ++ix;
+    }
+    const GlyphMask& mask = font->Mask(g.glyph, pixelSize, sub);
+    if (mask.width == 0) continue;
+    const int left = ix + mask.left, top = by + mask.top;
+    const int x0 = std::max(left, clipL), x1 = std::min(left + mask.width, clipR);
+    const int y0 = std::max(top, clipT), y1 = std::min(top + mask.height, clipB);
+    for (int y = y0; y < y1; ++y) {
+      const float rowFactor = clip.RowFactor(y);
+      const std::uint8_t* m = mask.coverage.data() + static_cast<std::size_t>(y - top) * mask.width;
+      std::uint8_t* d = target.Row(y) + 4 * x0;
+      for (int px = x0; px < x1; ++px, d += 4) {
+        std::uint32_t c8 = m[px - left];
+        if (c8 == 0) continue;
+        if (px == x0 || px == x1 - 1 || rowFactor < 1.f)
+          c8 = CoverageByte(static_cast<float>(c8) / 255.f * rowFactor * clip.ColumnFactor(px));
+        CoverPixel(d, word, c8);
+      }
+    }
+  }
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/graphics/display_list.h"
+#include "framework/graphics/font.h"
+#include "framework/graphics/path.h"
+#include "framework/graphics/pixmap.h"
+#include "framework/graphics/rasterizer.h"
+#include "framework/graphics/stroker.h"
+
+namespace iplug::igraphics {
+
+// Plays a display list into a pixmap at a scale (device pixels per canvas
+// unit): shapes and strokes become paths, the rasterizer gives coverage, and
+// solid colours, images (bilinear) and glyph masks are composited
+// source-over. Holds the fonts by key and scratch buffers that it reuses, so
+// that after the first frames rendering does not allocate (glyph cache growth
+// apart). Main thread only.
+class Renderer {
+public:
+  // Registers a TrueType font under a key; false when the bytes are no font.
+  bool LoadFont(std::string_view key, std::span<const std::uint8_t> ttf);
+  Font* FindFont(std::string_view key);
+
+  void Render(const DisplayList& list, Pixmap& target, float scale);
+
+private:
+  void FillSolid(const ClipBox& clip, Pixmap& target, Color c);
+  void DrawImage(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,
+                 Pixmap& target);
+  void DrawText(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,
+                Pixmap& target);
+  void StrokePolylines(const DisplayList& list, const DrawCommand& cmd);
+
+  std::map<std::string, std::unique_ptr<Font>, std::less<>> fonts_;
+  Path path_;
+  Stroker stroker_;
+  Rasterizer rasterizer_;
+  std::vector<Point> polyline_;
+  std::vector<PlacedGlyph> glyphs_;
+  std::vector<std::int32_t> imageColumns_;
+  std::vector<std::uint32_t> imageRow_;
+};
+
+} // namespace iplug::igraphics

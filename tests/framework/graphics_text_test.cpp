@@ -1,0 +1,156 @@
+// Text with the embedded Roboto: centring, kerning, sub-pixel placement,
+// the glyph cache and clipping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/graphics/canvas.h"
+#include "framework/graphics/renderer.h"
+#include "framework/platform/resources.h"
+
+namespace iplug::igraphics {
+namespace {
+
+constexpr Color kWhite{255, 255, 255, 255};
+
+struct Ink {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive pixel bounds
+  double sum = 0, sumX = 0;
+  bool Any() const { return right >= 0; }
+  double CentreX() const { return sumX / sum; }
+};
+
+Ink InkOf(const Pixmap& p) {
+  Ink ink;
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0; x < p.Width(); ++x) {
+      const int a = p.Pixel(x, y)[3];
+      if (a == 0) continue;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+      ink.sum += a;
+      ink.sumX += a * (x + 0.5);
+    }
+  return ink;
+}
+
+class Text : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(renderer.LoadFont("KestFont", platform::FindEmbeddedResource("Roboto-Regular.ttf")));
+  }
+  const Pixmap& Render(int w, int h, float scale = 1.f) {
+    pixmap.Resize(w, h);
+    renderer.Render(canvas.List(), pixmap, scale);
+    return pixmap;
+  }
+
+  Canvas canvas;
+  Renderer renderer;
+  Pixmap pixmap;
+};
+
+TEST_F(Text, CentredInItsBox) {
+  for (const float scale : {0.65f, 1.f, 1.5f}) {
+    canvas.Clear();
+    canvas.DrawText("KestFont", 18, kWhite, "HIH", {20, 10, 140, 50});
+    const Ink ink = InkOf(Render(200, 80, scale));
+    ASSERT_TRUE(ink.Any());
+    // A symmetric word: its ink is centred on the box to a pixel.
+    EXPECT_NEAR(ink.CentreX(), 80 * scale, 1.0) << scale;
+    // Capitals sit a little below the middle: the middle of ascender and
+    // descender is centred, and capitals have no descender.
+    const double middle = 0.5 * (ink.top + ink.bottom + 1);
+    EXPECT_GT(middle, 30 * scale - 1) << scale;
+    EXPECT_LT(middle, 30 * scale + 0.2 * 18 * scale) << scale;
+    // Cap height of Roboto is 0.711 em, em = size x 2048 / 2400; partly
+    // covered rows above and below count too.
+    EXPECT_NEAR(ink.bottom + 1 - ink.top, 18 * scale * 0.711 * 2048 / 2400 + 1, 1.0) << scale;
+  }
+}
+
+TEST_F(Text, GrowsWithTheScale) {
+  canvas.DrawText("KestFont", 20, kWhite, "Threshold", {0, 0, 160, 40});
+  const Ink small = InkOf(Render(320, 80, 1.f));
+  const Ink large = InkOf(Render(320, 80, 1.5f));
+  EXPECT_NEAR(large.right - large.left, 1.5 * (small.right - small.left), 2.0);
+}
+
+TEST_F(Text, KerningTightensPairs) {
+  Font* font = renderer.FindFont("KestFont");
+  ASSERT_NE(font, nullptr);
+  std::vector<PlacedGlyph> glyphs;
+  const float av = font->Layout("AV", 40, glyphs);
+  const float a = font->Layout("A", 40, glyphs);
+  const float v = font->Layout("V", 40, glyphs);
+  EXPECT_LT(av, a + v - 0.5f);
+  EXPECT_FLOAT_EQ(font->Layout("", 40, glyphs), 0.f);
+  EXPECT_TRUE(glyphs.empty());
+}
+
+TEST_F(Text, SubPixelPlacementAndWholePixelShifts) {
+  const auto render = [&](float dx) {
+    canvas.Clear();
+    canvas.DrawText("KestFont", 16, kWhite, "Limiter", {10 + dx, 0, 90 + dx, 30});
+    Render(120, 30);
+    return std::vector<std::uint8_t>(pixmap.Data(), pixmap.Data() + 120 * 30 * 4);
+  };
+  const auto base = render(0);
+  const auto quarter = render(0.25f);
+  const auto whole = render(1.f);
+  EXPECT_NE(base, quarter);  // a quarter pixel moves the glyphs' masks
+  // One whole pixel moves every pixel by one column.
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x + 1 < 120; ++x)
+      ASSERT_EQ(base[(y * 120 + x) * 4 + 3], whole[(y * 120 + x + 1) * 4 + 3]) << x << "," << y;
+}
+
+TEST_F(Text, GlyphsAreCachedPerSizeAndScale) {
+  Font* font = renderer.FindFont("KestFont");
+  canvas.DrawText("KestFont", 18, kWhite, "Reset", {0, 0, 100, 30});
+  Render(100, 30);
+  const std::size_t first = font->CachedGlyphs();
+  EXPECT_GE(first, 4u);  // R e s t
+  Render(100, 30);
+  EXPECT_EQ(font->CachedGlyphs(), first);
+  Render(150, 45, 1.5f);
+  EXPECT_GT(font->CachedGlyphs(), first);
+}
+
+TEST_F(Text, NothingForEmptyTextOrUnknownFontAndClipped) {
+  canvas.DrawText("KestFont", 18, kWhite, "", {0, 0, 100, 30});
+  canvas.DrawText("NoSuchFont", 18, kWhite, "Held", {0, 0, 100, 30});
+  EXPECT_FALSE(InkOf(Render(100, 30)).Any());
+
+  canvas.Clear();
+  canvas.SetClip({0, 0, 50, 30});
+  canvas.DrawText("KestFont", 18, kWhite, "Live spectrum", {0, 0, 100, 30});
+  const Ink ink = InkOf(Render(100, 30));
+  ASSERT_TRUE(ink.Any());
+  EXPECT_LE(ink.right, 49);
+}
+
+TEST(Fonts, RejectsBytesThatAreNoFont) {
+  Renderer r;
+  const std::uint8_t junk[64] = {1, 2, 3};
+  EXPECT_FALSE(r.LoadFont("KestFont", junk));
+  EXPECT_FALSE(r.LoadFont("KestFont", {}));
+  EXPECT_EQ(r.FindFont("KestFont"), nullptr);
+}
+
+TEST(Utf8, DecodesAndReplacesMalformedBytes) {
+  const std::string s = "a\xC3\xA9\xE2\x80\x93\xF0\x9F\x8E\xB5\xC3";
+  std::size_t i = 0;
+  EXPECT_EQ(NextCodePoint(s, i), U'a');
+  EXPECT_EQ(NextCodePoint(s, i), U'\u00E9');
+  EXPECT_EQ(NextCodePoint(s, i), U'\u2013');
+  EXPECT_EQ(NextCodePoint(s, i), U'\U0001F3B5');
+  EXPECT_EQ(NextCodePoint(s, i), U'\uFFFD');  // truncated sequence at the end
+  EXPECT_EQ(i, s.size());
+}
+
+} // namespace
+} // namespace iplug::igraphics
