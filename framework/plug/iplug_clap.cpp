@@ -623,13 +623,16 @@ clap_process_status IPlugCLAP::Process(const clap_process* process) noexcept {
   const bool use64 = first && first->data64;
 
   // A host that passes more frames than it promised at activate still gets
-  // its audio processed, in pieces that fit the scratch buffers.
+  // its audio processed, in pieces that fit the scratch buffers. A call of
+  // 0 frames still makes one block call: the block's parameter and reset
+  // work does not depend on frames.
   const uint32_t frames = process->frames_count;
-  for (uint32_t offset = 0; offset < frames;) {
+  uint32_t offset = 0;
+  do {
     const uint32_t chunk = std::min<uint32_t>(frames - offset, static_cast<uint32_t>(mBlockSize));
     ProcessChunk(process, offset, chunk, use64);
     offset += chunk;
-  }
+  } while (offset < frames);
 
   ProcessOutputEvents(process->out_events);
 
