@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include "dsp/parameter_snapshot.h"
 #include "dsp/sample_chain.h"
@@ -462,6 +463,23 @@ TEST_F(ProcessTest, InPlaceBuffersGiveTheSameOutput) {
     p->destroy(p);
   }
   EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(ProcessTest, SubnormalsAreFlushedDuringProcessOnly) {
+  Create();
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+  AudioBuffers buffers(2, 2, 64, true);
+  const double tiny = std::numeric_limits<double>::denorm_min() * 4096.0;
+  for (uint32_t i = 0; i < 64; ++i)
+    for (uint32_t c = 0; c < 2; ++c)
+      buffers.SetInput(c, i, tiny);
+  buffers.FillOutputs(1.0);
+  const unsigned before = _mm_getcsr();
+  buffers.Process(plugin, 64);
+  EXPECT_EQ(_mm_getcsr(), before); // the caller's state is back
+  for (uint32_t i = 0; i < 64; ++i)
+    ASSERT_EQ(buffers.Output(0, i), 0.0) << "frame " << i; // read as 0, not carried
 }
 
 TEST_F(ProcessTest, StatusFollowsTheHostsTailExtension) {
