@@ -27,10 +27,16 @@ std::string ModulePath() {
   return path.substr(0, path.find_last_of('/') + 1) + "Kest.clap";
 }
 
-const clap_host kHost = {
-    CLAP_VERSION_INIT, nullptr, "bench", "", "", "1",
-    [](const clap_host*, const char*) -> const void* { return nullptr; },
-    [](const clap_host*) {}, [](const clap_host*) {}, [](const clap_host*) {}};
+const clap_host kHost = {CLAP_VERSION_INIT,
+                         nullptr,
+                         "bench",
+                         "",
+                         "",
+                         "1",
+                         [](const clap_host*, const char*) -> const void* { return nullptr; },
+                         [](const clap_host*) {},
+                         [](const clap_host*) {},
+                         [](const clap_host*) {}};
 
 const clap_input_events kNoEvents = {
     nullptr, [](const clap_input_events*) { return 0u; },
@@ -99,9 +105,9 @@ template <typename T> struct Buffers {
 
 void ReportPerFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(kFrames),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_frame"] = benchmark::Counter(
+      static_cast<double>(kFrames),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Argument: subnormal input (0 or 1).

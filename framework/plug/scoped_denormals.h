@@ -29,7 +29,7 @@ public:
 
 private:
 #ifdef IPLUG_HAVE_MXCSR
-  static constexpr unsigned kFlushToZero = 0x8000;     // MXCSR.FZ
+  static constexpr unsigned kFlushToZero = 0x8000;      // MXCSR.FZ
   static constexpr unsigned kDenormalsAreZero = 0x0040; // MXCSR.DAZ
   unsigned mSaved = 0;
 #endif

@@ -16,8 +16,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <elf.h>
 #include <cstring>
+#include <elf.h>
 #endif
 
 namespace kest::test {

@@ -104,7 +104,12 @@ TEST_F(ProcessTest, AudioConfigurationChosenAtInit) {
       {"mono track", true, false, 1, 1, {}},
       {"stereo track", true, false, 2, 2, {}},
       {"six-channel track", true, false, 6, 2, {}},
-      {"incomplete track info", true, true, 1, 2, {"clap_host_track_info is partially implemented"}},
+      {"incomplete track info",
+       true,
+       true,
+       1,
+       2,
+       {"clap_host_track_info is partially implemented"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,9 +174,9 @@ struct ParamEvent {
 // One step of a host session.
 struct Step {
   enum Kind { kBlock, kHostReset, kReactivate } kind;
-  uint32_t frames = 0;          // kBlock
+  uint32_t frames = 0; // kBlock
   std::vector<ParamEvent> events;
-  double rate = 0.0;            // kReactivate
+  double rate = 0.0; // kReactivate
 };
 
 // The same snapshots through an independent sample chain.
@@ -197,10 +202,14 @@ struct ReferenceChain {
 
 double Signal(uint64_t t, int channel) {
   switch (t % 997) {
-  case 5: return kNaN;
-  case 6: return kInf;
-  case 7: return -kInf;
-  default: break;
+  case 5:
+    return kNaN;
+  case 6:
+    return kInf;
+  case 7:
+    return -kInf;
+  default:
+    break;
   }
   return 1.8 * std::sin(0.0123 * static_cast<double>(t) + 0.7 * channel) *
          (0.5 + 0.5 * std::sin(0.00041 * static_cast<double>(t)));
@@ -215,14 +224,14 @@ std::vector<Step> Session() {
     steps.push_back({Step::kBlock, frames, std::move(events), 0.0});
   };
   block(256);
-  block(0, {{4, 0.5, -12.0}});                          // Threshold -12 dB
-  block(300, {{0, 0.5, 3.0}, {3, 0.75, -4.5}});         // In Gain +3, Clip Threshold -4.5
+  block(0, {{4, 0.5, -12.0}});                  // Threshold -12 dB
+  block(300, {{0, 0.5, 3.0}, {3, 0.75, -4.5}}); // In Gain +3, Clip Threshold -4.5
   block(1);
   block(512, {{6, 0.0, 1.0}, {6, 1.0, 100.0}, {6, 0.5, 50.5}, {6, 0.0, 1.0}}); // only the last
-  block(77, {{8, 0.5, 1.0}, {1, 0.25, 3.0}});           // Limiter enabled 0.5 reads as on
+  block(77, {{8, 0.5, 1.0}, {1, 0.25, 3.0}}); // Limiter enabled 0.5 reads as on
   steps.push_back({Step::kHostReset, 0, {}, 0.0});
-  block(200, {{7, 0.0, 0.0}});                          // Clipper off: a crossfade
-  block(512, {{2, 0.5, -3.0}, {5, 0.5, -9.0}});         // Out Gain -3, Ceiling -9
+  block(200, {{7, 0.0, 0.0}});                  // Clipper off: a crossfade
+  block(512, {{2, 0.5, -3.0}, {5, 0.5, -9.0}}); // Out Gain -3, Ceiling -9
   block(128, {{8, 0.0, 0.0}, {9, 1.0, 1.0}});
   steps.push_back({Step::kReactivate, 0, {}, 96000.0});
   block(400, {{8, 1.0, 1.0}, {7, 1.0, 1.0}, {0, 1.0, 18.0}});
@@ -304,8 +313,8 @@ TEST_P(ProcessFormatTest, OutputIsTheSampleChainsFrameStep) {
     int mismatches = 0;
     for (uint32_t c = 0; c < fc.channels; ++c) {
       for (uint32_t i = 0; i < step.frames && mismatches < 5; ++i) {
-        const double want = fc.use64 ? expected[c][i]
-                                     : static_cast<double>(static_cast<float>(expected[c][i]));
+        const double want =
+            fc.use64 ? expected[c][i] : static_cast<double>(static_cast<float>(expected[c][i]));
         if (!(buffers.Output(c, i) == want)) {
           ++mismatches;
           ADD_FAILURE() << "channel " << c << " frame " << i << ": " << buffers.Output(c, i)
@@ -404,8 +413,7 @@ TEST_F(ProcessTest, MissingInputChannelsReadZeros) {
       ref.Block(in, expected, static_cast<int>(c.outChannels), 64);
       for (uint32_t ch = 0; ch < c.outChannels; ++ch)
         for (uint32_t i = 0; i < 64; ++i)
-          ASSERT_EQ(narrow.Output(ch, i),
-                    use64 ? expected[ch][i] : double(float(expected[ch][i])))
+          ASSERT_EQ(narrow.Output(ch, i), use64 ? expected[ch][i] : double(float(expected[ch][i])))
               << "channel " << ch << " frame " << i;
     }
     p->destroy(p);
@@ -493,7 +501,10 @@ TEST_F(ProcessTest, StatusFollowsTheHostsTailExtension) {
   const Case cases[] = {
       {"with tail", true, false, CLAP_PROCESS_TAIL, {}},
       {"without tail", false, false, CLAP_PROCESS_CONTINUE_IF_NOT_QUIET, {}},
-      {"incomplete tail", true, true, CLAP_PROCESS_CONTINUE_IF_NOT_QUIET,
+      {"incomplete tail",
+       true,
+       true,
+       CLAP_PROCESS_CONTINUE_IF_NOT_QUIET,
        {"clap_host_tail is partially implemented"}},
   };
   for (const Case& c : cases) {
@@ -718,11 +729,8 @@ TEST_F(ProcessTest, EditorSizingWithoutAWindow) {
   const Case cases[] = {
       {2000, 2000, 1680, 1065}, // scale 1.5
       {500, 500, 728, 461},     // scale 0.65; 710 x 0.65 is just below 461.5 in single precision
-      {1400, 710, 1120, 710},
-      {840, 533, 840, 533},     // 532.5 rounds up
-      {0, 0, 728, 461},
-      {1120, 100000, 1120, 710},
-      {100000, 100000, 1680, 1065},
+      {1400, 710, 1120, 710},   {840, 533, 840, 533}, // 532.5 rounds up
+      {0, 0, 728, 461},         {1120, 100000, 1120, 710}, {100000, 100000, 1680, 1065},
   };
   for (const Case& c : cases) {
     uint32_t cw = c.w, ch = c.h;

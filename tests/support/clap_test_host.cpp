@@ -87,7 +87,9 @@ TestHost::TestHost() : mainThread(std::this_thread::get_id()) {
   };
 }
 
-TestHost* TestHost::Self(const clap_host* host) { return static_cast<TestHost*>(host->host_data); }
+TestHost* TestHost::Self(const clap_host* host) {
+  return static_cast<TestHost*>(host->host_data);
+}
 
 const void* TestHost::GetExtension(const clap_host* host, const char* id) {
   TestHost* self = Self(host);
@@ -352,6 +354,8 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string KestModulePath() { return ExecutableDir() + "Kest.clap"; }
+std::string KestModulePath() {
+  return ExecutableDir() + "Kest.clap";
+}
 
 } // namespace kest::test
