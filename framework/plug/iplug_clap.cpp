@@ -7,6 +7,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "framework/plug/scoped_denormals.h"
+
 namespace iplug {
 
 namespace {
@@ -347,8 +349,8 @@ void IPlugCLAP::ChooseAudioConfiguration() {
   mCurrentConfig = 0;
   clap_track_info info;
   std::memset(&info, 0, sizeof info);
-  if (mHostServices.HasTrackInfo() && mHostServices.GetTrackInfo(&info) &&
-      (info.flags & CLAP_TRACK_INFO_HAS_AUDIO_CHANNEL)) {
+  // GetTrackInfo skips a missing extension and logs an incomplete one.
+  if (mHostServices.GetTrackInfo(&info) && (info.flags & CLAP_TRACK_INFO_HAS_AUDIO_CHANNEL)) {
     for (size_t i = 0; i < mIOConfigs.size(); ++i) {
       if (mIOConfigs[i].nIn == info.audio_channel_count &&
           mIOConfigs[i].nOut == info.audio_channel_count) {
@@ -375,9 +377,9 @@ void IPlugCLAP::Destroy() noexcept {
   if (mHostTimerId != CLAP_INVALID_ID)
     mHostServices.UnregisterTimer(mHostTimerId);
   mTimer.reset();
-  // Requests still queued are for a host that is letting go of this
-  // instance: flushing or rescanning it now would only invite calls into a
-  // destroyed plug-in, so they are dropped.
+  // Still alive here, so a host that answers a request at once finds an
+  // instance to call.
+  mHostServices.RunQueuedRequests();
   delete this;
 }
 
@@ -588,6 +590,7 @@ bool IPlugCLAP::GuiAdjustSize(uint32_t* width, uint32_t* height) {
 clap_process_status IPlugCLAP::Process(const clap_process* process) noexcept {
   if (!process || !mActive || mBlockSize <= 0)
     return CLAP_PROCESS_ERROR;
+  const ScopedDenormals denormals;
 
   if (const clap_event_transport* transport = process->transport) {
     mTransportPlaying = (transport->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
@@ -620,13 +623,16 @@ clap_process_status IPlugCLAP::Process(const clap_process* process) noexcept {
   const bool use64 = first && first->data64;
 
   // A host that passes more frames than it promised at activate still gets
-  // its audio processed, in pieces that fit the scratch buffers.
+  // its audio processed, in pieces that fit the scratch buffers. A call of
+  // 0 frames still makes one block call: the block's parameter and reset
+  // work does not depend on frames.
   const uint32_t frames = process->frames_count;
-  for (uint32_t offset = 0; offset < frames;) {
+  uint32_t offset = 0;
+  do {
     const uint32_t chunk = std::min<uint32_t>(frames - offset, static_cast<uint32_t>(mBlockSize));
     ProcessChunk(process, offset, chunk, use64);
     offset += chunk;
-  }
+  } while (offset < frames);
 
   ProcessOutputEvents(process->out_events);
 

@@ -1,5 +1,6 @@
 #include "support/clap_test_host.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef _WIN32
@@ -67,9 +68,28 @@ TestHost::TestHost() : mainThread(std::this_thread::get_id()) {
     return true;
   };
   mTrackInfoPartial.get = nullptr;
+  mTimerSupport.register_timer = [](const clap_host* h, uint32_t period, clap_id* id) {
+    TestHost* self = Self(h);
+    *id = self->mNextTimerId++;
+    self->timers.emplace_back(*id, period);
+    return true;
+  };
+  mTimerSupport.unregister_timer = [](const clap_host* h, clap_id id) {
+    TestHost* self = Self(h);
+    for (auto it = self->timers.begin(); it != self->timers.end(); ++it) {
+      if (it->first == id) {
+        self->timers.erase(it);
+        ++self->timersUnregistered;
+        return true;
+      }
+    }
+    return false;
+  };
 }
 
-TestHost* TestHost::Self(const clap_host* host) { return static_cast<TestHost*>(host->host_data); }
+TestHost* TestHost::Self(const clap_host* host) {
+  return static_cast<TestHost*>(host->host_data);
+}
 
 const void* TestHost::GetExtension(const clap_host* host, const char* id) {
   TestHost* self = Self(host);
@@ -87,6 +107,8 @@ const void* TestHost::GetExtension(const clap_host* host, const char* id) {
     return self->partialGui ? &self->mGuiPartial : &self->mGui;
   if (!std::strcmp(id, CLAP_EXT_TRACK_INFO) && self->offerTrackInfo)
     return self->partialTrackInfo ? &self->mTrackInfoPartial : &self->mTrackInfo;
+  if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) && self->offerTimerSupport)
+    return &self->mTimerSupport;
   return nullptr;
 }
 
@@ -125,6 +147,7 @@ void InputEvents::AddParamValue(clap_id id, double value, uint32_t time) {
 }
 
 OutputEvents::OutputEvents() {
+  events.reserve(4096);
   mList.ctx = this;
   mList.try_push = [](const clap_output_events* list, const clap_event_header* header) {
     auto* self = static_cast<OutputEvents*>(list->ctx);
@@ -140,6 +163,109 @@ OutputEvents::OutputEvents() {
     self->events.push_back(event);
     return true;
   };
+}
+
+AudioBuffers::AudioBuffers(uint32_t inChannels, uint32_t outChannels, uint32_t maxFrames,
+                           bool use64)
+    : mUse64(use64), mMaxFrames(maxFrames) {
+  if (use64) {
+    mIn64.assign(inChannels, std::vector<double>(maxFrames, 0.0));
+    mOut64.assign(outChannels, std::vector<double>(maxFrames, 0.0));
+    for (auto& c : mIn64)
+      mIn64Ptr.push_back(c.data());
+    for (auto& c : mOut64)
+      mOut64Ptr.push_back(c.data());
+  } else {
+    mIn32.assign(inChannels, std::vector<float>(maxFrames, 0.0f));
+    mOut32.assign(outChannels, std::vector<float>(maxFrames, 0.0f));
+    for (auto& c : mIn32)
+      mIn32Ptr.push_back(c.data());
+    for (auto& c : mOut32)
+      mOut32Ptr.push_back(c.data());
+  }
+  std::memset(&mInput, 0, sizeof mInput);
+  std::memset(&mOutput, 0, sizeof mOutput);
+  mInput.channel_count = inChannels;
+  mOutput.channel_count = outChannels;
+  if (use64) {
+    mInput.data64 = mIn64Ptr.data();
+    mOutput.data64 = mOut64Ptr.data();
+  } else {
+    mInput.data32 = mIn32Ptr.data();
+    mOutput.data32 = mOut32Ptr.data();
+  }
+  std::memset(&mTransport, 0, sizeof mTransport);
+}
+
+void AudioBuffers::SetInput(uint32_t channel, uint32_t frame, double value) {
+  if (mUse64)
+    mIn64[channel][frame] = value;
+  else
+    mIn32[channel][frame] = static_cast<float>(value);
+}
+
+double AudioBuffers::Output(uint32_t channel, uint32_t frame) const {
+  if (mUse64) {
+    const double* data = mOutput.data64[channel];
+    return data[frame];
+  }
+  const float* data = mOutput.data32[channel];
+  return static_cast<double>(data[frame]);
+}
+
+void AudioBuffers::FillOutputs(double value) {
+  for (auto& c : mOut64)
+    std::fill(c.begin(), c.end(), value);
+  for (auto& c : mOut32)
+    std::fill(c.begin(), c.end(), static_cast<float>(value));
+}
+
+void AudioBuffers::ShareInputAndOutput() {
+  if (mUse64)
+    mOutput.data64 = mIn64Ptr.data();
+  else
+    mOutput.data32 = mIn32Ptr.data();
+}
+
+void AudioBuffers::SetTransport(bool playing) {
+  std::memset(&mTransport, 0, sizeof mTransport);
+  mTransport.header.size = sizeof mTransport;
+  mTransport.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+  mTransport.header.type = CLAP_EVENT_TRANSPORT;
+  mTransport.flags = CLAP_TRANSPORT_HAS_TEMPO;
+  if (playing)
+    mTransport.flags |= CLAP_TRANSPORT_IS_PLAYING;
+  mTransport.tempo = 120.0;
+  mTransport.tsig_num = 4;
+  mTransport.tsig_denom = 4;
+  mHasTransport = true;
+}
+
+clap_process_status AudioBuffers::Process(const clap_plugin* plugin, uint32_t frames,
+                                          const clap_input_events* in,
+                                          const clap_output_events* out) {
+  static const clap_output_events kDiscard = {
+      nullptr, [](const clap_output_events*, const clap_event_header*) { return true; }};
+  clap_process process;
+  std::memset(&process, 0, sizeof process);
+  process.steady_time = mSteadyTime;
+  process.frames_count = frames;
+  process.transport = mHasTransport ? &mTransport : nullptr;
+  process.audio_inputs = &mInput;
+  process.audio_outputs = &mOutput;
+  process.audio_inputs_count = 1;
+  process.audio_outputs_count = 1;
+  process.in_events = in ? in : NoInputEvents();
+  process.out_events = out ? out : &kDiscard;
+  mSteadyTime += frames;
+  return plugin->process(plugin, &process);
+}
+
+const clap_input_events* NoInputEvents() {
+  static const clap_input_events kEmpty = {
+      nullptr, [](const clap_input_events*) { return 0u; },
+      [](const clap_input_events*, uint32_t) -> const clap_event_header* { return nullptr; }};
+  return &kEmpty;
 }
 
 PluginModule::PluginModule(const std::string& path) {
@@ -228,6 +354,8 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string KestModulePath() { return ExecutableDir() + "Kest.clap"; }
+std::string KestModulePath() {
+  return ExecutableDir() + "Kest.clap";
+}
 
 } // namespace kest::test

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <clap/clap.h>
@@ -35,6 +36,7 @@ public:
   bool offerTrackInfo = false;
   bool partialTrackInfo = false;
   uint32_t trackChannels = 2;
+  bool offerTimerSupport = false;
 
   // What the plug-in asked for.
   std::vector<std::string> logs;
@@ -46,6 +48,9 @@ public:
   int resizeRequests = 0;
   uint32_t lastResizeWidth = 0, lastResizeHeight = 0;
   std::thread::id mainThread;
+  // Timers the plug-in holds with the host: id -> period in ms.
+  std::vector<std::pair<clap_id, uint32_t>> timers;
+  int timersUnregistered = 0;
 
 private:
   static TestHost* Self(const clap_host* host);
@@ -63,6 +68,8 @@ private:
   clap_host_gui mGuiPartial;
   clap_host_track_info mTrackInfo;
   clap_host_track_info mTrackInfoPartial;
+  clap_host_timer_support mTimerSupport;
+  clap_id mNextTimerId = 7;
 };
 
 // The events a test hands to process or flush.
@@ -89,12 +96,56 @@ public:
     clap_id paramId;
     double value; // value events only
   };
+  // Reserved, so that pushes during process allocate nothing.
   std::vector<Event> events;
   const clap_output_events* List() const { return &mList; }
 
 private:
   clap_output_events mList;
 };
+
+// Audio for process calls: one input and one output port of the given
+// widths, in 32-bit or 64-bit samples, and the clap_process record that
+// points at them. Process allocates nothing.
+class AudioBuffers {
+public:
+  AudioBuffers(uint32_t inChannels, uint32_t outChannels, uint32_t maxFrames, bool use64);
+  AudioBuffers(const AudioBuffers&) = delete;
+  AudioBuffers& operator=(const AudioBuffers&) = delete;
+
+  bool Is64() const { return mUse64; }
+  uint32_t MaxFrames() const { return mMaxFrames; }
+  void SetInput(uint32_t channel, uint32_t frame, double value);
+  double Output(uint32_t channel, uint32_t frame) const;
+  void FillOutputs(double value);
+
+  // Makes the input and output the same buffers, as a host processing in place.
+  void ShareInputAndOutput();
+
+  // The transport sent with the following calls; none until set.
+  void SetTransport(bool playing);
+  void ClearTransport() { mHasTransport = false; }
+
+  clap_process_status Process(const clap_plugin* plugin, uint32_t frames,
+                              const clap_input_events* in = nullptr,
+                              const clap_output_events* out = nullptr);
+
+private:
+  bool mUse64;
+  uint32_t mMaxFrames;
+  std::vector<std::vector<double>> mIn64, mOut64;
+  std::vector<std::vector<float>> mIn32, mOut32;
+  std::vector<double*> mIn64Ptr, mOut64Ptr;
+  std::vector<float*> mIn32Ptr, mOut32Ptr;
+  clap_audio_buffer mInput;
+  clap_audio_buffer mOutput;
+  clap_event_transport mTransport;
+  bool mHasTransport = false;
+  int64_t mSteadyTime = 0;
+};
+
+// An empty event list, for calls without events.
+const clap_input_events* NoInputEvents();
 
 // A loaded module with its entry initialised; deinit and unload on release.
 class PluginModule {
