@@ -96,6 +96,8 @@ struct Driver {
     double rate = kSampleRates[r & 7];
     if (r & 8)
       rate *= 1.0 + (in.U8() - 128) / 512.0; // an odd rate near a usual one
+    if ((r & 0xF0) == 0xF0)
+      rate = InterestingDouble(in); // whatever a broken host may pass
     maxFrames = 1 + in.U16() % 2048;
     active = plugin->activate(plugin, rate, 1, maxFrames);
     if (active && !plugin->start_processing(plugin))
