@@ -102,7 +102,8 @@ struct ReadStream {
     if (self->failAt >= 0 && call >= self->failAt)
       return self->failWith;
     const size_t n = std::min<uint64_t>({size, self->perCall, self->bytes.size() - self->position});
-    std::memcpy(buffer, self->bytes.data() + self->position, n);
+    if (n > 0)
+      std::memcpy(buffer, self->bytes.data() + self->position, n);
     self->position += n;
     return static_cast<int64_t>(n);
   }
