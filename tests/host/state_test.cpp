@@ -427,5 +427,23 @@ TEST_F(StateTest, WorksWhileActiveAndWithoutHostParams) {
   p->destroy(p);
 }
 
+TEST_F(StateTest, RescanWaitsForTheMainThreadWhenTheHostCannotTell) {
+  // Without "clap.thread-check" the plug-in cannot know it is on the main
+  // thread, so it asks for a callback and rescans from there.
+  TestHost quiet;
+  quiet.offerThreadCheck = false;
+  const clap_plugin* p = module.Create(quiet);
+  ASSERT_NE(p, nullptr);
+  auto* st = static_cast<const clap_plugin_state*>(p->get_extension(p, CLAP_EXT_STATE));
+  ReadStream in(kDefaultState);
+  EXPECT_TRUE(st->load(p, &in.stream));
+  EXPECT_EQ(quiet.rescans, 0);
+  EXPECT_EQ(quiet.requestCallbacks, 1);
+  p->on_main_thread(p);
+  EXPECT_EQ(quiet.rescans, 1);
+  EXPECT_EQ(quiet.lastRescanFlags, static_cast<uint32_t>(CLAP_PARAM_RESCAN_VALUES));
+  p->destroy(p);
+}
+
 } // namespace
 } // namespace kest::test
