@@ -28,3 +28,5 @@ KEST_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config locales googletest libgtes
 KEST_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 KEST_WINE_PACKAGES=(wine wine64)
 KEST_X_PACKAGES=(xvfb xauth)
+# The fuzz preset: clang with libFuzzer and the sanitizer runtimes.
+KEST_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Linux build, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the cross-thread tests under
-# ThreadSanitizer, and the Windows cross build with its host tests under wine.
+# ThreadSanitizer, the fuzz targets for a bounded time each, and the Windows
+# cross build with its host tests under wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 kest_require_packages "${KEST_BUILD_PACKAGES[@]}" "${KEST_WINDOWS_PACKAGES[@]}" \
-  "${KEST_WINE_PACKAGES[@]}" "${KEST_X_PACKAGES[@]}" || exit 1
+  "${KEST_WINE_PACKAGES[@]}" "${KEST_X_PACKAGES[@]}" "${KEST_FUZZ_PACKAGES[@]}" || exit 1
 
 passed=0
 failed=0
@@ -40,6 +41,39 @@ run_preset() {
   [ "$fails" -eq 0 ] || failed_names+=("$preset")
 }
 
+# The libFuzzer programs of the fuzz preset, each for a bounded time over a
+# copy of its corpus (a run never changes the committed inputs). Each program
+# counts as one test: passed when it ends without a finding.
+run_fuzz() {
+  local seconds=30
+  echo "=== fuzz: configure and build"
+  if ! cmake --preset fuzz >build-fuzz.log 2>&1; then
+    cat build-fuzz.log; failed=$((failed + 1)); failed_names+=("fuzz (configure)"); return
+  fi
+  if ! cmake --build --preset fuzz; then
+    failed=$((failed + 1)); failed_names+=("fuzz (build)"); return
+  fi
+  rm -f build-fuzz.log
+  local program name work
+  for program in build/fuzz/bin/fuzz_*; do
+    name=${program##*/fuzz_}
+    work=build/fuzz/run/$name
+    rm -rf "$work"
+    mkdir -p "$work/corpus" "$work/findings"
+    cp tests/fuzz/corpus/"$name"/* "$work/corpus/" 2>/dev/null
+    echo "=== fuzz: $name for ${seconds} s"
+    if "$program" -max_total_time=$seconds -timeout=10 -max_len=1024 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" >"$work/log" 2>&1; then
+      grep -E "stat::(number_of_executed_units|average_exec_per_sec)" "$work/log"
+      passed=$((passed + 1))
+    else
+      tail -60 "$work/log"
+      echo "fuzz $name: finding kept in $work/findings"
+      failed=$((failed + 1)); failed_names+=("fuzz $name")
+    fi
+  done
+}
+
 mkdir -p build
 # A German locale of our own, so the tests can show that texts and numbers do
 # not follow the process locale.
@@ -52,6 +86,7 @@ export LOCPATH="$PWD/build/locale"
 run_preset linux
 run_preset asan
 run_preset tsan
+run_fuzz
 
 # wine: a prefix of our own, no dialogs on a crash, one server for the batch.
 export WINEPREFIX="$PWD/build/wineprefix"
