@@ -16,13 +16,13 @@ failed_names=()
 run_preset() {
   local preset=$1
   echo "=== $preset: configure and build"
-  if ! cmake --preset "$preset" >"build-$preset.log" 2>&1; then
-    cat "build-$preset.log"; failed=$((failed + 1)); failed_names+=("$preset (configure)"); return
+  if ! cmake --preset "$preset" >"build/configure-$preset.log" 2>&1; then
+    cat "build/configure-$preset.log"; failed=$((failed + 1)); failed_names+=("$preset (configure)"); return
   fi
   if ! cmake --build --preset "$preset"; then
     failed=$((failed + 1)); failed_names+=("$preset (build)"); return
   fi
-  rm -f "build-$preset.log"
+  rm -f "build/configure-$preset.log"
   echo "=== $preset: tests"
   local log
   log=$(mktemp)
@@ -47,13 +47,13 @@ run_preset() {
 run_fuzz() {
   local seconds=30
   echo "=== fuzz: configure and build"
-  if ! cmake --preset fuzz >build-fuzz.log 2>&1; then
-    cat build-fuzz.log; failed=$((failed + 1)); failed_names+=("fuzz (configure)"); return
+  if ! cmake --preset fuzz >build/configure-fuzz.log 2>&1; then
+    cat build/configure-fuzz.log; failed=$((failed + 1)); failed_names+=("fuzz (configure)"); return
   fi
   if ! cmake --build --preset fuzz; then
     failed=$((failed + 1)); failed_names+=("fuzz (build)"); return
   fi
-  rm -f build-fuzz.log
+  rm -f build/configure-fuzz.log
   local program name work
   for program in build/fuzz/bin/fuzz_*; do
     name=${program##*/fuzz_}
