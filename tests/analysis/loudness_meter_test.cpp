@@ -1,7 +1,7 @@
 #include "analysis/loudness_meter.h"
 
 #include "analysis/loudness_word.h"
-#include "analysis/support/alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "analysis/support/loudness_signal.h"
 
 #include <gtest/gtest.h>
