@@ -126,19 +126,14 @@ void AnalysisState::SnapshotOf(const AnalysisState& live) {
 std::array<float, 3> AnalysisState::RecentPeaks() const {
   std::array<float, 3> peaks{current_bucket.input_peak, current_bucket.post_clip_peak,
                              current_bucket.output_peak};
-  const double limit = kRecentSeconds * sample_rate;
-  for (int32_t k = 0; k < history_fill; ++k) {
-    const HistoryEntry& e =
-        history[(history_write_index - 1 - k + kHistoryLength) % kHistoryLength];
-    if (static_cast<double>(next_position - e.end_position) > limit)
-      break;
+  ForEachRecentEntry([&peaks](const HistoryEntry& e) {
     if (e.input_peak > peaks[0])
       peaks[0] = e.input_peak;
     if (e.post_clip_peak > peaks[1])
       peaks[1] = e.post_clip_peak;
     if (e.output_peak > peaks[2])
       peaks[2] = e.output_peak;
-  }
+  });
   return peaks;
 }
 
@@ -147,15 +142,10 @@ float AnalysisState::RecentReduction(int which) const {
     return which == 0 ? e.clip_depth : e.limiter_reduction;
   };
   float result = value(current_bucket);
-  const double limit = kRecentSeconds * sample_rate;
-  for (int32_t k = 0; k < history_fill; ++k) {
-    const HistoryEntry& e =
-        history[(history_write_index - 1 - k + kHistoryLength) % kHistoryLength];
-    if (static_cast<double>(next_position - e.end_position) > limit)
-      break;
+  ForEachRecentEntry([&](const HistoryEntry& e) {
     if (value(e) > result)
       result = value(e);
-  }
+  });
   return result;
 }
 

@@ -56,6 +56,19 @@ struct AnalysisState {
   // last quarter second, in dB.
   float RecentReduction(int which) const;
 
+  // Calls fn with each finished history entry that ended within the last
+  // quarter second, newest first.
+  template <typename Fn> void ForEachRecentEntry(Fn&& fn) const {
+    const double limit = kRecentSeconds * sample_rate;
+    for (int32_t k = 0; k < history_fill; ++k) {
+      const HistoryEntry& e =
+          history[(history_write_index - 1 - k + kHistoryLength) % kHistoryLength];
+      if (static_cast<double>(next_position - e.end_position) > limit)
+        break;
+      fn(e);
+    }
+  }
+
   // Frames per bucket: max(1, round(rate / 120)).
   static int32_t BucketLength(double rate);
 
