@@ -54,9 +54,8 @@ void BlockProcessor::Process(const ParameterSnapshot& params, const BlockContext
   }
 
   if (meterOn)
-    mPublishedWord.exchange(PackLoudnessWord(mMeter.IntegratedLoudness(),
-                                             mMeter.TotalFrameCount(), mMeter.SampleRate(),
-                                             mMeter.CarriedSeconds()));
+    mPublishedWord.exchange(PackLoudnessWord(mMeter.IntegratedLoudness(), mMeter.TotalFrameCount(),
+                                             mMeter.SampleRate(), mMeter.CarriedSeconds()));
 }
 
 } // namespace kest

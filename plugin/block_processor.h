@@ -29,8 +29,8 @@ public:
   explicit BlockProcessor(const ParameterSnapshot& initial);
 
   // [audio-thread] One block. Reads parameters once, from params.
-  void Process(const ParameterSnapshot& params, const BlockContext& context,
-               double* const* inputs, double* const* outputs, int frames);
+  void Process(const ParameterSnapshot& params, const BlockContext& context, double* const* inputs,
+               double* const* outputs, int frames);
 
   // [main-thread at activate, or audio-thread for a host reset; never during
   // Process] Prepares the chain, the capture and the meter for sampleRate.

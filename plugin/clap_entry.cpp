@@ -30,7 +30,9 @@ std::mutex& ConstructionLock() {
   return lock;
 }
 
-uint32_t GetPluginCount(const clap_plugin_factory*) noexcept { return 1; }
+uint32_t GetPluginCount(const clap_plugin_factory*) noexcept {
+  return 1;
+}
 
 const clap_plugin_descriptor* GetPluginDescriptor(const clap_plugin_factory*,
                                                   uint32_t index) noexcept {
@@ -75,12 +77,10 @@ const void* EntryGetFactory(const char* factoryId) noexcept;
 extern "C" {
 
 CLAP_EXPORT extern const clap_plugin_factory clap_factory;
-const clap_plugin_factory clap_factory = {GetPluginCount, GetPluginDescriptor,
-                                                      CreatePlugin};
+const clap_plugin_factory clap_factory = {GetPluginCount, GetPluginDescriptor, CreatePlugin};
 
 // Declared, and exported, by clap/entry.h.
-const clap_plugin_entry clap_entry = {CLAP_VERSION_INIT, EntryInit, EntryDeinit,
-                                                  EntryGetFactory};
+const clap_plugin_entry clap_entry = {CLAP_VERSION_INIT, EntryInit, EntryDeinit, EntryGetFactory};
 }
 
 namespace {

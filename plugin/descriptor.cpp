@@ -4,8 +4,8 @@ namespace kest {
 
 namespace {
 const char* const kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_LIMITER,
-                                 CLAP_PLUGIN_FEATURE_DISTORTION, CLAP_PLUGIN_FEATURE_STEREO,
-                                 CLAP_PLUGIN_FEATURE_MONO, nullptr};
+                                 CLAP_PLUGIN_FEATURE_DISTORTION,   CLAP_PLUGIN_FEATURE_STEREO,
+                                 CLAP_PLUGIN_FEATURE_MONO,         nullptr};
 }
 
 const clap_plugin_descriptor* CreateDescriptor() {
@@ -23,6 +23,8 @@ const clap_plugin_descriptor* CreateDescriptor() {
   return d;
 }
 
-void ReleaseDescriptor(const clap_plugin_descriptor* descriptor) { delete descriptor; }
+void ReleaseDescriptor(const clap_plugin_descriptor* descriptor) {
+  delete descriptor;
+}
 
 } // namespace kest

@@ -30,7 +30,9 @@ void Kest::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
   mProcessor->Process(ReadParameters(), context, inputs, outputs, nFrames);
 }
 
-void Kest::OnReset() { mProcessor->Reset(GetSampleRate()); }
+void Kest::OnReset() {
+  mProcessor->Reset(GetSampleRate());
+}
 
 Kest::~Kest() = default;
 

@@ -11,31 +11,31 @@ inline constexpr int kEditorHeight = 710;
 // The configuration every instance hands to the framework.
 inline iplug::Config MakeKestConfig() {
   return iplug::Config{
-      kNumParams,               // parameters
-      1,                        // presets: one slot, none offered to the host
-      "1-1 2-2",                // mono and stereo
-      "Kest",                   // plug-in name
-      "Kest",                   // product name
-      "Quillfen",               // manufacturer
-      0x00010005,               // 1.0.5
-      iplug::FourCC("Kest"),    // plug-in code
-      iplug::FourCC("Qulf"),    // manufacturer code
-      0,                        // latency
-      false,                    // MIDI in
-      false,                    // MIDI out
-      false,                    // MPE
-      false,                    // custom state chunk
-      0,                        // effect
-      true,                     // has an editor
-      kEditorWidth,             // editor width
-      kEditorHeight,            // editor height
-      kEditorWidth / 3,         // minimum width: 373
-      kEditorWidth * 3,         // maximum width: 3360
-      kEditorHeight / 3,        // minimum height: 236
-      kEditorHeight * 3,        // maximum height: 2130
-      true,                     // host may resize the editor
-      "",                       // bundle identifier
-      "",                       // app-group identifier
+      kNumParams,            // parameters
+      1,                     // presets: one slot, none offered to the host
+      "1-1 2-2",             // mono and stereo
+      "Kest",                // plug-in name
+      "Kest",                // product name
+      "Quillfen",            // manufacturer
+      0x00010005,            // 1.0.5
+      iplug::FourCC("Kest"), // plug-in code
+      iplug::FourCC("Qulf"), // manufacturer code
+      0,                     // latency
+      false,                 // MIDI in
+      false,                 // MIDI out
+      false,                 // MPE
+      false,                 // custom state chunk
+      0,                     // effect
+      true,                  // has an editor
+      kEditorWidth,          // editor width
+      kEditorHeight,         // editor height
+      kEditorWidth / 3,      // minimum width: 373
+      kEditorWidth * 3,      // maximum width: 3360
+      kEditorHeight / 3,     // minimum height: 236
+      kEditorHeight * 3,     // maximum height: 2130
+      true,                  // host may resize the editor
+      "",                    // bundle identifier
+      "",                    // app-group identifier
   };
 }
 

@@ -6,7 +6,11 @@ namespace {
 void* g_module_handle = nullptr;
 }
 
-void* ModuleHandle() { return g_module_handle; }
-void SetModuleHandle(void* handle) { g_module_handle = handle; }
+void* ModuleHandle() {
+  return g_module_handle;
+}
+void SetModuleHandle(void* handle) {
+  g_module_handle = handle;
+}
 
 } // namespace iplug::platform

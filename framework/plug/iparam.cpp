@@ -11,7 +11,9 @@ namespace iplug {
 namespace {
 
 // Names, labels and groups are CLAP name strings of at most 31 characters.
-std::string Clip31(const char* s) { return std::string(s ? s : "").substr(0, 31); }
+std::string Clip31(const char* s) {
+  return std::string(s ? s : "").substr(0, 31);
+}
 
 int DisplayPrecisionForStep(double step) {
   for (int d = 0; d < 6; ++d) {
@@ -48,8 +50,7 @@ void IParam::InitBool(const char* name, bool defaultVal, const char* label, int 
                       const char* group, const char* offText, const char* onText) {
   mOffText = Clip31(offText);
   mOnText = Clip31(onText);
-  Init(kTypeBool, name, defaultVal ? 1.0 : 0.0, 0.0, 1.0, 1.0, label, flags | kFlagStepped,
-       group);
+  Init(kTypeBool, name, defaultVal ? 1.0 : 0.0, 0.0, 1.0, 1.0, label, flags | kFlagStepped, group);
 }
 
 void IParam::Set(double v) {
@@ -74,7 +75,9 @@ double IParam::ToNormalized(double v) const {
   return std::clamp(n, 0.0, 1.0);
 }
 
-double IParam::FromNormalized(double n) const { return mMin + n * (mMax - mMin); }
+double IParam::FromNormalized(double n) const {
+  return mMin + n * (mMax - mMin);
+}
 
 const char* IParam::GetDisplayText(int value) const {
   if (mType != kTypeBool)

@@ -31,9 +31,8 @@ public:
   // Definition; may allocate. The value starts at the default.
   void InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
                   const char* label = "", int flags = kFlagsNone, const char* group = "");
-  void InitBool(const char* name, bool defaultVal, const char* label = "",
-                int flags = kFlagsNone, const char* group = "", const char* offText = "off",
-                const char* onText = "on");
+  void InitBool(const char* name, bool defaultVal, const char* label = "", int flags = kFlagsNone,
+                const char* group = "", const char* offText = "off", const char* onText = "on");
 
   // Any thread, real-time safe.
   double Value() const { return mValue.load(std::memory_order_relaxed); }

@@ -39,7 +39,9 @@ void CopyName(char* dest, const char* src) {
 // through plugin_data; the tables themselves are constant.
 struct ClapExtensions {
   // clap.params
-  static uint32_t ParamsCount(const clap_plugin* p) noexcept { return IPlugCLAP::Self(p)->NParams(); }
+  static uint32_t ParamsCount(const clap_plugin* p) noexcept {
+    return IPlugCLAP::Self(p)->NParams();
+  }
 
   static bool ParamsGetInfo(const clap_plugin* p, uint32_t index, clap_param_info* info) noexcept {
     IPlugCLAP* self = IPlugCLAP::Self(p);
@@ -185,9 +187,7 @@ struct ClapExtensions {
 
   // clap.gui: sizing only until the editor window exists.
   static bool GuiIsApiSupported(const clap_plugin*, const char*, bool) noexcept { return false; }
-  static bool GuiGetPreferredApi(const clap_plugin*, const char**, bool*) noexcept {
-    return false;
-  }
+  static bool GuiGetPreferredApi(const clap_plugin*, const char**, bool*) noexcept { return false; }
   static bool GuiCreate(const clap_plugin* p, const char*, bool) noexcept {
     IPlugCLAP::Self(p)->mEditorCreated = true;
     return true;
@@ -240,7 +240,8 @@ struct ClapExtensions {
       const int64_t n = stream->write(stream, bytes.data() + written, bytes.size() - written);
       if (n <= 0)
         return false;
-      written += static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(bytes.size() - written)));
+      written +=
+          static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(bytes.size() - written)));
     }
     return true;
   }
@@ -287,7 +288,7 @@ struct ClapExtensions {
   static constexpr clap_plugin_tail kTail = {TailGet};
   static constexpr clap_plugin_render kRender = {RenderHasHardRealtimeRequirement, RenderSet};
   static constexpr clap_plugin_gui kGui = {
-      GuiIsApiSupported, GuiGetPreferredApi, GuiCreate,   GuiDestroy,     GuiSetScale,
+      GuiIsApiSupported, GuiGetPreferredApi, GuiCreate,         GuiDestroy,    GuiSetScale,
       GuiGetSize,        GuiCanResize,       GuiGetResizeHints, GuiAdjustSize, GuiSetSize,
       GuiSetParent,      GuiSetTransient,    GuiSuggestTitle,   GuiShow,       GuiHide};
 };
@@ -397,16 +398,22 @@ bool IPlugCLAP::Activate(double sampleRate, uint32_t, uint32_t maxFrames) noexce
   return true;
 }
 
-void IPlugCLAP::Deactivate() noexcept { mActive = false; }
+void IPlugCLAP::Deactivate() noexcept {
+  mActive = false;
+}
 
 bool IPlugCLAP::StartProcessing() noexcept {
   mProcessing.store(true, std::memory_order_release);
   return true;
 }
 
-void IPlugCLAP::StopProcessing() noexcept { mProcessing.store(false, std::memory_order_release); }
+void IPlugCLAP::StopProcessing() noexcept {
+  mProcessing.store(false, std::memory_order_release);
+}
 
-void IPlugCLAP::Reset() noexcept { OnReset(); }
+void IPlugCLAP::Reset() noexcept {
+  OnReset();
+}
 
 const void* IPlugCLAP::GetExtension(const char* id) noexcept {
   if (!id)
@@ -432,7 +439,9 @@ const void* IPlugCLAP::GetExtension(const char* id) noexcept {
   return nullptr;
 }
 
-void IPlugCLAP::OnMainThread() noexcept { mHostServices.RunQueuedRequests(); }
+void IPlugCLAP::OnMainThread() noexcept {
+  mHostServices.RunQueuedRequests();
+}
 
 void IPlugCLAP::OnTimer() {
   ParamFromHost change;
@@ -653,8 +662,7 @@ void IPlugCLAP::ProcessChunk(const clap_process* process, uint32_t offset, uint3
   float* outputs32[2] = {nullptr, nullptr};
 
   // Walk the ports' channels in order, the first two of each direction.
-  auto forEachChannel = [](const clap_audio_buffer* buffers, uint32_t count, int limit,
-                           auto&& fn) {
+  auto forEachChannel = [](const clap_audio_buffer* buffers, uint32_t count, int limit, auto&& fn) {
     int c = 0;
     for (uint32_t b = 0; buffers && b < count && c < limit; ++b) {
       const clap_audio_buffer& buffer = buffers[b];

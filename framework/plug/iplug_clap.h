@@ -8,12 +8,12 @@
 
 #include <clap/clap.h>
 
+#include "framework/platform/timer.h"
 #include "framework/plug/host_services.h"
 #include "framework/plug/iparam.h"
 #include "framework/plug/iplug_config.h"
 #include "framework/plug/param_change.h"
 #include "framework/plug/spsc_queue.h"
-#include "framework/platform/timer.h"
 
 namespace iplug {
 

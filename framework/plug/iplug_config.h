@@ -9,19 +9,19 @@ namespace iplug {
 struct Config {
   int nParams;
   int nPresets;
-  const char* channelIOStr;    // "1-1 2-2": input-output channel counts per configuration
+  const char* channelIOStr; // "1-1 2-2": input-output channel counts per configuration
   const char* pluginName;
   const char* productName;
   const char* mfrName;
-  int32_t vendorVersion;       // major * 65536 + minor * 256 + revision
-  int32_t uniqueID;            // four-character code, first character most significant
+  int32_t vendorVersion; // major * 65536 + minor * 256 + revision
+  int32_t uniqueID;      // four-character code, first character most significant
   int32_t mfrID;
-  int latency;                 // samples
+  int latency; // samples
   bool plugDoesMidiIn;
   bool plugDoesMidiOut;
   bool plugDoesMPE;
-  bool plugDoesChunks;         // custom state chunk instead of the parameter values
-  int plugType;                // 0: effect
+  bool plugDoesChunks; // custom state chunk instead of the parameter values
+  int plugType;        // 0: effect
   bool plugHasUI;
   int plugWidth;
   int plugHeight;

@@ -30,8 +30,8 @@ TEST_F(EntryTest, FactoryOnlyForPluginFactoryId) {
   const void* factory = module.Entry()->get_factory("clap.plugin-factory");
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory, module.Symbol("clap_factory"));
-  for (const char* other : {"clap.preset-discovery-factory/2", "clap.plugin-factory.draft",
-                            "CLAP.PLUGIN-FACTORY", ""})
+  for (const char* other :
+       {"clap.preset-discovery-factory/2", "clap.plugin-factory.draft", "CLAP.PLUGIN-FACTORY", ""})
     EXPECT_EQ(module.Entry()->get_factory(other), nullptr) << other;
 }
 
@@ -94,14 +94,14 @@ TEST_F(EntryTest, CreatePluginOnlyForExactId) {
 TEST_F(EntryTest, OnlyClapExtensionsThePluginOffers) {
   const clap_plugin* plugin = module.Create(host);
   ASSERT_NE(plugin, nullptr);
-  for (const char* id : {"clap.params", "clap.audio-ports", "clap.audio-ports-config",
-                         "clap.state", "clap.latency", "clap.tail", "clap.render", "clap.gui"})
+  for (const char* id : {"clap.params", "clap.audio-ports", "clap.audio-ports-config", "clap.state",
+                         "clap.latency", "clap.tail", "clap.render", "clap.gui"})
     EXPECT_NE(plugin->get_extension(plugin, id), nullptr) << id;
-  for (const char* id : {"clap.note-ports",
-                         "clap.thread-pool", "clap.state-context/2", "clap.preset-load",
-                         "clap.track-info", "clap.audio-ports-activation/draft-2",
-                         "clap.param-indication", "clap.remote-controls", "clap.note-name",
-                         "clap.voice-info", "clap.context-menu", "clap.surround/4", "nope"})
+  for (const char* id :
+       {"clap.note-ports", "clap.thread-pool", "clap.state-context/2", "clap.preset-load",
+        "clap.track-info", "clap.audio-ports-activation/draft-2", "clap.param-indication",
+        "clap.remote-controls", "clap.note-name", "clap.voice-info", "clap.context-menu",
+        "clap.surround/4", "nope"})
     EXPECT_EQ(plugin->get_extension(plugin, id), nullptr) << id;
   plugin->destroy(plugin);
 }

@@ -107,13 +107,11 @@ TEST_F(ParamsTest, HostValuesAreNormalizedForNumbersAndRealForSwitches) {
     const char* text;
   };
   const Case cases[] = {
-      {4, 0.5, 0.5, "-12.0 dB"},      // Threshold
-      {6, 1.0, 1.0, "100.0 dB/s"},    // Release
-      {6, 0.0, 0.0, "1.0 dB/s"},
-      {8, 0.5, 1.0, "on"},            // Limiter enabled: rounds half up
-      {8, 0.49, 0.0, "off"},
-      {9, 0.5, 1.0, "on"},
-      {0, 2.0, 1.0, "18.0 dB"},       // out of range is clamped
+      {4, 0.5, 0.5, "-12.0 dB"},                        // Threshold
+      {6, 1.0, 1.0, "100.0 dB/s"},                      // Release
+      {6, 0.0, 0.0, "1.0 dB/s"},   {8, 0.5, 1.0, "on"}, // Limiter enabled: rounds half up
+      {8, 0.49, 0.0, "off"},       {9, 0.5, 1.0, "on"},
+      {0, 2.0, 1.0, "18.0 dB"}, // out of range is clamped
       {0, -1.0, 0.0, "-12.0 dB"},
   };
   for (const Case& c : cases) {
@@ -142,21 +140,14 @@ TEST_F(ParamsTest, TextToValue) {
     double expected;
   };
   const Case cases[] = {
-      {4, "-4.5 dB", 0.8125},
-      {4, "  -12", 0.5},
-      {4, "+0", 1.0},
-      {4, "-1.2e1dB", 0.5},
-      {4, "-30", 0.0},          // constrained
-      {4, "dB", 1.0},           // no number reads as 0.0
-      {4, "nan", 1.0},          // not a number here: 0.0
-      {4, "-inf", 1.0},
-      {4, "-0x10", 1.0},        // "-0" then junk: hexadecimal is not read
-      {4, "-1e999", 0.0},       // beyond double: clamped at the minimum
-      {4, "-.5", 23.5 / 24.0},
-      {6, "15 dB/s", 14.0 / 99.0},
-      {7, "off", 0.0},
-      {7, "on", 1.0},
-      {7, "1", 0.0},            // only the value texts count for a switch
+      {4, "-4.5 dB", 0.8125},  {4, "  -12", 0.5},           {4, "+0", 1.0},  {4, "-1.2e1dB", 0.5},
+      {4, "-30", 0.0},                            // constrained
+      {4, "dB", 1.0},                             // no number reads as 0.0
+      {4, "nan", 1.0},                            // not a number here: 0.0
+      {4, "-inf", 1.0},        {4, "-0x10", 1.0}, // "-0" then junk: hexadecimal is not read
+      {4, "-1e999", 0.0},                         // beyond double: clamped at the minimum
+      {4, "-.5", 23.5 / 24.0}, {6, "15 dB/s", 14.0 / 99.0}, {7, "off", 0.0}, {7, "on", 1.0},
+      {7, "1", 0.0}, // only the value texts count for a switch
       {7, "On", 0.0},
   };
   for (const Case& c : cases) {

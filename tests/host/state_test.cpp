@@ -181,8 +181,8 @@ TEST_F(StateTest, RoundTripRestoresEveryValueExactlyAndAsksForARescan) {
   EXPECT_EQ(host.lastRescanFlags, static_cast<uint32_t>(CLAP_PARAM_RESCAN_VALUES));
 
   // Values off the parameters' step grid come back to the last bit too.
-  const Values odd = {-11.999999999, 1.0e-300, 11.5 + 1.0e-12, -17.0 / 3.0, -23.9, -0.1,
-                      99.999, 0.0, 1.0, 1.0};
+  const Values odd = {
+      -11.999999999, 1.0e-300, 11.5 + 1.0e-12, -17.0 / 3.0, -23.9, -0.1, 99.999, 0.0, 1.0, 1.0};
   EXPECT_TRUE(Load(Encode(odd)));
   ExpectSameBits(Current(), odd);
   EXPECT_EQ(host.rescans, 2);
@@ -213,12 +213,9 @@ TEST_F(StateTest, LongAndShortStates) {
     int fieldsSet; // parameters 0 .. fieldsSet-1 take the loaded values
   };
   const Case cases[] = {
-      {"80 bytes", &full, true, 10},
-      {"96 bytes", &longer, true, 10},
-      {"100000 bytes", &huge, true, 10},
-      {"79 bytes", &short79, false, 9},
-      {"8 bytes", &short8, false, 1},
-      {"7 bytes", &short7, false, 0},
+      {"80 bytes", &full, true, 10},     {"96 bytes", &longer, true, 10},
+      {"100000 bytes", &huge, true, 10}, {"79 bytes", &short79, false, 9},
+      {"8 bytes", &short8, false, 1},    {"7 bytes", &short7, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

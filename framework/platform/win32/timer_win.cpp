@@ -23,8 +23,7 @@ std::map<UINT_PTR, Win32Timer*>& Registry() {
 
 class Win32Timer final : public Timer {
 public:
-  Win32Timer(std::function<void()> callback, unsigned intervalMs)
-      : mCallback(std::move(callback)) {
+  Win32Timer(std::function<void()> callback, unsigned intervalMs) : mCallback(std::move(callback)) {
     std::lock_guard<std::mutex> guard(RegistryLock());
     mId = SetTimer(nullptr, 0, intervalMs, &Win32Timer::Proc);
     if (mId)
