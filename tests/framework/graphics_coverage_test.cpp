@@ -7,30 +7,12 @@
 
 #include "framework/graphics/canvas.h"
 #include "framework/graphics/renderer.h"
+#include "framework/support/coverage_fixture.h"
 
 namespace iplug::igraphics {
 namespace {
 
-constexpr Color kWhite{255, 255, 255, 255};
-
-class Coverage : public ::testing::Test {
-protected:
-  void Render(int w, int h, float scale = 1.f) {
-    pixmap.Resize(w, h);
-    renderer.Render(canvas.List(), pixmap, scale);
-  }
-  int Alpha(int x, int y) const { return pixmap.Pixel(x, y)[3]; }
-  double SummedCoverage() const {
-    double sum = 0;
-    for (int y = 0; y < pixmap.Height(); ++y)
-      for (int x = 0; x < pixmap.Width(); ++x) sum += Alpha(x, y) / 255.0;
-    return sum;
-  }
-
-  Canvas canvas;
-  Renderer renderer;
-  Pixmap pixmap;
-};
+using Coverage = CoverageFixture;
 
 TEST_F(Coverage, CircleAreaWithinHalfPercent) {
   struct Case { float cx, cy, r, scale; };

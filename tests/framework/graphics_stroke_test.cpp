@@ -7,25 +7,13 @@
 
 #include "framework/graphics/canvas.h"
 #include "framework/graphics/renderer.h"
+#include "framework/support/coverage_fixture.h"
 
 namespace iplug::igraphics {
 namespace {
 
-constexpr Color kWhite{255, 255, 255, 255};
-
-class Strokes : public ::testing::Test {
+class Strokes : public CoverageFixture {
 protected:
-  void Render(int w, int h, float scale = 1.f) {
-    pixmap.Resize(w, h);
-    renderer.Render(canvas.List(), pixmap, scale);
-  }
-  int Alpha(int x, int y) const { return pixmap.Pixel(x, y)[3]; }
-  double Summed() const {
-    double sum = 0;
-    for (int y = 0; y < pixmap.Height(); ++y)
-      for (int x = 0; x < pixmap.Width(); ++x) sum += Alpha(x, y) / 255.0;
-    return sum;
-  }
   void Polyline(std::initializer_list<Point> pts, float width) {
     canvas.BeginPath();
     bool first = true;
@@ -35,10 +23,6 @@ protected:
     }
     canvas.StrokePath(kWhite, width);
   }
-
-  Canvas canvas;
-  Renderer renderer;
-  Pixmap pixmap;
 };
 
 TEST_F(Strokes, RightAngleGetsASquareMiter) {
@@ -48,7 +32,7 @@ TEST_F(Strokes, RightAngleGetsASquareMiter) {
   EXPECT_EQ(Alpha(22, 2), 0);
   EXPECT_EQ(Alpha(17, 6), 0);    // inside the turn
   // Two bands meeting in a square corner: (4..22) x (2..6) and (18..22) x (6..20).
-  EXPECT_EQ(Summed(), 18.0 * 4 + 4.0 * 14);
+  EXPECT_EQ(SummedCoverage(), 18.0 * 4 + 4.0 * 14);
 }
 
 TEST_F(Strokes, MiterLimitOfTenSwitchesToBevel) {
@@ -78,7 +62,7 @@ TEST_F(Strokes, ButtCapsEndAtTheEndPoints) {
   EXPECT_EQ(Alpha(12, 8), 0);
   EXPECT_EQ(Alpha(8, 5), 0);
   EXPECT_EQ(Alpha(8, 6), 255);
-  EXPECT_EQ(Summed(), 32.0);
+  EXPECT_EQ(SummedCoverage(), 32.0);
 }
 
 TEST_F(Strokes, ArcAnglesStartUpAndTurnClockwise) {
@@ -99,7 +83,7 @@ TEST_F(Strokes, ArcBandHasTheSectorArea) {
   Render(100, 100, 1.f);
   const double sweep = (84.375 + 135) * std::numbers::pi / 180.0;
   const double area = 0.5 * sweep * (42.5 * 42.5 - 37.5 * 37.5);
-  EXPECT_NEAR(Summed(), area, area * 0.002);
+  EXPECT_NEAR(SummedCoverage(), area, area * 0.002);
 }
 
 TEST_F(Strokes, LongSmoothPathCoversLengthTimesWidth) {
@@ -119,7 +103,7 @@ TEST_F(Strokes, LongSmoothPathCoversLengthTimesWidth) {
     }
     canvas.StrokePath(kWhite, width);
     Render(800, 120);
-    EXPECT_NEAR(Summed(), length * width, length * width * 0.005) << "width " << width;
+    EXPECT_NEAR(SummedCoverage(), length * width, length * width * 0.005) << "width " << width;
   }
 }
 
