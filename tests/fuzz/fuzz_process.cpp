@@ -11,42 +11,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "support/clap_test_host.h"
 #include "plugin/kest.h"
 
 namespace {
 
 using namespace kest::fuzz;
-
-class Events {
-public:
-  void Add(clap_id id, double value, uint32_t time) {
-    clap_event_param_value e{};
-    e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-    e.param_id = id;
-    e.note_id = -1;
-    e.port_index = -1;
-    e.channel = -1;
-    e.key = -1;
-    e.value = value;
-    mEvents.push_back(e);
-  }
-  void Clear() { mEvents.clear(); }
-  const clap_input_events* List() {
-    mList = {this,
-             [](const clap_input_events* l) {
-               return static_cast<uint32_t>(static_cast<Events*>(l->ctx)->mEvents.size());
-             },
-             [](const clap_input_events* l, uint32_t i) -> const clap_event_header* {
-               auto& events = static_cast<Events*>(l->ctx)->mEvents;
-               return i < events.size() ? &events[i].header : nullptr;
-             }};
-    return &mList;
-  }
-
-private:
-  std::vector<clap_event_param_value> mEvents;
-  clap_input_events mList{};
-};
 
 const clap_output_events kOut{nullptr,
                               [](const clap_output_events*, const clap_event_header*) {
@@ -74,7 +44,7 @@ struct Driver {
   const clap_plugin_render* render = instance.Extension<clap_plugin_render>(CLAP_EXT_RENDER);
   const clap_plugin_audio_ports_config* configs =
       instance.Extension<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
-  Events events;
+  kest::test::InputEvents events;
   uint32_t channels = 2;
   uint32_t maxFrames = 0;
   bool active = false;
@@ -213,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
       const clap_id id = in.U8() % 11; // 10 does not exist
       const double value = InterestingDouble(in);
-      d.events.Add(id, value, in.U16());
+      d.events.AddParamValue(id, value, in.U16());
       break;
     }
     case 3:

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "support/clap_test_host.h"
 #include "plugin/kest.h"
 
 namespace {
@@ -84,23 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          printed.c_str());
 
   // The value as a host event keeps the parameter in range.
-  clap_event_param_value event{};
-  event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  event.param_id = id;
-  event.note_id = -1;
-  event.port_index = -1;
-  event.channel = -1;
-  event.key = -1;
-  event.value = v;
-  const clap_input_events in{&event, [](const clap_input_events*) -> uint32_t { return 1; },
-                             [](const clap_input_events* list, uint32_t) {
-                               return static_cast<const clap_event_header*>(list->ctx);
-                             }};
+  kest::test::InputEvents in;
+  in.AddParamValue(id, v);
   const clap_output_events out{nullptr,
                                [](const clap_output_events*, const clap_event_header*) {
                                  return true;
                                }};
-  params->flush(plugin, &in, &out);
+  params->flush(plugin, in.List(), &out);
   CheckParameters(instance.Plugin());
   double current = -12345.0;
   if (!params->get_value(plugin, id, &current))
