@@ -40,8 +40,6 @@ void HostServices::Init() {
                gui->request_hide && gui->closed);
   const auto* tail = Lookup<clap_host_tail>(mHost, CLAP_EXT_TAIL);
   classify(mTail, tail, tail && tail->changed);
-  const auto* latency = Lookup<clap_host_latency>(mHost, CLAP_EXT_LATENCY);
-  classify(mLatency, latency, latency && latency->changed);
   const auto* trackInfo = Lookup<clap_host_track_info>(mHost, CLAP_EXT_TRACK_INFO);
   if (!trackInfo) // hosts from before track info left draft
     trackInfo = Lookup<clap_host_track_info>(mHost, CLAP_EXT_TRACK_INFO_COMPAT);
@@ -117,8 +115,6 @@ void HostServices::Run(uint32_t requests) {
         mParams.ext->request_flush(mHost);
     }
   }
-  if ((requests & kRequestRestart) && mHost && mHost->request_restart)
-    mHost->request_restart(mHost);
 }
 
 } // namespace iplug

@@ -16,7 +16,6 @@ public:
   enum Request : uint32_t {
     kRequestFlush = 1u << 0,   // params.request_flush
     kRequestRescan = 1u << 1,  // params.rescan(CLAP_PARAM_RESCAN_VALUES)
-    kRequestRestart = 1u << 2, // host->request_restart
   };
 
   explicit HostServices(const clap_host* host) : mHost(host) {}
@@ -25,22 +24,15 @@ public:
   void Init();
 
   const clap_host* Host() const { return mHost; }
-  const char* HostName() const { return mHost && mHost->name ? mHost->name : ""; }
-  const char* HostVersion() const { return mHost && mHost->version ? mHost->version : ""; }
 
   // [thread-safe] Logs with CLAP_LOG_HOST_MISBEHAVING, if the host logs.
   void LogHostMisbehaving(const char* message) const;
   // [thread-safe] True when the host says so; false when it cannot tell.
   bool IsMainThread() const;
 
-  bool HasTail() const { return mTail.state == kPresent; }
   // [main-thread] Whether the host's tail extension can be used; logs an
   // incomplete one.
   bool UseTail() const;
-  bool HasLatency() const { return mLatency.state == kPresent; }
-  bool HasGui() const { return mGui.state == kPresent; }
-  bool HasParams() const { return mParams.state == kPresent; }
-  bool HasTrackInfo() const { return mTrackInfo.state == kPresent; }
 
   // [main-thread] The track's information, if the host gives it.
   bool GetTrackInfo(clap_track_info* info) const;
@@ -74,7 +66,6 @@ private:
   Ext<clap_host_params> mParams;
   Ext<clap_host_gui> mGui;
   Ext<clap_host_tail> mTail;
-  Ext<clap_host_latency> mLatency;
   Ext<clap_host_track_info> mTrackInfo;
   const clap_host_timer_support* mTimerSupport = nullptr;
   std::atomic<uint32_t> mPending{0};

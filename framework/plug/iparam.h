@@ -69,7 +69,6 @@ public:
   int GetDisplayPrecision() const { return mDisplayPrecision; }
   bool GetCanAutomate() const { return !(mFlags & kFlagCannotAutomate); }
   bool GetStepped() const { return (mFlags & kFlagStepped) != 0; }
-  int NDisplayTexts() const { return mType == kTypeBool ? 2 : 0; }
   const char* GetDisplayText(int value) const;
 
 private:

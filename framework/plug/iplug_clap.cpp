@@ -602,14 +602,8 @@ clap_process_status IPlugCLAP::Process(const clap_process* process) noexcept {
   const ScopedDenormals denormals;
 
   if (const clap_event_transport* transport = process->transport) {
+    // The playing bit is all that anything here reads of the transport.
     mTransportPlaying = (transport->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
-    mTempo = (transport->flags & CLAP_TRANSPORT_HAS_TEMPO) ? transport->tempo : 120.0;
-    if (transport->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) {
-      mTimeSigNum = transport->tsig_num;
-      mTimeSigDenom = transport->tsig_denom;
-    } else {
-      mTimeSigNum = mTimeSigDenom = 4;
-    }
   }
 
   ProcessInputEvents(process->in_events);

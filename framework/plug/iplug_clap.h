@@ -72,8 +72,6 @@ public:
   bool GetTransportIsRunning() const { return mTransportPlaying; }
   int NInChansConnected() const { return mInChansConnected; }
   int NOutChansConnected() const { return mOutChansConnected; }
-  int GetCurrentIOConfig() const { return mCurrentConfig; }
-  bool IsActive() const { return mActive; }
   bool IsProcessing() const { return mProcessing.load(std::memory_order_acquire); }
   const Config& GetConfig() const { return mConfig; }
   HostServices& GetHostServices() { return mHostServices; }
@@ -140,9 +138,6 @@ private:
   int mBlockSize = 0;
   std::atomic<bool> mRenderingOffline{false};
   bool mTransportPlaying = false;
-  double mTempo = 120.0;
-  int mTimeSigNum = 4;
-  int mTimeSigDenom = 4;
   int mCurrentConfig = 0;
   int mInChansConnected = 0;
   int mOutChansConnected = 0;

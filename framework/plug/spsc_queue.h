@@ -36,9 +36,6 @@ public:
     return true;
   }
 
-  size_t ElementsAvailable() const {
-    return mWrite.load(std::memory_order_acquire) - mRead.load(std::memory_order_acquire);
-  }
 
 private:
   T mItems[N] = {};
