@@ -1,6 +1,5 @@
 #include "plugin/kest.h"
 
-#include <cmath>
 
 #include "plugin/editor_sizing.h"
 #include "plugin/kest_config.h"
