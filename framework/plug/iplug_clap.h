@@ -10,7 +10,7 @@
 
 #include "framework/platform/timer.h"
 #include "framework/plug/host_services.h"
-#include "framework/plug/iparam.h"
+#include "framework/param/iparam.h"
 #include "framework/plug/iplug_config.h"
 #include "framework/plug/param_change.h"
 #include "framework/plug/spsc_queue.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/plug/iparam.h"
+#include "framework/param/iparam.h"
 #include "framework/plug/param_change.h"
 #include "framework/plug/spsc_queue.h"
 

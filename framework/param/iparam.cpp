@@ -1,4 +1,4 @@
-#include "framework/plug/iparam.h"
+#include "framework/param/iparam.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/editor/icontrol.h"
+#include "framework/editor/igraphics_structs.h"
+#include "framework/graphics/canvas.h"
+#include "framework/graphics/pixmap.h"
+#include "framework/graphics/renderer.h"
+
+namespace iplug::igraphics {
+
+class IGEditorDelegate;
+
+// The graphics context of one open editor: a logical canvas of fixed size
+// shown at a draw scale (kept within the scale limits) times the screen's
+// scale, the controls in attach order, dirty marking, mouse dispatch,
+// tooltips, the text entry box, the corner handle, and a backbuffer of
+// device pixels with the region redrawn since the window last took it.
+// It knows no window system: a window (or a test) feeds it events in logical
+// units and a clock, asks for frames and blits the changed rectangles.
+// Main thread only.
+class IGraphics {
+public:
+  IGraphics(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.f);
+  virtual ~IGraphics();
+  IGraphics(const IGraphics&) = delete;
+  IGraphics& operator=(const IGraphics&) = delete;
+
+  // ---- Size and scale
+  int Width() const { return mWidth; }   // logical
+  int Height() const { return mHeight; } // logical
+  int FPS() const { return mFPS; }
+  float GetDrawScale() const { return mDrawScale; }
+  float GetScreenScale() const { return mScreenScale; }
+  // Device pixels per logical unit: draw scale times screen scale.
+  float GetTotalScale() const { return mDrawScale * mScreenScale; }
+  // Size of the backbuffer in device pixels.
+  int WindowWidth() const;
+  int WindowHeight() const;
+  void SetScaleConstraints(float lo, float hi);
+  // Takes a new draw scale (clamped to the limits); resizes the backbuffer and
+  // redraws everything. With informDelegate, the delegate is told so it can
+  // ask the host for the new window size (the corner handle does this).
+  void SetDrawScale(float scale, bool informDelegate = false);
+  void SetScreenScale(float scale);
+
+  // ---- Resources: from the module's embedded resources; live as long as
+  // the context.
+  bool LoadFont(const char* key, const char* fileName);
+  IBitmap LoadBitmap(const char* fileName, int nStates = 1);
+
+  // ---- Controls
+  // The context owns the control from now on; returns it.
+  IControl* AttachControl(IControl* control, int tag = kNoTag);
+  IControl* GetControlWithTag(int tag) const;
+  int NControls() const { return static_cast<int>(mControls.size()); }
+  IControl* GetControl(int index) const { return mControls[static_cast<size_t>(index)].get(); }
+  // A parameter value from the delegate, to every control bound to it.
+  void SetControlValueFromDelegate(int paramIdx, double normalizedValue);
+  // The corner handle: attached on top of every control, in the bottom-right
+  // corner, its side `size` device-independent pixels at any scale.
+  void AttachCornerResizer(EUIResizerMode mode, bool layoutOnResize, IColor idle, IColor over,
+                           IColor drag, float size);
+  void EnableTooltips(bool enable);
+  void EnableMouseOver(bool enable) { mMouseOverEnabled = enable; }
+  // Opens the text entry box for a control (see IControl::PromptUserInput).
+  void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds,
+                       const char* initialText, int maxLength);
+  bool IsTextEntryOpen() const;
+
+  // ---- Dirty marking and frames
+  void SetControlDirty(const IControl& control);
+  void SetAllControlsDirty();
+  void MarkRectDirty(const IRECT& r);
+  bool IsDirty() const;
+  // Redraws what is dirty into the backbuffer; appends the changed device
+  // rectangles (integer pixel bounds) to `updated` and returns whether there
+  // were any. Nothing dirty costs nothing. A window calls it from its redraw
+  // timer, at most FPS() times a second.
+  bool DrawFrame(std::vector<IRECT>& updated);
+  // The backbuffer: premultiplied RGBA, WindowWidth() x WindowHeight().
+  const Pixmap& Backbuffer() const { return mBackbuffer; }
+  // What the last frame recorded (logical units), for tests.
+  const DisplayList& LastFrameList() const { return mCanvas.List(); }
+  // Records every shown control in full into `out`, without touching the
+  // backbuffer: what a full redraw would draw.
+  void RecordAll(Canvas& out);
+
+  // ---- Drawing, for controls' Draw, in logical units (see Canvas).
+  Canvas& GetCanvas() { return mCanvas; }
+  void FillRoundRect(const IColor& c, const IRECT& r, float radius);
+  void DrawRoundRect(const IColor& c, const IRECT& r, float radius, float width);
+  void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, float width);
+  void DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, float width);
+  void FillCircle(const IColor& c, float cx, float cy, float r);
+  void FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3);
+  void DrawFittedBitmap(const IBitmap& bitmap, const IRECT& bounds);
+  // Centred in the box; an empty text draws nothing.
+  void DrawText(const IText& text, const char* str, const IRECT& bounds);
+  void PathClear();
+  void PathMoveTo(float x, float y);
+  void PathLineTo(float x, float y);
+  void PathStroke(const IColor& c, float width);
+  // Clip to a rectangle; the empty rectangle removes the clip. A control's
+  // clip always stays inside the region being redrawn.
+  void PathClipRegion(const IRECT& r = IRECT());
+  void PathTransformSave();
+  void PathTransformRestore();
+  void PathTransformTranslate(float x, float y);
+  void PathTransformRotate(float degrees);
+
+  // ---- Events from the window, in logical units. The window detects
+  // double-clicks and converts device pixels by GetTotalScale().
+  void OnMouseDown(float x, float y, const IMouseMod& mod);
+  void OnMouseUp(float x, float y, const IMouseMod& mod);
+  // Movement with a button held goes to the control that took the press;
+  // without, it tracks mouse-over and tooltips.
+  void OnMouseMove(float x, float y, const IMouseMod& mod);
+  void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float delta);
+  void OnMouseOut();
+  // Keys and typed text go to the text entry box while it is open; false
+  // when nothing took them.
+  bool OnKeyDown(EVirtualKey key);
+  bool OnTextInput(std::string_view utf8);
+  // The clock for double-clicks and tooltips, in seconds, from the window.
+  void SetTime(double seconds);
+  double GetTime() const { return mTime; }
+  // Whether the window should hide the pointer (a slider drag).
+  bool IsPointerHidden() const { return mPointerHidden; }
+
+  IGEditorDelegate& GetDelegate() const { return mDelegate; }
+  Renderer& GetRenderer() { return mRenderer; }
+
+private:
+  struct Impl;
+  IGEditorDelegate& mDelegate;
+  int mWidth, mHeight, mFPS;
+  float mDrawScale, mScreenScale = 1.f;
+  float mMinScale = 0.f, mMaxScale = 1e6f;
+  bool mMouseOverEnabled = false;
+  bool mPointerHidden = false;
+  double mTime = 0.0;
+  std::vector<std::unique_ptr<IControl>> mControls;
+  Canvas mCanvas;
+  Renderer mRenderer;
+  Pixmap mBackbuffer;
+  std::unique_ptr<Impl> mImpl; // dirty region, capture, tooltip, text entry, resizer
+};
+
+} // namespace iplug::igraphics
