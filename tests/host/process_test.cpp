@@ -490,6 +490,59 @@ TEST_F(ProcessTest, SubnormalsAreFlushedDuringProcessOnly) {
     ASSERT_EQ(buffers.Output(0, i), 0.0) << "frame " << i; // read as 0, not carried
 }
 
+// A peak near the largest double (64-bit samples through the bypassed
+// clipper) must not leave the limiter's gain at 0 under flush-to-zero: the
+// gain recovers from there at the release rate.
+TEST_F(ProcessTest, LimiterRecoversFromAHugePeak) {
+  Create();
+  const auto* params = Ext<clap_plugin_params>(CLAP_EXT_PARAMS);
+  InputEvents setup;
+  setup.AddParamValue(7, 0.0); // Clipper off: the peak reaches the limiter
+  setup.AddParamValue(6, 1.0); // Release 100 dB/s
+  params->flush(plugin, setup.List(), nullptr);
+  const double rate = 48000.0;
+  const uint32_t frames = 512;
+  ASSERT_TRUE(plugin->activate(plugin, rate, 1, frames));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+
+  AudioBuffers buffers(2, 2, frames, true);
+  for (uint32_t i = 0; i < frames; ++i)
+    for (uint32_t c = 0; c < 2; ++c)
+      buffers.SetInput(c, i, 1e308);
+  buffers.Process(plugin, frames);
+
+  // One second of a 0.1 sine. Outputs stay 0 while gain × 0.1 is below the
+  // smallest normal double; after that each frame's gain is the last one
+  // times the release step.
+  const double step = std::pow(10.0, 100.0 / rate / 20.0);
+  double lastRatio = 0.0;
+  int checked = 0;
+  uint64_t t = 0;
+  for (int block = 0; block < 94; ++block) {
+    for (uint32_t i = 0; i < frames; ++i, ++t)
+      for (uint32_t c = 0; c < 2; ++c)
+        buffers.SetInput(c, i, 0.1 * std::sin(0.05 * static_cast<double>(t)));
+    buffers.Process(plugin, frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+      const double x = 0.1 * std::sin(0.05 * static_cast<double>(t - frames + i));
+      const double y = buffers.Output(0, i);
+      ASSERT_EQ(buffers.Output(1, i), y);
+      if (y == 0.0 || std::fabs(x) < 0.01) {
+        lastRatio = 0.0;
+        continue;
+      }
+      const double ratio = y / x; // make-up × gain
+      if (lastRatio > 0.0) {
+        ASSERT_NEAR(ratio / lastRatio, step, 1e-9) << "frame " << t - frames + i;
+        ++checked;
+      }
+      lastRatio = ratio;
+    }
+  }
+  EXPECT_GT(checked, 20000); // recovered within the second, at the release rate
+  EXPECT_GT(std::fabs(buffers.Output(0, frames - 1)), 0.0);
+}
+
 TEST_F(ProcessTest, StatusFollowsTheHostsTailExtension) {
   struct Case {
     const char* name;
