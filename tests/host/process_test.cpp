@@ -2,6 +2,7 @@
 // 32-bit form against an independent run of the sample chain, events,
 // status, render, flush, latency, tail, the host services and destroy.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -641,10 +642,24 @@ TEST_F(ProcessTest, FlushWhileInactiveAndWhileActive) {
   EXPECT_EQ(flush(8, 1.0), 1.0);
 }
 
+TEST_F(ProcessTest, InitLooksUpTheHostExtensions) {
+  Create();
+  const auto& asked = host.extensionQueries;
+  for (const char* id : {CLAP_EXT_LOG, CLAP_EXT_THREAD_CHECK, CLAP_EXT_PARAMS, CLAP_EXT_GUI,
+                         CLAP_EXT_TAIL, CLAP_EXT_LATENCY, CLAP_EXT_TRACK_INFO})
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), id), 1) << id;
+  // Once, at init: nothing later asks again.
+  const size_t atInit = host.extensionQueries.size();
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
+  plugin->deactivate(plugin);
+  EXPECT_EQ(host.extensionQueries.size(), atInit);
+}
+
 TEST_F(ProcessTest, IncompleteHostExtensionsAreLoggedWhenUsed) {
   // Incomplete gui and latency are looked up but never needed here.
   host.partialGui = true;
   host.partialParams = true;
+  host.partialLatency = true;
   Create();
   ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
   plugin->deactivate(plugin);
