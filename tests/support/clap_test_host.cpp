@@ -154,10 +154,16 @@ OutputEvents::OutputEvents() {
   mList.try_push = [](const clap_output_events* list, const clap_event_header* header) {
     auto* self = static_cast<OutputEvents*>(list->ctx);
     Event event{header->type, CLAP_INVALID_ID, 0.0};
+    event.header = *header;
     if (header->type == CLAP_EVENT_PARAM_VALUE) {
       const auto* e = reinterpret_cast<const clap_event_param_value*>(header);
       event.paramId = e->param_id;
       event.value = e->value;
+      event.noteId = e->note_id;
+      event.port = e->port_index;
+      event.channel = e->channel;
+      event.key = e->key;
+      event.cookie = e->cookie;
     } else if (header->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
                header->type == CLAP_EVENT_PARAM_GESTURE_END) {
       event.paramId = reinterpret_cast<const clap_event_param_gesture*>(header)->param_id;

@@ -98,6 +98,13 @@ public:
     uint16_t type;
     clap_id paramId;
     double value; // value events only
+    // Every field as pushed; the value-event fields stay 0 for gestures.
+    clap_event_header header{};
+    int32_t noteId = 0;
+    int16_t port = 0;
+    int16_t channel = 0;
+    int16_t key = 0;
+    void* cookie = nullptr;
   };
   // Reserved, so that pushes during process allocate nothing.
   std::vector<Event> events;
