@@ -7,11 +7,16 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "dsp/parameter_snapshot.h"
 #include "dsp/sample_chain.h"
@@ -764,6 +769,41 @@ TEST_F(ProcessTest, WindowsTicksWithItsOwnTimer) {
   Create();
   EXPECT_TRUE(host.timers.empty());
   EXPECT_EQ(Ext<void>(CLAP_EXT_TIMER_SUPPORT), nullptr);
+}
+
+// The main thread's message loop: dispatches what is queued and counts the
+// thread timers' ticks among it.
+int PumpTimerTicks(int wantTicks, int maxWaits) {
+  int ticks = 0;
+  for (int wait = 0; wait < maxWaits && ticks < wantTicks; ++wait) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.lParam != 0)
+        ++ticks;
+      DispatchMessageW(&msg); // calls the timer's procedure, on this thread
+    }
+    if (ticks < wantTicks)
+      Sleep(10);
+  }
+  return ticks;
+}
+
+// create_plugin may come on any thread; the tick belongs to the thread that
+// runs init and destroy, the host's main thread.
+TEST_F(ProcessTest, TimerTicksOnTheMainThreadWhenCreatedOnAWorker) {
+  PumpTimerTicks(0, 1); // nothing left over from earlier tests
+  const clap_plugin_factory* factory = module.Factory();
+  std::thread worker(
+      [&] { plugin = factory->create_plugin(factory, host.Host(), "org.Quillfen.Kest"); });
+  worker.join();
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  EXPECT_EQ(PumpTimerTicks(3, 500), 3);
+
+  plugin->destroy(plugin);
+  plugin = nullptr;
+  // Stopped by destroy: no tick arrives any more.
+  EXPECT_EQ(PumpTimerTicks(1, 10), 0);
 }
 #endif
 
