@@ -327,9 +327,6 @@ IPlugCLAP::IPlugCLAP(const Config& config, const clap_plugin_descriptor* descrip
   mParams.reserve(static_cast<size_t>(std::max(0, config.nParams)));
   for (int i = 0; i < config.nParams; ++i)
     mParams.push_back(std::make_unique<IParam>());
-
-  // Constructed on the host's main thread, so the timer ticks there.
-  mTimer = platform::Timer::Create([this] { OnTimer(); }, 20);
 }
 
 IPlugCLAP::~IPlugCLAP() = default;
@@ -340,6 +337,10 @@ IPlugCLAP* IPlugCLAP::Self(const clap_plugin* plugin) {
 
 bool IPlugCLAP::Init() noexcept {
   mHostServices.Init();
+  // Started here, not at construction: create_plugin may come on any thread,
+  // init comes on the main thread, whose message loop drives the timer.
+  if (!mTimer)
+    mTimer = platform::Timer::Create([this] { OnTimer(); }, 20);
   if (!mTimer && !mHostServices.RegisterTimer(20, &mHostTimerId))
     mHostTimerId = CLAP_INVALID_ID;
   ChooseAudioConfiguration();
