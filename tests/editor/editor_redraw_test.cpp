@@ -149,7 +149,15 @@ TEST(EditorFrames, FullFrameShowsTheLayout) {
   HeadlessWindow window(delegate);
   window.Open();
   window.MouseMove(130, 130);
-  window.Advance(0.6);        // tooltip
+  window.Advance(0.6);
+  std::vector<IRECT> updated;
+  ASSERT_TRUE(window.Frame(&updated));
+  ASSERT_EQ(updated.size(), 1u); // the tooltip's box alone
+  const IRECT tip = window.UI()->GetTooltipRECT();
+  EXPECT_LE(updated[0].l, tip.l);
+  EXPECT_GE(updated[0].r, tip.r);
+  EXPECT_LT(updated[0].W(), tip.W() + 4.f);
+  MaybeWrite(window, "tooltip.png");
   window.MouseDown(120, 195); // text entry over the knob's lowest strip
   window.MouseUp(120, 195);
   window.Frame();

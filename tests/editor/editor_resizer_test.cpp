@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "editor/support/test_editor.h"
 
 namespace editor_test {
@@ -66,6 +69,8 @@ TEST(CornerHandle, DrawsItsTriangleOpaqueWhileHovered) {
   window.MouseMove(1115, 705);
   std::vector<IRECT> updated;
   ASSERT_TRUE(window.Frame(&updated));
+  if (const char* dir = std::getenv("KEST_EDITOR_PNG_DIR"))
+    window.WritePng(std::string(dir) + "/handle_over.png");
   const DrawCommand* t = triangle();
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->color, (IColor{0, 0, 0, 255}));
