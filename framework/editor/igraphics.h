@@ -14,6 +14,7 @@
 namespace iplug::igraphics {
 
 class IGEditorDelegate;
+class ITextEntry;
 
 // The graphics context of one open editor: a logical canvas of fixed size
 // shown at a draw scale (kept within the scale limits) times the screen's
@@ -71,13 +72,26 @@ public:
   void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds,
                        const char* initialText, int maxLength);
   bool IsTextEntryOpen() const;
+  // The text entry box (open or not), for drawing tests and windows.
+  const ITextEntry& GetTextEntry() const;
+  // The corner handle, or null.
+  IControl* GetCornerResizer() const;
+  bool IsTooltipShown() const;
+  // The shown tooltip's box in logical units, or the empty rectangle.
+  IRECT GetTooltipRECT() const;
 
   // ---- Dirty marking and frames
+  // A control's area is its rectangle and a margin of one unit (outlines on
+  // its edge and antialiasing reach that far), rounded out to whole device
+  // pixels; areas that meet merge.
   void SetControlDirty(const IControl& control);
   void SetAllControlsDirty();
   void MarkRectDirty(const IRECT& r);
   bool IsDirty() const;
-  // Redraws what is dirty into the backbuffer; appends the changed device
+  // Redraws what is dirty into the backbuffer: each area is cleared to
+  // opaque black and every shown control meeting it is drawn, in attach
+  // order, clipped to it (a control's own clip included), then the corner
+  // handle, the text entry box and the tooltip. Appends the changed device
   // rectangles (integer pixel bounds) to `updated` and returns whether there
   // were any. Nothing dirty costs nothing. A window calls it from its redraw
   // timer, at most FPS() times a second.
@@ -86,12 +100,13 @@ public:
   const Pixmap& Backbuffer() const { return mBackbuffer; }
   // What the last frame recorded (logical units), for tests.
   const DisplayList& LastFrameList() const { return mCanvas.List(); }
-  // Records every shown control in full into `out`, without touching the
+  // Records every shown control in full into `out`, then the corner handle,
+  // an open text entry box and a shown tooltip, without touching the
   // backbuffer: what a full redraw would draw.
   void RecordAll(Canvas& out);
 
   // ---- Drawing, for controls' Draw, in logical units (see Canvas).
-  Canvas& GetCanvas() { return mCanvas; }
+  Canvas& GetCanvas() { return *mTarget; }
   void FillRoundRect(const IColor& c, const IRECT& r, float radius);
   void DrawRoundRect(const IColor& c, const IRECT& r, float radius, float width);
   void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, float width);
@@ -99,8 +114,11 @@ public:
   void FillCircle(const IColor& c, float cx, float cy, float r);
   void FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3);
   void DrawFittedBitmap(const IBitmap& bitmap, const IRECT& bounds);
-  // Centred in the box; an empty text draws nothing.
+  // Centred in the box; an empty text draws nothing. An empty font key
+  // means the first font loaded.
   void DrawText(const IText& text, const char* str, const IRECT& bounds);
+  // The advance width of a text in logical units (0 without a font).
+  float MeasureText(const IText& text, std::string_view str);
   void PathClear();
   void PathMoveTo(float x, float y);
   void PathLineTo(float x, float y);
@@ -138,6 +156,14 @@ public:
 
 private:
   struct Impl;
+  IControl* HitControl(float x, float y, bool forPress) const;
+  IControl* Capture(float x, float y, const IMouseMod& mod);
+  void ReleaseCapture();
+  void HideTooltip();
+  void CompleteTextEntry();
+  void DrawOverlays(const IRECT& region, float scale);
+  void DrawTooltip();
+
   IGEditorDelegate& mDelegate;
   int mWidth, mHeight, mFPS;
   float mDrawScale, mScreenScale = 1.f;
@@ -147,6 +173,7 @@ private:
   double mTime = 0.0;
   std::vector<std::unique_ptr<IControl>> mControls;
   Canvas mCanvas;
+  Canvas* mTarget = &mCanvas; // where the drawing calls go
   Renderer mRenderer;
   Pixmap mBackbuffer;
   std::unique_ptr<Impl> mImpl; // dirty region, capture, tooltip, text entry, resizer
