@@ -46,7 +46,21 @@ public:
   inline void AddFrame(const double* samples, int channel_count) noexcept;
 
   // Starts a new measurement; coefficients, rate and sub-block length stay.
+  // Forgets the whole store at once (about 1.4 MB of writes).
   void Clear() noexcept;
+
+  // The same as Clear as far as any reading can tell, with the store
+  // forgotten in pieces: BeginClear empties everything else, and
+  // ContinueClear, called once per block with the block's frame count,
+  // clears a share of the store large enough that it is empty before the
+  // first gating block can reach it (four sub-blocks of frames). Should the
+  // feeding outrun the clearing anyway, the first gating block finishes it.
+  void BeginClear() noexcept;
+  void ContinueClear(int frames) noexcept {
+    if (cleared_entries_ < kTreeSize)
+      ClearSomeEntries(frames);
+  }
+  bool Clearing() const noexcept { return cleared_entries_ < kTreeSize; }
 
   double IntegratedLoudness() const noexcept { return integrated_loudness_; } // -inf: none yet
   uint64_t TotalFrameCount() const noexcept { return total_frame_count_; }    // at this rate
@@ -150,6 +164,8 @@ public:
   };
 
 private:
+  void ClearSomeEntries(int frames) noexcept;
+  void ClearEntriesUpTo(int end) noexcept;
   void FloorStates() noexcept;
   void EndSubBlock() noexcept;
   void AddGatingBlock(double power) noexcept;
@@ -172,6 +188,8 @@ private:
   int32_t ring_position_ = 0;
   int32_t ring_fill_ = 0;
   double ring_[4] = {};
+  int32_t cleared_entries_ = kTreeSize; // entries 0 .. this - 1 are clear
+  int64_t frames_since_clear_ = 0;      // frames offered since BeginClear
 };
 
 inline void LoudnessMeter::AddFrame(const double* samples, int channel_count) noexcept {

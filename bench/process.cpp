@@ -231,22 +231,33 @@ double Median(std::vector<double> v) {
 }
 
 // Each iteration asks for a reset and plays the 600 blocks (0.8 s) after it;
-// the timed span is the serving block. Counters: the serving block, the
-// median of each iteration's worst block among the next 400 (the meter
-// forgets its store within the first 400 ms), and the median ordinary
-// block of the last 200 blocks, all in ns per block.
+// the timed span is the serving block. Counters, in ns per block: the
+// serving block; the worst of the next 400 blocks (the meter forgets its
+// store within the first 400 ms), taken as the largest over those block
+// positions of the median over iterations, so that a stray interrupt does
+// not count; and the median ordinary block of the last 200. With argument
+// at_once:1 the serving block also clears a whole meter at once, as the
+// reset was served before the clearing was spread.
 void BM_ResetBlock(benchmark::State& state) {
   ProcessorRig rig;
-  std::vector<double> serving, worst, ordinary;
+  auto spare = std::make_unique<kest::LoudnessMeter>();
+  spare->Prepare(48000.0);
+  const bool atOnce = state.range(0) != 0;
+  constexpr int kFollowing = 400;
+  std::vector<double> serving, ordinary;
+  std::vector<std::vector<double>> following(kFollowing);
   for (auto _ : state) {
     rig.bp->RequestLoudnessReset();
-    const double served = rig.TimedRun();
+    const auto start = std::chrono::steady_clock::now();
+    if (atOnce)
+      spare->Clear();
+    rig.Run();
+    const double served =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(served * 1e-9);
     serving.push_back(served);
-    double w = 0.0;
-    for (int i = 0; i < 400; ++i)
-      w = std::max(w, rig.TimedRun());
-    worst.push_back(w);
+    for (int i = 0; i < kFollowing; ++i)
+      following[static_cast<size_t>(i)].push_back(rig.TimedRun());
     std::vector<double> tail;
     for (int i = 0; i < 200; ++i)
       tail.push_back(rig.TimedRun());
@@ -254,13 +265,17 @@ void BM_ResetBlock(benchmark::State& state) {
   }
   if (serving.empty())
     return;
+  double worst = 0.0;
+  for (const std::vector<double>& position : following)
+    worst = std::max(worst, Median(position));
   const double ord = Median(ordinary);
   state.counters["serving_ns"] = Median(serving);
-  state.counters["worst_following_ns"] = Median(worst);
+  state.counters["worst_following_ns"] = worst;
   state.counters["ordinary_ns"] = ord;
   state.counters["serving_ratio"] = Median(serving) / ord;
+  state.counters["worst_ratio"] = std::max(Median(serving), worst) / ord;
 }
-BENCHMARK(BM_ResetBlock)->UseManualTime()->Iterations(200)->Repetitions(1);
+BENCHMARK(BM_ResetBlock)->ArgName("at_once")->Arg(0)->Arg(1)->UseManualTime()->Iterations(200);
 
 // Clearing the meter's whole store at once, as serving a reset in one
 // block would: the spike that the spread clearing avoids.

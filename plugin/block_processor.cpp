@@ -27,12 +27,15 @@ void BlockProcessor::Process(const ParameterSnapshot& params, const BlockContext
 
   // Serve a loudness reset: clear, then the word, then the acknowledge, so
   // an editor that sees the acknowledge reads a word made after the clear.
+  // The meter's store is forgotten over the following blocks, never all in
+  // one, and before anything could read it.
   const uint32_t request = mResetRequest.load(std::memory_order_relaxed);
   if (request != mResetAcknowledge.load(std::memory_order_relaxed)) {
-    mMeter.Clear();
+    mMeter.BeginClear();
     mPublishedWord.exchange(0);
     mResetAcknowledge.exchange(request);
   }
+  mMeter.ContinueClear(frames);
 
   const bool meterOn = n >= 1 && context.transportPlaying && !context.renderingOffline;
   const uint64_t generation = mCapture.SyncGeneration();
