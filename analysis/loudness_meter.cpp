@@ -85,8 +85,14 @@ void LoudnessMeter::Prepare(double sample_rate) noexcept {
 }
 
 void LoudnessMeter::Clear() noexcept {
+  BeginClear();
+  ClearEntriesUpTo(kTreeSize);
+}
+
+void LoudnessMeter::BeginClear() noexcept {
+  cleared_entries_ = 0;
+  frames_since_clear_ = 0;
   std::fill(&state_[0][0][0], &state_[0][0][0] + 8, 0.0);
-  std::fill(tree_.get(), tree_.get() + kTreeSize, TreeEntry{0.0, 0});
   gated_power_sum_ = 0.0;
   gated_block_count_ = 0;
   sub_block_energy_ = 0.0;
@@ -97,6 +103,27 @@ void LoudnessMeter::Clear() noexcept {
   total_frame_count_ = 0;
   carried_seconds_ = 0.0;
   integrated_loudness_ = -INFINITY;
+}
+
+void LoudnessMeter::ClearSomeEntries(int frames) noexcept {
+  // Nothing reads or writes the store before the end of the fourth
+  // sub-block after the clear, so its share of the store grows with the
+  // frames towards that point; the floor keeps a clear moving while
+  // nothing is fed.
+  constexpr int kLeastEntries = 256;
+  frames_since_clear_ += frames > 0 ? frames : 0;
+  const int64_t horizon = 4 * static_cast<int64_t>(std::max(sub_block_length_, 1));
+  int64_t end = kTreeSize;
+  if (frames_since_clear_ < horizon)
+    end = (static_cast<int64_t>(kTreeSize) * frames_since_clear_ + horizon - 1) / horizon;
+  end = std::max<int64_t>(end, cleared_entries_ + kLeastEntries);
+  ClearEntriesUpTo(static_cast<int>(std::min<int64_t>(end, kTreeSize)));
+}
+
+void LoudnessMeter::ClearEntriesUpTo(int end) noexcept {
+  if (end > cleared_entries_)
+    std::fill(tree_.get() + cleared_entries_, tree_.get() + end, TreeEntry{0.0, 0});
+  cleared_entries_ = std::max(cleared_entries_, end);
 }
 
 void LoudnessMeter::FloorStates() noexcept {
@@ -128,6 +155,7 @@ void LoudnessMeter::AddGatingBlock(double p) noexcept {
   if (block_loudness < -70.0)
     return;
 
+  ClearEntriesUpTo(kTreeSize); // a clear that the feeding outran
   gated_block_count_ += 1;
   gated_power_sum_ += p;
   for (int i = BinOf(block_loudness); i <= kLastBin; i += i & -i) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kest {
@@ -45,7 +46,21 @@ public:
   inline void AddFrame(const double* samples, int channel_count) noexcept;
 
   // Starts a new measurement; coefficients, rate and sub-block length stay.
+  // Forgets the whole store at once (about 1.4 MB of writes).
   void Clear() noexcept;
+
+  // The same as Clear as far as any reading can tell, with the store
+  // forgotten in pieces: BeginClear empties everything else, and
+  // ContinueClear, called once per block with the block's frame count,
+  // clears a share of the store large enough that it is empty before the
+  // first gating block can reach it (four sub-blocks of frames). Should the
+  // feeding outrun the clearing anyway, the first gating block finishes it.
+  void BeginClear() noexcept;
+  void ContinueClear(int frames) noexcept {
+    if (cleared_entries_ < kTreeSize)
+      ClearSomeEntries(frames);
+  }
+  bool Clearing() const noexcept { return cleared_entries_ < kTreeSize; }
 
   double IntegratedLoudness() const noexcept { return integrated_loudness_; } // -inf: none yet
   uint64_t TotalFrameCount() const noexcept { return total_frame_count_; }    // at this rate
@@ -61,13 +76,105 @@ private:
     double b0, b1, b2, a1, a2;
   };
 
+public:
+  // Feeds frames one after another, as AddFrame does, with the filter states
+  // and counters held in locals in between, so that a loop over a block
+  // keeps them in registers. They return to the meter at every sub-block end,
+  // every state floor and when the feed ends; nothing else may touch the
+  // meter while a feed is alive.
+  class Feed {
+  public:
+    explicit Feed(LoudnessMeter& meter) noexcept
+        : meter_(meter), s_(meter.shelf_), h_(meter.high_pass_) {
+      Load();
+    }
+    ~Feed() { Store(); }
+    Feed(const Feed&) = delete;
+    Feed& operator=(const Feed&) = delete;
+
+    [[gnu::always_inline]] void Add(const double* samples, int channel_count) noexcept {
+      if (channel_count >= 2) {
+        // Both channels at once, element by element: the same operations in
+        // the same order as one channel at a time, so the same results to
+        // the bit.
+        Pair x;
+        std::memcpy(&x, samples, sizeof x);
+        const Pair y = s_.b0 * x + s1_;
+        s1_ = s_.b1 * x - s_.a1 * y + s2_;
+        s2_ = s_.b2 * x - s_.a2 * y;
+        const Pair w = h_.b0 * y + t1_;
+        t1_ = h_.b1 * y - h_.a1 * w + t2_;
+        t2_ = h_.b2 * y - h_.a2 * w;
+        const Pair squares = w * w;
+        energy_ += squares[0];
+        energy_ += squares[1];
+      } else if (channel_count == 1) {
+        const double x = samples[0];
+        const double y = s_.b0 * x + s1_[0];
+        s1_[0] = s_.b1 * x - s_.a1 * y + s2_[0];
+        s2_[0] = s_.b2 * x - s_.a2 * y;
+        const double w = h_.b0 * y + t1_[0];
+        t1_[0] = h_.b1 * y - h_.a1 * w + t2_[0];
+        t2_[0] = h_.b2 * y - h_.a2 * w;
+        energy_ += w * w;
+      }
+      ++frames_;
+      if (++fill_ < length_) {
+        if ((fill_ & 63) == 0) {
+          Store();
+          meter_.FloorStates();
+          Load();
+        }
+        return;
+      }
+      Store();
+      meter_.EndSubBlock();
+      Load();
+    }
+
+  private:
+    using Pair = double __attribute__((vector_size(16)));
+
+    void Load() noexcept {
+      std::memcpy(&s1_, meter_.state_[0][0], sizeof s1_);
+      std::memcpy(&s2_, meter_.state_[0][1], sizeof s2_);
+      std::memcpy(&t1_, meter_.state_[1][0], sizeof t1_);
+      std::memcpy(&t2_, meter_.state_[1][1], sizeof t2_);
+      energy_ = meter_.sub_block_energy_;
+      frames_ = meter_.total_frame_count_;
+      fill_ = meter_.sub_block_fill_;
+      length_ = meter_.sub_block_length_;
+    }
+    void Store() noexcept {
+      std::memcpy(meter_.state_[0][0], &s1_, sizeof s1_);
+      std::memcpy(meter_.state_[0][1], &s2_, sizeof s2_);
+      std::memcpy(meter_.state_[1][0], &t1_, sizeof t1_);
+      std::memcpy(meter_.state_[1][1], &t2_, sizeof t2_);
+      meter_.sub_block_energy_ = energy_;
+      meter_.total_frame_count_ = frames_;
+      meter_.sub_block_fill_ = fill_;
+    }
+
+    LoudnessMeter& meter_;
+    const Biquad s_, h_;
+    Pair s1_, s2_, t1_, t2_; // channel 0 and 1 of each state
+    double energy_;
+    uint64_t frames_;
+    int32_t fill_, length_;
+  };
+
+private:
+  void ClearSomeEntries(int frames) noexcept;
+  void ClearEntriesUpTo(int end) noexcept;
   void FloorStates() noexcept;
   void EndSubBlock() noexcept;
   void AddGatingBlock(double power) noexcept;
 
   Biquad shelf_{1.0, 0.0, 0.0, 0.0, 0.0};
   Biquad high_pass_{1.0, 0.0, 0.0, 0.0, 0.0};
-  double state_[2][2][2] = {}; // [shelf, high pass][channel][z1, z2]
+  // [shelf, high pass][z1, z2][channel]: the two channels side by side, so
+  // that one vector operation filters both.
+  alignas(16) double state_[2][2][2] = {};
   std::unique_ptr<TreeEntry[]> tree_;
   double gated_power_sum_ = 0.0;
   uint64_t gated_block_count_ = 0;
@@ -81,33 +188,12 @@ private:
   int32_t ring_position_ = 0;
   int32_t ring_fill_ = 0;
   double ring_[4] = {};
+  int32_t cleared_entries_ = kTreeSize; // entries 0 .. this - 1 are clear
+  int64_t frames_since_clear_ = 0;      // frames offered since BeginClear
 };
 
 inline void LoudnessMeter::AddFrame(const double* samples, int channel_count) noexcept {
-  const Biquad s = shelf_;
-  const Biquad h = high_pass_;
-  double energy = sub_block_energy_;
-  const int n = channel_count < 2 ? channel_count : 2; // the states hold two channels
-  for (int j = 0; j < n; ++j) {
-    double* st = state_[0][j];
-    double* ht = state_[1][j];
-    const double x = samples[j];
-    const double y = s.b0 * x + st[0];
-    st[0] = s.b1 * x - s.a1 * y + st[1];
-    st[1] = s.b2 * x - s.a2 * y;
-    const double w = h.b0 * y + ht[0];
-    ht[0] = h.b1 * y - h.a1 * w + ht[1];
-    ht[1] = h.b2 * y - h.a2 * w;
-    energy += w * w;
-  }
-  sub_block_energy_ = energy;
-  ++total_frame_count_;
-  if (++sub_block_fill_ < sub_block_length_) {
-    if ((sub_block_fill_ & 63) == 0)
-      FloorStates();
-    return;
-  }
-  EndSubBlock();
+  Feed(*this).Add(samples, channel_count);
 }
 
 } // namespace kest

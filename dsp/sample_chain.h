@@ -53,12 +53,17 @@ struct SampleChain {
 
   // Carries one frame of `channels` (0 to 2) channels through both sections and
   // fills all eight elements of `frame`. input[j] is channel j's sample.
+  // Without kReadings the clip depth and limit GR (a logarithm each) are
+  // left at 0, for callers that read only the signals; every other element
+  // and the chain's state come out the same either way.
+  template <bool kReadings = true>
   void ProcessFrame(StageFrame& frame, const std::array<double, 2>& input, int channels);
 };
 
 // Kept in the header so that the block loop can inline it.
-inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double, 2>& input,
-                                      int channels) {
+template <bool kReadings>
+[[gnu::always_inline]] inline void
+SampleChain::ProcessFrame(StageFrame& frame, const std::array<double, 2>& input, int channels) {
   // Samples are limited to the single-precision range before the input gain,
   // so no finite input can overflow through the gain.
   constexpr double kFloatMax = 3.4028234663852886e38;
@@ -153,10 +158,12 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
     frame[4 + j] = v;
   }
 
-  if (ratio > 1.0)
-    frame[kClipDepth] = 20.0 * std::log10(std::max(ratio, 1e-12)) * cm;
-  if (g < 1.0)
-    frame[kLimitGR] = -20.0 * std::log10(std::max(g, 1e-12)) * lm;
+  if constexpr (kReadings) {
+    if (ratio > 1.0)
+      frame[kClipDepth] = 20.0 * std::log10(std::max(ratio, 1e-12)) * cm;
+    if (g < 1.0)
+      frame[kLimitGR] = -20.0 * std::log10(std::max(g, 1e-12)) * lm;
+  }
 }
 
 } // namespace kest

@@ -49,6 +49,16 @@ public:
   const ParameterSnapshot& Snapshot() const { return mSnapshot; }
 
 private:
+  template <bool kCapture>
+  void RunFrames(const BlockContext& context, double* const* inputs, double* const* outputs,
+                 int frames, int n, bool meterOn, int mask);
+  template <bool kCapture, int kChannels>
+  void RunFrames(const BlockContext& context, double* const* inputs, double* const* outputs,
+                 int frames, bool meterOn, int mask);
+  template <bool kCapture, int kChannels, bool kMeter>
+  void RunFrames(const BlockContext& context, double* const* inputs, double* const* outputs,
+                 int frames, int mask);
+
   ParameterSnapshot mSnapshot; // what the previous block saw
   std::atomic<uint32_t> mResetRequest{0};
   std::atomic<uint32_t> mResetAcknowledge{0};
