@@ -58,87 +58,87 @@ SpectrumAnalyser::SpectrumAnalyser() {
   bands.reserve(kReservedBands);
 }
 
-void SpectrumAnalyser::Butterflies() {
-  double* __restrict re = half_re.data();
-  double* __restrict im = half_im.data();
-  // In bit-reversed order the four blocks of a group of 4L hold the length-L
-  // transforms of the samples n = 0, 2, 1, 3 (mod 4): one radix-4 step is two
-  // radix-2 steps. Length 1 to 4 needs no twiddles.
-  for (int g = 0; g < kHalf; g += 4) {
-    const double ar = re[g], ai = im[g];
-    const double br = re[g + 1], bi = im[g + 1];
-    const double cr = re[g + 2], ci = im[g + 2];
-    const double dr = re[g + 3], di = im[g + 3];
-    const double spr = ar + br, spi = ai + bi, smr = ar - br, smi = ai - bi;
-    const double tpr = cr + dr, tpi = ci + di, tmr = cr - dr, tmi = ci - di;
-    re[g] = spr + tpr;
-    im[g] = spi + tpi;
-    re[g + 2] = spr - tpr;
-    im[g + 2] = spi - tpi;
-    re[g + 1] = smr + tmi;
-    im[g + 1] = smi - tmr;
-    re[g + 3] = smr - tmi;
-    im[g + 3] = smi + tmr;
-  }
-  // Length L to 4L for L = 4, 16, 64, 256.
-  const double* tw = stage_twiddle.data();
-  for (int quarter = 4; quarter < kHalf / 2; quarter *= 4) {
-    const double* w1r = tw;
-    const double* w1i = tw + quarter;
-    const double* w2r = tw + 2 * quarter;
-    const double* w2i = tw + 3 * quarter;
-    const double* w3r = tw + 4 * quarter;
-    const double* w3i = tw + 5 * quarter;
-    for (int base = 0; base < kHalf; base += 4 * quarter) {
-      double* __restrict r0 = re + base;
-      double* __restrict i0 = im + base;
-      double* __restrict r1 = r0 + quarter;
-      double* __restrict i1 = i0 + quarter;
-      double* __restrict r2 = r1 + quarter;
-      double* __restrict i2 = i1 + quarter;
-      double* __restrict r3 = r2 + quarter;
-      double* __restrict i3 = i2 + quarter;
-      for (int k = 0; k < quarter; ++k) {
-        const double ar = r0[k], ai = i0[k];
-        // b: samples 2 mod 4 (W^2k); c: 1 mod 4 (W^k); d: 3 mod 4 (W^3k).
-        const double br = w2r[k] * r1[k] - w2i[k] * i1[k];
-        const double bi = w2r[k] * i1[k] + w2i[k] * r1[k];
-        const double cr = w1r[k] * r2[k] - w1i[k] * i2[k];
-        const double ci = w1r[k] * i2[k] + w1i[k] * r2[k];
-        const double dr = w3r[k] * r3[k] - w3i[k] * i3[k];
-        const double di = w3r[k] * i3[k] + w3i[k] * r3[k];
-        const double spr = ar + br, spi = ai + bi; // a + b
-        const double smr = ar - br, smi = ai - bi; // a - b
-        const double tpr = cr + dr, tpi = ci + di; // c + d
-        const double tmr = cr - dr, tmi = ci - di; // c - d
-        r0[k] = spr + tpr;
-        i0[k] = spi + tpi;
-        r2[k] = spr - tpr;
-        i2[k] = spi - tpi;
-        // a - b -/+ i (c - d)
-        r1[k] = smr + tmi;
-        i1[k] = smi - tmr;
-        r3[k] = smr - tmi;
-        i3[k] = smi + tmr;
-      }
+namespace {
+
+// One radix-4 step on four complex values a, b, c, d, already multiplied by
+// their twiddles: b holds the samples 2 mod 4, c 1 mod 4, d 3 mod 4, so the
+// outputs are a + b +/- (c + d) and a - b -/+ i (c - d).
+struct Radix4 {
+  double r0, i0, r1, i1, r2, i2, r3, i3;
+};
+inline Radix4 Combine(double ar, double ai, double br, double bi, double cr, double ci, double dr,
+                      double di) {
+  const double spr = ar + br, spi = ai + bi; // a + b
+  const double smr = ar - br, smi = ai - bi; // a - b
+  const double tpr = cr + dr, tpi = ci + di; // c + d
+  const double tmr = cr - dr, tmi = ci - di; // c - d
+  return {spr + tpr, spi + tpi, smr + tmi, smi - tmr, spr - tpr, spi - tpi, smr - tmi, smi + tmr};
+}
+
+// Length L to 4L over the whole buffer. L is a constant so that the compiler
+// sees the four blocks never overlap and vectorizes the inner loop.
+template <int L>
+void RadixFourPass(double* __restrict re, double* __restrict im, const double* __restrict tw,
+                   int size) {
+  const double* w1r = tw;
+  const double* w1i = tw + L;
+  const double* w2r = tw + 2 * L;
+  const double* w2i = tw + 3 * L;
+  const double* w3r = tw + 4 * L;
+  const double* w3i = tw + 5 * L;
+  for (int base = 0; base < size; base += 4 * L) {
+    double* r = re + base;
+    double* i = im + base;
+    for (int k = 0; k < L; ++k) {
+      const double br = w2r[k] * r[L + k] - w2i[k] * i[L + k];
+      const double bi = w2r[k] * i[L + k] + w2i[k] * r[L + k];
+      const double cr = w1r[k] * r[2 * L + k] - w1i[k] * i[2 * L + k];
+      const double ci = w1r[k] * i[2 * L + k] + w1i[k] * r[2 * L + k];
+      const double dr = w3r[k] * r[3 * L + k] - w3i[k] * i[3 * L + k];
+      const double di = w3r[k] * i[3 * L + k] + w3i[k] * r[3 * L + k];
+      const Radix4 x = Combine(r[k], i[k], br, bi, cr, ci, dr, di);
+      r[k] = x.r0;
+      i[k] = x.i0;
+      r[L + k] = x.r1;
+      i[L + k] = x.i1;
+      r[2 * L + k] = x.r2;
+      i[2 * L + k] = x.i2;
+      r[3 * L + k] = x.r3;
+      i[3 * L + k] = x.i3;
     }
-    tw += 6 * quarter;
   }
-  // Length 1024 to 2048.
-  constexpr int kLast = kHalf / 2;
-  const double* wr = tw;
-  const double* wi = tw + kLast;
-  double* __restrict r1 = re + kLast;
-  double* __restrict i1 = im + kLast;
-  for (int k = 0; k < kLast; ++k) {
-    const double br = wr[k] * r1[k] - wi[k] * i1[k];
-    const double bi = wr[k] * i1[k] + wi[k] * r1[k];
+}
+
+// Length L to 2L for the last stage, where one group covers the buffer.
+template <int L>
+void RadixTwoPass(double* __restrict re, double* __restrict im, const double* __restrict tw) {
+  for (int k = 0; k < L; ++k) {
+    const double br = tw[k] * re[L + k] - tw[L + k] * im[L + k];
+    const double bi = tw[k] * im[L + k] + tw[L + k] * re[L + k];
     const double ar = re[k], ai = im[k];
     re[k] = ar + br;
     im[k] = ai + bi;
-    r1[k] = ar - br;
-    i1[k] = ai - bi;
+    re[L + k] = ar - br;
+    im[L + k] = ai - bi;
   }
+}
+
+} // namespace
+
+void SpectrumAnalyser::LaterStages() {
+  static_assert(kHalf == 2048, "the stages below are laid out for 2048 points");
+  double* re = half_re.data();
+  double* im = half_im.data();
+  const double* tw = stage_twiddle.data();
+  RadixFourPass<4>(re, im, tw, kHalf);
+  tw += 6 * 4;
+  RadixFourPass<16>(re, im, tw, kHalf);
+  tw += 6 * 16;
+  RadixFourPass<64>(re, im, tw, kHalf);
+  tw += 6 * 64;
+  RadixFourPass<256>(re, im, tw, kHalf);
+  tw += 6 * 256;
+  RadixTwoPass<1024>(re, im, tw);
 }
 
 void SpectrumAnalyser::ComplexTransform() {
@@ -149,18 +149,42 @@ void SpectrumAnalyser::ComplexTransform() {
       std::swap(half_im[m], half_im[j]);
     }
   }
-  Butterflies();
+  // In bit-reversed order the four blocks of a group of 4L hold the length-L
+  // transforms of the samples n = 0, 2, 1, 3 (mod 4): one radix-4 step is two
+  // radix-2 steps. Length 1 to 4 needs no twiddles.
+  for (int g = 0; g < kHalf; g += 4) {
+    const Radix4 x = Combine(half_re[g], half_im[g], half_re[g + 1], half_im[g + 1], half_re[g + 2],
+                             half_im[g + 2], half_re[g + 3], half_im[g + 3]);
+    half_re[g] = x.r0;
+    half_im[g] = x.i0;
+    half_re[g + 1] = x.r1;
+    half_im[g + 1] = x.i1;
+    half_re[g + 2] = x.r2;
+    half_im[g + 2] = x.i2;
+    half_re[g + 3] = x.r3;
+    half_im[g + 3] = x.i3;
+  }
+  LaterStages();
 }
 
 void SpectrumAnalyser::Transform() {
-  // Even samples as the real part, odd ones as the imaginary part, straight
-  // into bit-reversed order.
-  for (int m = 0; m < kHalf; ++m) {
-    const uint32_t j = bit_reversal[m];
-    half_re[j] = samples[2 * m];
-    half_im[j] = samples[2 * m + 1];
+  // Even samples as the real part, odd ones as the imaginary part, read in
+  // bit-reversed order straight into the first radix-4 step: the four inputs
+  // at g .. g + 3 come from rev(g) plus rev(0 .. 3) = 0, 1024, 512, 1536.
+  const double* x = samples.data();
+  for (int g = 0; g < kHalf; g += 4) {
+    const double* z = x + 2 * bit_reversal[g];
+    const Radix4 y = Combine(z[0], z[1], z[2048], z[2049], z[1024], z[1025], z[3072], z[3073]);
+    half_re[g] = y.r0;
+    half_im[g] = y.i0;
+    half_re[g + 1] = y.r1;
+    half_im[g + 1] = y.i1;
+    half_re[g + 2] = y.r2;
+    half_im[g + 2] = y.i2;
+    half_re[g + 3] = y.r3;
+    half_im[g + 3] = y.i3;
   }
-  Butterflies();
+  LaterStages();
   // Z = E + iO, where E and O are the transforms of the even and odd samples:
   // E[k] = (Z[k] + conj Z[M-k]) / 2, O[k] = (Z[k] - conj Z[M-k]) / 2i, and
   // X[k] = E[k] + exp(-2 pi i k / 4096) O[k].

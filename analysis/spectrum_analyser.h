@@ -68,8 +68,8 @@ struct SpectrumAnalyser {
   void ComplexTransform();
 
 private:
-  // The butterflies of the complex transform, on input in bit-reversed order.
-  void Butterflies();
+  // The complex transform's stages after the first (length 4 to 2048).
+  void LaterStages();
 };
 
 } // namespace kest
