@@ -9,16 +9,9 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-float stage_sample(const CaptureRecord& r, int stage, int channel) {
-  switch (stage) {
-  case 0:
-    return r.input[channel];
-  case 1:
-    return r.post_clip[channel];
-  default:
-    return r.output[channel];
-  }
-}
+// The record field of each stage.
+constexpr float (CaptureRecord::*kStageField[3])[2] = {
+    &CaptureRecord::input, &CaptureRecord::post_clip, &CaptureRecord::output};
 
 // Power of a bin to a level: the Hann window halves a sine's amplitude and a
 // 4096-point transform scales it by 2048, hence the 1/1024 for 0 dB full scale.
@@ -222,27 +215,36 @@ void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t en
   for (auto& p : power)
     p.fill(0.0);
 
+  // The window is at most two straight runs of the ring: from the ring index
+  // of end - 4096, then, if it wraps, from index 0.
+  const auto first_index = static_cast<std::size_t>((end - kSize) % ring_size);
+  const int first_run = static_cast<int>(std::min<uint64_t>(ring_size - first_index, kSize));
+  const CaptureRecord* ring = state.sample_ring.data();
+
+  // Read with the first stage's first channel: none without channels.
+  for (std::size_t k = 0; channels > 0 && k < static_cast<std::size_t>(kSize); ++k) {
+    const CaptureRecord& r =
+        ring[k < static_cast<std::size_t>(first_run) ? first_index + k : k - first_run];
+    if (r.clip_depth > window_clip_depth)
+      window_clip_depth = r.clip_depth;
+    if (r.limit_gr > window_limiter_reduction)
+      window_limiter_reduction = r.limit_gr;
+  }
+
+  // 1 / channels is exact for one or two channels, so this equals a division.
+  const double share = 1.0 / channels;
   for (int i = 0; i < 2; ++i) {
-    const int stage = pair + i;
+    const auto field = kStageField[pair + i];
     for (int c = 0; c < channels; ++c) {
-      // Ring index of end - 4096 + k, stepped rather than divided per frame.
-      uint64_t index = (end - kSize) % ring_size;
-      for (int k = 0; k < kSize; ++k, index = index + 1 == ring_size ? 0 : index + 1) {
-        const CaptureRecord& r = state.sample_ring[index];
-        const double x = static_cast<double>(stage_sample(r, stage, c));
-        samples[k] = x * window[k];
-        if (i == 0 && c == 0) {
-          if (r.clip_depth > window_clip_depth)
-            window_clip_depth = r.clip_depth;
-          if (r.limit_gr > window_limiter_reduction)
-            window_limiter_reduction = r.limit_gr;
-        }
-      }
+      for (int k = 0; k < first_run; ++k)
+        samples[k] = static_cast<double>((ring[first_index + k].*field)[c]) * window[k];
+      for (int k = first_run; k < kSize; ++k)
+        samples[k] = static_cast<double>((ring[k - first_run].*field)[c]) * window[k];
       Transform();
       for (int b = 1; b <= kBins; ++b) {
         const double re = spectrum[b].real();
         const double im = spectrum[b].imag();
-        power[i][b] += (re * re + im * im) / channels;
+        power[i][b] += (re * re + im * im) * share;
       }
     }
   }

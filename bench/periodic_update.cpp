@@ -2,13 +2,15 @@
 // 20 ms of stereo 48 kHz audio (960 frames, seven or eight capture blocks) from
 // the stage capture into the live analysis state, then one live spectrum
 // compute over the newest 4096 frames. Filling the capture is the audio
-// thread's work and is left out of the timing.
+// thread's work and is left out of the timing. The same tick through the
+// analysis controller adds the view update's bookkeeping and the greying.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "analysis/analysis_controller.h"
 #include "analysis/analysis_state.h"
 #include "analysis/spectrum_analyser.h"
 #include "analysis/stage_capture.h"
@@ -68,6 +70,40 @@ void BM_PeriodicUpdateStereo48k(benchmark::State& state) {
   state.counters["bands"] = static_cast<double>(analyser->bands.size());
 }
 BENCHMARK(BM_PeriodicUpdateStereo48k);
+
+// Controls that accept everything and draw nothing.
+class NoControls : public kest::EditorControls {
+public:
+  void SetHidden(int, bool) override {}
+  bool IsHidden(int) const override { return false; }
+  void SetDisabled(int, bool) override {}
+  bool IsDisabled(int) const override { return false; }
+  void MarkDirty(int) override {}
+};
+
+void BM_ControllerTickStereo48k(benchmark::State& state) {
+  auto capture = std::make_unique<StageCapture>();
+  auto controller = std::make_unique<kest::AnalysisController>();
+  NoControls controls;
+  controller->SetControls(&controls);
+  controller->EditorOpened(*capture);
+  const std::vector<StageFrame> frames = TestFrames();
+  size_t at = 0;
+  for (int i = 0; i < 12; ++i) {
+    Feed(*capture, frames, at, kTickFrames);
+    controller->PeriodicUpdate(*capture, 0, {});
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    Feed(*capture, frames, at, kTickFrames);
+    state.ResumeTiming();
+    controller->PeriodicUpdate(*capture, 0, {});
+    benchmark::ClobberMemory();
+  }
+  state.counters["computes"] =
+      static_cast<double>(controller->LiveAnalyser().compute_count) / (state.iterations() + 12);
+}
+BENCHMARK(BM_ControllerTickStereo48k);
 
 } // namespace
 
