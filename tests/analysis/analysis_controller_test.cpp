@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "support/fake_editor_controls.h"
-
 namespace kest {
 namespace {
 

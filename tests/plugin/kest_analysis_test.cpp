@@ -14,6 +14,7 @@
 #include "plugin/kest.h"
 #include "plugin/kest_config.h"
 #include "plugin/parameters.h"
+#include "support/alloc_counter.h"
 #include "support/clap_test_host.h"
 #include "support/fake_editor_controls.h"
 
@@ -35,6 +36,7 @@ protected:
   uint64_t position = 0; // frames processed since the editor opened
   uint64_t sinceTick = 0;
   std::vector<uint64_t> computesPerTick; // both analysers, one entry per tick
+  uint64_t tickAllocations = 0;
 
   void SetUp() override {
     kest = new Kest(nullptr, host.Host());
@@ -59,7 +61,11 @@ protected:
 
   void Tick() {
     const uint64_t before = Computes();
-    kest->OnIdle();
+    {
+      AllocationCounter counting;
+      kest->OnIdle();
+      tickAllocations += counting.Count();
+    }
     computesPerTick.push_back(Computes() - before);
   }
 
@@ -101,7 +107,7 @@ protected:
 TEST_F(KestAnalysisTest, NothingRunsWithoutAnOpenEditor) {
   Play(4 * kTickFrames);
   EXPECT_EQ(kest->Processor().Capture().write_count.load(), 0u); // no capture ever requested
-  EXPECT_TRUE(controls.dirtyMarks.empty());
+  EXPECT_EQ(FakeEditorControls::Total(controls.dirtyMarks), 0);
   // Opened, but the controls are gone: the tick returns at once.
   kest->OnUIOpen();
   Play(4 * kTickFrames);
@@ -138,7 +144,7 @@ TEST_F(KestAnalysisTest, OpensOnTheSpectrumViewWithTheDefaults) {
   EXPECT_EQ(controls.HiddenSets(kSpectrumSelectorTag), 0);
   EXPECT_EQ(controls.DirtyMarks(kAnalysisDisplayTag), 5);
   // Both sections on: nothing greyed, nothing set.
-  EXPECT_TRUE(controls.disabledSets.empty());
+  EXPECT_EQ(FakeEditorControls::Total(controls.disabledSets), 0);
 }
 
 TEST_F(KestAnalysisTest, SectionSwitchesGreyTheirControlsWithinOneTick) {
@@ -169,15 +175,12 @@ TEST_F(KestAnalysisTest, SectionSwitchesGreyTheirControlsWithinOneTick) {
       EXPECT_EQ(controls.IsDisabled(kParameterTagBase + p), want) << p;
     }
     // Set only where it changed, and never for the switches themselves.
-    int sets = 0;
-    for (const auto& [tag, count] : controls.disabledSets)
-      sets += count;
-    EXPECT_EQ(sets, 4);
+    EXPECT_EQ(FakeEditorControls::Total(controls.disabledSets), 4);
     EXPECT_EQ(controls.DisabledSets(kParameterTagBase + kClipperEnabled), 0);
     EXPECT_EQ(controls.DisabledSets(kParameterTagBase + kLimiterEnabled), 0);
     controls.ClearCounts();
     Play(2 * kTickFrames);
-    EXPECT_TRUE(controls.disabledSets.empty());
+    EXPECT_EQ(FakeEditorControls::Total(controls.disabledSets), 0);
   }
 }
 
@@ -227,6 +230,25 @@ TEST_F(KestAnalysisTest, AtMostTwoTransformsPerTickAndNoneOutsideTheSpectrumView
     for (uint64_t n : computesPerTick)
       EXPECT_EQ(n, 0u);
   }
+}
+
+TEST_F(KestAnalysisTest, OnceTheRingsAreSizedNothingAllocates) {
+  signal = [](uint64_t p) { return p % 700 == 0 ? 1.0 + 0.1 * static_cast<double>(p % 7) : 0.1; };
+  OpenEditor();
+  Analysis().ToggleAtPeak();
+  Play(5 * kTickFrames);   // the live ring is sized at the stream's start
+  Analysis().ToggleHold(); // and the held one at the first snapshot
+  Analysis().ToggleHold();
+  tickAllocations = 0;
+  Play(30 * kTickFrames);
+  EXPECT_EQ(tickAllocations, 0u);
+  AllocationCounter counting;
+  Analysis().ToggleHold();
+  Analysis().SelectPair(1);
+  Analysis().ToggleHold();
+  Analysis().SelectView(kLevelsView);
+  kest->ResetLoudness();
+  EXPECT_EQ(counting.Count(), 0u);
 }
 
 TEST_F(KestAnalysisTest, AtPeakWithoutClippingShowsTheLiveChange) {
