@@ -9,16 +9,9 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-float stage_sample(const CaptureRecord& r, int stage, int channel) {
-  switch (stage) {
-  case 0:
-    return r.input[channel];
-  case 1:
-    return r.post_clip[channel];
-  default:
-    return r.output[channel];
-  }
-}
+// The record field of each stage.
+constexpr float (CaptureRecord::*kStageField[3])[2] = {
+    &CaptureRecord::input, &CaptureRecord::post_clip, &CaptureRecord::output};
 
 // Power of a bin to a level: the Hann window halves a sine's amplitude and a
 // 4096-point transform scales it by 2048, hence the 1/1024 for 0 dB full scale.
@@ -29,58 +22,179 @@ double band_level(double mean_power) {
 } // namespace
 
 SpectrumAnalyser::SpectrumAnalyser() {
-  for (int i = 0; i < kSize; ++i) {
-    uint64_t reversed = 0;
-    for (int b = 0; b < kBits; ++b)
-      if (i & (1 << b))
-        reversed |= uint64_t{1} << (kBits - 1 - b);
-    bit_reversal[i] = reversed;
+  for (int m = 0; m < kHalf; ++m) {
+    uint32_t reversed = 0;
+    for (int b = 0; b < kHalfBits; ++b)
+      if (m & (1 << b))
+        reversed |= uint32_t{1} << (kHalfBits - 1 - b);
+    bit_reversal[m] = reversed;
   }
-  for (int k = 0; k < kSize / 2; ++k)
-    twiddle[k] = {std::cos(-kTwoPi * k / kSize), std::sin(-kTwoPi * k / kSize)};
+  int offset = 0;
+  for (int quarter = 4; quarter < kHalf / 2; quarter *= 4) {
+    for (int r = 1; r <= 3; ++r)
+      for (int k = 0; k < quarter; ++k) {
+        const double angle = -kTwoPi * (r * k) / (4 * quarter);
+        stage_twiddle[offset + 2 * (r - 1) * quarter + k] = std::cos(angle);
+        stage_twiddle[offset + (2 * r - 1) * quarter + k] = std::sin(angle);
+      }
+    offset += 6 * quarter;
+  }
+  for (int k = 0; k < kHalf / 2; ++k) {
+    const double angle = -kTwoPi * k / kHalf;
+    stage_twiddle[offset + k] = std::cos(angle);
+    stage_twiddle[offset + kHalf / 2 + k] = std::sin(angle);
+  }
+  for (int k = 0; k <= kBins; ++k)
+    real_twiddle[k] = {std::cos(-kTwoPi * k / kSize), std::sin(-kTwoPi * k / kSize)};
   for (int k = 0; k < kSize; ++k)
     window[k] = 0.5 - 0.5 * std::cos(kTwoPi * k / kSize);
   bands.reserve(kReservedBands);
 }
 
-void SpectrumAnalyser::Transform() {
-  std::complex<double>* x = work.data();
-  for (int i = 0; i < kSize; ++i) {
-    const auto j = static_cast<int>(bit_reversal[i]);
-    if (i < j)
-      std::swap(x[i], x[j]);
-  }
-  // The butterflies work on plain doubles (std::complex guarantees the
-  // re, im layout): the library's operator* takes a slow path for infinities,
-  // and building complex temporaries makes the compiler bounce the twiddle
-  // through the stack on every butterfly.
-  double* d = reinterpret_cast<double*>(x);
-  const double* tw = reinterpret_cast<const double*>(twiddle.data());
-  for (int span = 2; span <= kSize; span *= 2) {
-    const int half = span / 2;
-    const int stride = kSize / span;
-    for (int g = 0; g < kSize; g += span) {
-      double* lo = d + 2 * g;
-      double* hi = d + 2 * (g + half);
-      for (int m = 0; m < half; ++m) {
-        const double wr = tw[2 * (m * stride)];
-        const double wi = tw[2 * (m * stride) + 1];
-        const double br = hi[2 * m];
-        const double bi = hi[2 * m + 1];
-        const double tr = wr * br - wi * bi;
-        const double ti = wr * bi + wi * br;
-        const double ar = lo[2 * m];
-        const double ai = lo[2 * m + 1];
-        hi[2 * m] = ar - tr;
-        hi[2 * m + 1] = ai - ti;
-        lo[2 * m] = ar + tr;
-        lo[2 * m + 1] = ai + ti;
-      }
+namespace {
+
+// One radix-4 step on four complex values a, b, c, d, already multiplied by
+// their twiddles: b holds the samples 2 mod 4, c 1 mod 4, d 3 mod 4, so the
+// outputs are a + b +/- (c + d) and a - b -/+ i (c - d).
+struct Radix4 {
+  double r0, i0, r1, i1, r2, i2, r3, i3;
+};
+inline Radix4 Combine(double ar, double ai, double br, double bi, double cr, double ci, double dr,
+                      double di) {
+  const double spr = ar + br, spi = ai + bi; // a + b
+  const double smr = ar - br, smi = ai - bi; // a - b
+  const double tpr = cr + dr, tpi = ci + di; // c + d
+  const double tmr = cr - dr, tmi = ci - di; // c - d
+  return {spr + tpr, spi + tpi, smr + tmi, smi - tmr, spr - tpr, spi - tpi, smr - tmi, smi + tmr};
+}
+
+// Length L to 4L over the whole buffer. L is a constant so that the compiler
+// sees the four blocks never overlap and vectorizes the inner loop.
+template <int L>
+void RadixFourPass(double* __restrict re, double* __restrict im, const double* __restrict tw,
+                   int size) {
+  const double* w1r = tw;
+  const double* w1i = tw + L;
+  const double* w2r = tw + 2 * L;
+  const double* w2i = tw + 3 * L;
+  const double* w3r = tw + 4 * L;
+  const double* w3i = tw + 5 * L;
+  for (int base = 0; base < size; base += 4 * L) {
+    double* r = re + base;
+    double* i = im + base;
+    for (int k = 0; k < L; ++k) {
+      const double br = w2r[k] * r[L + k] - w2i[k] * i[L + k];
+      const double bi = w2r[k] * i[L + k] + w2i[k] * r[L + k];
+      const double cr = w1r[k] * r[2 * L + k] - w1i[k] * i[2 * L + k];
+      const double ci = w1r[k] * i[2 * L + k] + w1i[k] * r[2 * L + k];
+      const double dr = w3r[k] * r[3 * L + k] - w3i[k] * i[3 * L + k];
+      const double di = w3r[k] * i[3 * L + k] + w3i[k] * r[3 * L + k];
+      const Radix4 x = Combine(r[k], i[k], br, bi, cr, ci, dr, di);
+      r[k] = x.r0;
+      i[k] = x.i0;
+      r[L + k] = x.r1;
+      i[L + k] = x.i1;
+      r[2 * L + k] = x.r2;
+      i[2 * L + k] = x.i2;
+      r[3 * L + k] = x.r3;
+      i[3 * L + k] = x.i3;
     }
   }
 }
 
+// Length L to 2L for the last stage, where one group covers the buffer.
+template <int L>
+void RadixTwoPass(double* __restrict re, double* __restrict im, const double* __restrict tw) {
+  for (int k = 0; k < L; ++k) {
+    const double br = tw[k] * re[L + k] - tw[L + k] * im[L + k];
+    const double bi = tw[k] * im[L + k] + tw[L + k] * re[L + k];
+    const double ar = re[k], ai = im[k];
+    re[k] = ar + br;
+    im[k] = ai + bi;
+    re[L + k] = ar - br;
+    im[L + k] = ai - bi;
+  }
+}
+
+} // namespace
+
+void SpectrumAnalyser::LaterStages() {
+  static_assert(kHalf == 2048, "the stages below are laid out for 2048 points");
+  double* re = half_re.data();
+  double* im = half_im.data();
+  const double* tw = stage_twiddle.data();
+  RadixFourPass<4>(re, im, tw, kHalf);
+  tw += 6 * 4;
+  RadixFourPass<16>(re, im, tw, kHalf);
+  tw += 6 * 16;
+  RadixFourPass<64>(re, im, tw, kHalf);
+  tw += 6 * 64;
+  RadixFourPass<256>(re, im, tw, kHalf);
+  tw += 6 * 256;
+  RadixTwoPass<1024>(re, im, tw);
+}
+
+void SpectrumAnalyser::ComplexTransform() {
+  for (int m = 0; m < kHalf; ++m) {
+    const auto j = static_cast<int>(bit_reversal[m]);
+    if (m < j) {
+      std::swap(half_re[m], half_re[j]);
+      std::swap(half_im[m], half_im[j]);
+    }
+  }
+  // In bit-reversed order the four blocks of a group of 4L hold the length-L
+  // transforms of the samples n = 0, 2, 1, 3 (mod 4): one radix-4 step is two
+  // radix-2 steps. Length 1 to 4 needs no twiddles.
+  for (int g = 0; g < kHalf; g += 4) {
+    const Radix4 x = Combine(half_re[g], half_im[g], half_re[g + 1], half_im[g + 1], half_re[g + 2],
+                             half_im[g + 2], half_re[g + 3], half_im[g + 3]);
+    half_re[g] = x.r0;
+    half_im[g] = x.i0;
+    half_re[g + 1] = x.r1;
+    half_im[g + 1] = x.i1;
+    half_re[g + 2] = x.r2;
+    half_im[g + 2] = x.i2;
+    half_re[g + 3] = x.r3;
+    half_im[g + 3] = x.i3;
+  }
+  LaterStages();
+}
+
+void SpectrumAnalyser::Transform() {
+  // Even samples as the real part, odd ones as the imaginary part, read in
+  // bit-reversed order straight into the first radix-4 step: the four inputs
+  // at g .. g + 3 come from rev(g) plus rev(0 .. 3) = 0, 1024, 512, 1536.
+  const double* x = samples.data();
+  for (int g = 0; g < kHalf; g += 4) {
+    const double* z = x + 2 * bit_reversal[g];
+    const Radix4 y = Combine(z[0], z[1], z[2048], z[2049], z[1024], z[1025], z[3072], z[3073]);
+    half_re[g] = y.r0;
+    half_im[g] = y.i0;
+    half_re[g + 1] = y.r1;
+    half_im[g + 1] = y.i1;
+    half_re[g + 2] = y.r2;
+    half_im[g + 2] = y.i2;
+    half_re[g + 3] = y.r3;
+    half_im[g + 3] = y.i3;
+  }
+  LaterStages();
+  // Z = E + iO, where E and O are the transforms of the even and odd samples:
+  // E[k] = (Z[k] + conj Z[M-k]) / 2, O[k] = (Z[k] - conj Z[M-k]) / 2i, and
+  // X[k] = E[k] + exp(-2 pi i k / 4096) O[k].
+  spectrum[0] = {half_re[0] + half_im[0], 0.0};
+  spectrum[kBins] = {half_re[0] - half_im[0], 0.0};
+  for (int k = 1; k < kHalf; ++k) {
+    const double zr = half_re[k], zi = half_im[k];
+    const double yr = half_re[kHalf - k], yi = half_im[kHalf - k];
+    const double er = 0.5 * (zr + yr), ei = 0.5 * (zi - yi);
+    const double orr = 0.5 * (zi + yi), oi = -0.5 * (zr - yr);
+    const double wr = real_twiddle[k].real(), wi = real_twiddle[k].imag();
+    spectrum[k] = {er + (wr * orr - wi * oi), ei + (wr * oi + wi * orr)};
+  }
+}
+
 void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t end) {
+  compute_count += 1;
   bands.clear();
   window_clip_depth = 0.0f;
   window_limiter_reduction = 0.0f;
@@ -101,27 +215,36 @@ void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t en
   for (auto& p : power)
     p.fill(0.0);
 
+  // The window is at most two straight runs of the ring: from the ring index
+  // of end - 4096, then, if it wraps, from index 0.
+  const auto first_index = static_cast<std::size_t>((end - kSize) % ring_size);
+  const int first_run = static_cast<int>(std::min<uint64_t>(ring_size - first_index, kSize));
+  const CaptureRecord* ring = state.sample_ring.data();
+
+  // Read with the first stage's first channel: none without channels.
+  for (std::size_t k = 0; channels > 0 && k < static_cast<std::size_t>(kSize); ++k) {
+    const CaptureRecord& r =
+        ring[k < static_cast<std::size_t>(first_run) ? first_index + k : k - first_run];
+    if (r.clip_depth > window_clip_depth)
+      window_clip_depth = r.clip_depth;
+    if (r.limit_gr > window_limiter_reduction)
+      window_limiter_reduction = r.limit_gr;
+  }
+
+  // 1 / channels is exact for one or two channels, so this equals a division.
+  const double share = 1.0 / channels;
   for (int i = 0; i < 2; ++i) {
-    const int stage = pair + i;
+    const auto field = kStageField[pair + i];
     for (int c = 0; c < channels; ++c) {
-      // Ring index of end - 4096 + k, stepped rather than divided per frame.
-      uint64_t index = (end - kSize) % ring_size;
-      for (int k = 0; k < kSize; ++k, index = index + 1 == ring_size ? 0 : index + 1) {
-        const CaptureRecord& r = state.sample_ring[index];
-        const double x = static_cast<double>(stage_sample(r, stage, c));
-        work[k] = {x * window[k], 0.0};
-        if (i == 0 && c == 0) {
-          if (r.clip_depth > window_clip_depth)
-            window_clip_depth = r.clip_depth;
-          if (r.limit_gr > window_limiter_reduction)
-            window_limiter_reduction = r.limit_gr;
-        }
-      }
+      for (int k = 0; k < first_run; ++k)
+        samples[k] = static_cast<double>((ring[first_index + k].*field)[c]) * window[k];
+      for (int k = first_run; k < kSize; ++k)
+        samples[k] = static_cast<double>((ring[k - first_run].*field)[c]) * window[k];
       Transform();
       for (int b = 1; b <= kBins; ++b) {
-        const double re = work[b].real();
-        const double im = work[b].imag();
-        power[i][b] += (re * re + im * im) / channels;
+        const double re = spectrum[b].real();
+        const double im = spectrum[b].imag();
+        power[i][b] += (re * re + im * im) * share;
       }
     }
   }

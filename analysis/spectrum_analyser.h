@@ -14,23 +14,40 @@ namespace kest {
 // AnalysisState's sample ring, in 1/22-octave bands from 20 Hz to 20 kHz.
 // Editor thread only.
 //
-// Allocation: the constructor allocates (the band capacity). Compute() and
-// Transform() allocate nothing; the 256 reserved bands cover every rate of
-// 8 kHz or more. The object is about 200 kB: hold it as a member or on the
-// heap, not on a small stack.
+// The 4096-point transform of a real window is done as a 2048-point complex
+// transform of the even and odd samples packed as real and imaginary parts
+// (radix-4 stages, then one radix-2 stage, on split real and imaginary
+// arrays), followed by the split into the real signal's bins.
+//
+// Allocation: the constructor allocates (the band capacity); every table is a
+// fixed member filled there. Compute() and the transforms allocate nothing;
+// the 256 reserved bands cover every rate of 8 kHz or more. The object is
+// about 250 kB: hold it as a member or on the heap, not on a small stack.
 struct SpectrumAnalyser {
   static constexpr int kSize = 4096;
-  static constexpr int kBits = 12;
+  static constexpr int kHalf = kSize / 2; // points of the complex transform
+  static constexpr int kHalfBits = 11;
   static constexpr int kBins = kSize / 2; // highest bin used (Nyquist)
   static constexpr std::size_t kReservedBands = 256;
+  // Radix-4 stages combine four transforms of length L into one of 4L; those
+  // for L = 4, 16, 64, 256 keep W^k, W^2k, W^3k (W = exp(-2 pi i / 4L)) for
+  // k < L as six arrays (re and im of each). The last, radix-2 stage keeps
+  // exp(-2 pi i k / 2048) for k < 1024 as two.
+  static constexpr int kStageTwiddles = 6 * (4 + 16 + 64 + 256) + 2 * 1024;
 
-  std::array<uint64_t, kSize> bit_reversal;            // i with its 12 bits reversed
-  std::array<std::complex<double>, kSize / 2> twiddle; // exp(-2 pi i k / 4096)
-  std::array<double, kSize> window;                    // periodic Hann
-  std::array<std::complex<double>, kSize> work{};      // transform in and out
-  std::vector<SpectrumBand> bands;                     // ascending frequency
-  float window_clip_depth = 0.0f;                      // dB, largest in the window
-  float window_limiter_reduction = 0.0f;               // dB, largest in the window
+  std::array<uint32_t, kHalf> bit_reversal; // m with its 11 bits reversed
+  std::array<double, kStageTwiddles> stage_twiddle;
+  std::array<std::complex<double>, kBins + 1> real_twiddle; // exp(-2 pi i k / 4096), k <= 2048
+  std::array<double, kSize> window;                         // periodic Hann
+  std::array<double, kSize> samples{};                      // the real transform's input
+  std::array<double, kHalf> half_re{};                      // the complex transform in and out
+  std::array<double, kHalf> half_im{};
+  std::array<std::complex<double>, kBins + 1> spectrum{}; // bins 0 .. 2048 of `samples`
+  std::vector<SpectrumBand> bands;                        // ascending frequency
+  float window_clip_depth = 0.0f;                         // dB, largest in the window
+  float window_limiter_reduction = 0.0f;                  // dB, largest in the window
+  // Computes run so far; the editor's update promises a bounded number per tick.
+  uint64_t compute_count = 0;
   // Power per bin of the two stages; cleared at every compute.
   std::array<std::array<double, kBins + 1>, 2> power{};
 
@@ -43,8 +60,16 @@ struct SpectrumAnalyser {
   // clamped; channels beyond the two a record holds are ignored.
   void Compute(const AnalysisState& state, int pair, uint64_t end);
 
-  // In-place radix-2 decimation-in-time FFT of `work`.
+  // The 4096-point transform of the real `samples` into `spectrum` (bins 0 to
+  // 2048; the others are the conjugates of these).
   void Transform();
+
+  // In-place 2048-point complex transform of half_re, half_im (natural order).
+  void ComplexTransform();
+
+private:
+  // The complex transform's stages after the first (length 4 to 2048).
+  void LaterStages();
 };
 
 } // namespace kest

@@ -1,7 +1,8 @@
 // The stage spectrum: a whole compute for a stereo state (four 4096-point
-// transforms and the bands), the transform alone, and FFTW doing the same
-// complex transforms as the reference from the field. memcpy of the work
-// buffer is the floor that every transform case also pays.
+// transforms of real windows and the bands), the transform alone, and FFTW as
+// the reference from the field: its 4096-point complex transform and its
+// real-input transform of the same length. memcpy of the input is the floor
+// that every transform case also pays.
 #include "analysis/spectrum_analyser.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +53,15 @@ std::vector<std::complex<double>> random_input() {
   return in;
 }
 
+std::vector<double> random_real_input() {
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> in(kN);
+  for (auto& v : in)
+    v = u(rng);
+  return in;
+}
+
 void BM_ComputeStereo(benchmark::State& st) {
   const AnalysisState s = stereo_state();
   auto analyser = std::make_unique<SpectrumAnalyser>();
@@ -65,21 +75,21 @@ void BM_ComputeStereo(benchmark::State& st) {
 BENCHMARK(BM_ComputeStereo);
 
 // Each transform case copies its input in first, so they all pay the same copy.
-void BM_WorkBufferCopy(benchmark::State& st) {
-  const auto in = random_input();
+void BM_InputCopy(benchmark::State& st) {
+  const auto in = random_real_input();
   auto analyser = std::make_unique<SpectrumAnalyser>();
   for (auto _ : st) {
-    std::memcpy(analyser->work.data(), in.data(), sizeof(analyser->work));
+    std::memcpy(analyser->samples.data(), in.data(), sizeof(analyser->samples));
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_WorkBufferCopy);
+BENCHMARK(BM_InputCopy);
 
 void BM_Transform(benchmark::State& st) {
-  const auto in = random_input();
+  const auto in = random_real_input();
   auto analyser = std::make_unique<SpectrumAnalyser>();
   for (auto _ : st) {
-    std::memcpy(analyser->work.data(), in.data(), sizeof(analyser->work));
+    std::memcpy(analyser->samples.data(), in.data(), sizeof(analyser->samples));
     analyser->Transform();
     benchmark::ClobberMemory();
   }
@@ -119,12 +129,31 @@ void BM_FftwFourTransforms(benchmark::State& st) {
 }
 BENCHMARK(BM_FftwFourTransforms);
 
+// The same four by FFTW's real-input transform (FFTW_MEASURE), bins 0 to 2048.
+void BM_FftwFourRealTransforms(benchmark::State& st) {
+  const auto in = random_real_input();
+  double* real = fftw_alloc_real(kN);
+  auto* out = fftw_alloc_complex(kN / 2 + 1);
+  fftw_plan plan = fftw_plan_dft_r2c_1d(kN, real, out, FFTW_MEASURE);
+  for (auto _ : st) {
+    for (int i = 0; i < 4; ++i) {
+      std::memcpy(real, in.data(), sizeof(double) * kN);
+      fftw_execute(plan);
+    }
+    benchmark::ClobberMemory();
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(out);
+  fftw_free(real);
+}
+BENCHMARK(BM_FftwFourRealTransforms);
+
 void BM_FourTransforms(benchmark::State& st) {
-  const auto in = random_input();
+  const auto in = random_real_input();
   auto analyser = std::make_unique<SpectrumAnalyser>();
   for (auto _ : st) {
     for (int i = 0; i < 4; ++i) {
-      std::memcpy(analyser->work.data(), in.data(), sizeof(analyser->work));
+      std::memcpy(analyser->samples.data(), in.data(), sizeof(analyser->samples));
       analyser->Transform();
     }
     benchmark::ClobberMemory();

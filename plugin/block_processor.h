@@ -42,6 +42,14 @@ public:
   uint32_t LoudnessResetAcknowledge() const { return mResetAcknowledge.load(); }
   // [editor thread] The meter's result as the last metered block left it.
   uint64_t PublishedLoudnessWord() const { return mPublishedWord.load(); }
+  // [editor thread] The word the readout may show: the published one, or 0
+  // while a reset it asked for is not yet served. The acknowledge is read
+  // first, so an equal pair means the word was made after the last clear.
+  uint64_t LoudnessWordToShow() const {
+    const uint32_t acknowledge = mResetAcknowledge.load();
+    const uint32_t request = mResetRequest.load();
+    return acknowledge == request ? mPublishedWord.load() : 0;
+  }
 
   StageCapture& Capture() { return mCapture; }
   const SampleChain& Chain() const { return mChain; }

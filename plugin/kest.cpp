@@ -1,6 +1,5 @@
 #include "plugin/kest.h"
 
-
 #include "plugin/editor_sizing.h"
 #include "plugin/kest_config.h"
 #include "plugin/parameters.h"
@@ -11,6 +10,7 @@ Kest::Kest(const clap_plugin_descriptor* descriptor, const clap_host* host)
     : iplug::IPlugCLAP(MakeKestConfig(), descriptor, host) {
   DefineParameters(*this);
   mProcessor = std::make_unique<BlockProcessor>(ReadParameters());
+  mAnalysis = std::make_unique<AnalysisController>();
 }
 
 ParameterSnapshot Kest::ReadParameters() const {
@@ -34,6 +34,34 @@ void Kest::OnReset() {
 }
 
 Kest::~Kest() = default;
+
+void Kest::OnIdle() {
+  if (!mAnalysis->Controls())
+    return;
+  mAnalysis->PeriodicUpdate(
+      mProcessor->Capture(), mProcessor->LoudnessWordToShow(),
+      {GetParam(kClipperEnabled)->Value(), GetParam(kLimiterEnabled)->Value()});
+}
+
+void Kest::OnUIOpen() {
+  IPlugCLAP::OnUIOpen();
+  mAnalysis->EditorOpened(mProcessor->Capture());
+}
+
+void Kest::OnUIClose() {
+  mAnalysis->EditorClosed(mProcessor->Capture());
+  // The controls go with the window.
+  mAnalysis->SetControls(nullptr);
+}
+
+void Kest::SetEditorControls(EditorControls* controls) {
+  mAnalysis->SetControls(controls);
+}
+
+void Kest::ResetLoudness() {
+  mProcessor->RequestLoudnessReset();
+  mAnalysis->MarkLoudnessReadoutDirty();
+}
 
 void Kest::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
   const bool linked = (paramIdx == kThreshold || paramIdx == kCeiling) &&

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "analysis/analysis_controller.h"
+#include "analysis/editor_controls.h"
 #include "framework/plug/iplug_clap.h"
 #include "plugin/block_processor.h"
 
@@ -21,6 +23,26 @@ public:
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   void OnReset() override;
 
+  // [main-thread] The periodic update of the analysis, every timer tick.
+  void OnIdle() override;
+  // [main-thread] The framework's push of values, then the analysis restarts
+  // and the capture starts under a new generation.
+  void OnUIOpen() override;
+  // [main-thread] Stops the capture and forgets the analysed stream.
+  void OnUIClose() override;
+
+  // [main-thread] The open editor's controls; null while no editor is open.
+  void SetEditorControls(EditorControls* controls);
+  // [main-thread] The analysis buttons, scale selectors and display reach
+  // their actions, lit states, scale fields and data here.
+  AnalysisController& Analysis() { return *mAnalysis; }
+  // [main-thread] The loudness readout's "Reset": asks the audio thread for a
+  // new measurement and repaints the readout.
+  void ResetLoudness();
+  // [main-thread] What the loudness readout draws (0 while a reset is pending);
+  // it then records the word with Analysis().SetLastShownLoudnessWord().
+  uint64_t LoudnessWordToShow() const { return mProcessor->LoudnessWordToShow(); }
+
   BlockProcessor& Processor() { return *mProcessor; }
 
 protected:
@@ -32,6 +54,8 @@ private:
 
   // Heap-held: the capture ring alone is over a megabyte.
   std::unique_ptr<BlockProcessor> mProcessor;
+  // The editor side of the analysis; made here, used on the main thread.
+  std::unique_ptr<AnalysisController> mAnalysis;
 };
 
 } // namespace kest

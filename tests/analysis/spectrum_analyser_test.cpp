@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace kest {
 namespace {
@@ -67,59 +68,86 @@ protected:
 TEST_F(SpectrumAnalyserTest, TablesAreMadeAtConstruction) {
   const SpectrumAnalyser& a = *analyser;
   EXPECT_EQ(a.bit_reversal[0], 0u);
-  EXPECT_EQ(a.bit_reversal[1], 2048u);
-  EXPECT_EQ(a.bit_reversal[3], 3072u);
-  EXPECT_EQ(a.bit_reversal[4095], 4095u);
-  EXPECT_EQ(a.bit_reversal[0x123], 0xC48u);
-  EXPECT_EQ(a.twiddle[0], std::complex<double>(1.0, 0.0));
-  EXPECT_NEAR(a.twiddle[1024].real(), 0.0, 1e-15);
-  EXPECT_EQ(a.twiddle[1024].imag(), -1.0);
-  EXPECT_NEAR(a.twiddle[512].imag(), -std::sqrt(0.5), 1e-15);
+  EXPECT_EQ(a.bit_reversal[1], 1024u);
+  EXPECT_EQ(a.bit_reversal[3], 1536u);
+  EXPECT_EQ(a.bit_reversal[2047], 2047u);
+  EXPECT_EQ(a.bit_reversal[0x123], 0x624u);
+  EXPECT_EQ(a.real_twiddle[0], std::complex<double>(1.0, 0.0));
+  EXPECT_NEAR(a.real_twiddle[1024].real(), 0.0, 1e-15);
+  EXPECT_EQ(a.real_twiddle[1024].imag(), -1.0);
+  EXPECT_NEAR(a.real_twiddle[512].imag(), -std::sqrt(0.5), 1e-15);
+  EXPECT_EQ(a.real_twiddle[2048].real(), -1.0);
   EXPECT_EQ(a.window[0], 0.0);
   EXPECT_EQ(a.window[2048], 1.0);
   EXPECT_DOUBLE_EQ(a.window[1024], 0.5);
   EXPECT_DOUBLE_EQ(a.window[3072], 0.5);
   EXPECT_EQ(a.bands.capacity(), 256u);
   EXPECT_TRUE(a.bands.empty());
+  EXPECT_EQ(a.compute_count, 0u);
 }
 
-TEST_F(SpectrumAnalyserTest, TransformMatchesADirectDft) {
+// exp(-2 pi i m / n) for m < n, in long double and independent of the
+// analyser's tables.
+struct DirectDft {
+  int n;
+  std::vector<long double> cos_table, sin_table;
+  explicit DirectDft(int size) : n(size), cos_table(size), sin_table(size) {
+    for (int m = 0; m < n; ++m) {
+      const long double angle = -2.0L * 3.14159265358979323846264338327950288L * m / n;
+      cos_table[m] = std::cos(angle);
+      sin_table[m] = std::sin(angle);
+    }
+  }
+  std::complex<double> Bin(const std::vector<std::complex<double>>& in, int k) const {
+    long double re = 0, im = 0;
+    for (int t = 0; t < n; ++t) {
+      const int m = static_cast<int>((static_cast<int64_t>(t) * k) % n);
+      const long double c = cos_table[m], s = sin_table[m];
+      re += in[t].real() * c - in[t].imag() * s;
+      im += in[t].real() * s + in[t].imag() * c;
+    }
+    return {static_cast<double>(re), static_cast<double>(im)};
+  }
+};
+
+// Bins are around sqrt(4096) ~ 50 in size; a correct transform in doubles
+// stays within a few 1e-13.
+TEST_F(SpectrumAnalyserTest, TransformsMatchADirectDft) {
   const unsigned seed = 20240611;
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  // exp(-2 pi i m / 4096), in long double and independent of the analyser's table.
-  std::array<long double, 4096> cos_table, sin_table;
-  for (int m = 0; m < 4096; ++m) {
-    const long double angle = -2.0L * 3.14159265358979323846264338327950288L * m / 4096.0L;
-    cos_table[m] = std::cos(angle);
-    sin_table[m] = std::sin(angle);
-  }
 
-  for (int round = 0; round < 3; ++round) {
-    std::array<std::complex<double>, 4096> in;
-    for (auto& v : in)
-      v = {u(rng), round == 0 ? 0.0 : u(rng)}; // real input as compute uses, then complex
-    analyser->work = in;
-    analyser->Transform();
-
-    double worst = 0.0;
-    for (int k = 0; k < 4096; ++k) {
-      long double re = 0, im = 0;
-      for (int n = 0; n < 4096; ++n) {
-        const int m = (n * k) % 4096;
-        const long double c = cos_table[m], s = sin_table[m];
-        re += in[n].real() * c - in[n].imag() * s;
-        im += in[n].real() * s + in[n].imag() * c;
-      }
-      worst = std::max(worst,
-                       std::abs(analyser->work[k] - std::complex<double>(static_cast<double>(re),
-                                                                         static_cast<double>(im))));
+  // The real 4096-point transform that compute uses, bins 0 to 2048.
+  const DirectDft full(4096);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::complex<double>> in(4096);
+    for (int t = 0; t < 4096; ++t) {
+      in[t] = {round == 0 ? u(rng) : std::sin(0.37 * t) + 1e-3 * u(rng), 0.0};
+      analyser->samples[t] = in[t].real();
     }
-    // Bins are around sqrt(4096) ~ 50 in size; a correct radix-2 transform
-    // stays within a few 1e-13.
-    EXPECT_LT(worst, 1e-11) << "round " << round;
+    analyser->Transform();
+    double worst = 0.0;
+    for (int k = 0; k <= 2048; ++k)
+      worst = std::max(worst, std::abs(analyser->spectrum[k] - full.Bin(in, k)));
+    EXPECT_LT(worst, 1e-11) << "real, round " << round;
   }
+
+  // The complex 2048-point transform inside it, on complex input.
+  const DirectDft half(2048);
+  std::vector<std::complex<double>> in(2048);
+  for (int t = 0; t < 2048; ++t) {
+    in[t] = {u(rng), u(rng)};
+    analyser->half_re[t] = in[t].real();
+    analyser->half_im[t] = in[t].imag();
+  }
+  analyser->ComplexTransform();
+  double worst = 0.0;
+  for (int k = 0; k < 2048; ++k)
+    worst =
+        std::max(worst, std::abs(std::complex<double>(analyser->half_re[k], analyser->half_im[k]) -
+                                 half.Bin(in, k)));
+  EXPECT_LT(worst, 1e-11) << "complex";
 }
 
 TEST_F(SpectrumAnalyserTest, BandLayoutFollowsTheRate) {

@@ -1,0 +1,406 @@
+// The editor side of the analysis as a user meets it: audio through Kest's
+// process with the editor open, so the capture runs, and the periodic update
+// on the main thread every 20 ms of audio. The editor's controls are a fake
+// that records what the analysis asked of them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "plugin/kest.h"
+#include "plugin/kest_config.h"
+#include "plugin/parameters.h"
+#include "support/alloc_counter.h"
+#include "support/clap_test_host.h"
+#include "support/fake_editor_controls.h"
+
+namespace kest::test {
+namespace {
+
+constexpr uint32_t kBlock = 240;      // four blocks per tick
+constexpr uint64_t kTickFrames = 960; // 20 ms at 48 kHz
+
+class KestAnalysisTest : public ::testing::Test {
+protected:
+  TestHost host;
+  Kest* kest = nullptr;
+  const clap_plugin* plugin = nullptr;
+  FakeEditorControls controls;
+  std::unique_ptr<AudioBuffers> buffers = std::make_unique<AudioBuffers>(2, 2, kBlock, true);
+  // Input of both channels at a capture position; silence unless a test says.
+  std::function<double(uint64_t)> signal = [](uint64_t) { return 0.0; };
+  uint64_t position = 0; // frames processed since the editor opened
+  uint64_t sinceTick = 0;
+  std::vector<uint64_t> computesPerTick; // both analysers, one entry per tick
+  uint64_t tickAllocations = 0;
+
+  void SetUp() override {
+    kest = new Kest(nullptr, host.Host());
+    plugin = kest->GetClapPlugin();
+    ASSERT_TRUE(plugin->init(plugin));
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, kBlock));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+  }
+  void TearDown() override { plugin->destroy(plugin); }
+
+  AnalysisController& Analysis() { return kest->Analysis(); }
+  uint64_t Computes() {
+    return Analysis().LiveAnalyser().compute_count + Analysis().PeakAnalyser().compute_count;
+  }
+
+  void OpenEditor() {
+    kest->SetEditorControls(&controls);
+    kest->OnUIOpen();
+    position = 0;
+    sinceTick = 0;
+  }
+
+  void Tick() {
+    const uint64_t before = Computes();
+    {
+      AllocationCounter counting;
+      kest->OnIdle();
+      tickAllocations += counting.Count();
+    }
+    computesPerTick.push_back(Computes() - before);
+  }
+
+  // Processes `frames` frames in blocks of 240, `events` with the first block,
+  // and ticks after every 960 frames.
+  void Play(uint64_t frames, const InputEvents* events = nullptr) {
+    while (frames > 0) {
+      const auto n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, frames));
+      for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t c = 0; c < 2; ++c)
+          buffers->SetInput(c, i, signal(position + i));
+      ASSERT_NE(buffers->Process(plugin, n, events ? events->List() : nullptr), CLAP_PROCESS_ERROR);
+      events = nullptr;
+      position += n;
+      frames -= n;
+      sinceTick += n;
+      if (sinceTick >= kTickFrames) {
+        sinceTick = 0;
+        Tick();
+      }
+    }
+  }
+
+  // Silence with single samples at the given capture positions: each clips
+  // on its own, so the history holds its depth at exactly that position.
+  void SpikesAt(std::vector<std::pair<uint64_t, double>> spikes) {
+    signal = [spikes](uint64_t p) {
+      for (const auto& [at, value] : spikes)
+        if (p == at)
+          return value;
+      return 0.0;
+    };
+  }
+
+  // Newest frame the analysis has: the drained blocks of 128.
+  static uint64_t Drained(uint64_t frames) { return frames / 128 * 128; }
+};
+
+TEST_F(KestAnalysisTest, NothingRunsWithoutAnOpenEditor) {
+  Play(4 * kTickFrames);
+  EXPECT_EQ(kest->Processor().Capture().write_count.load(), 0u); // no capture ever requested
+  EXPECT_EQ(FakeEditorControls::Total(controls.dirtyMarks), 0);
+  // Opened, but the controls are gone: the tick returns at once.
+  kest->OnUIOpen();
+  Play(4 * kTickFrames);
+  EXPECT_GT(kest->Processor().Capture().write_count.load(), 0u);
+  EXPECT_EQ(kest->Processor().Capture().read_count.load(), 0u);
+  EXPECT_EQ(Computes(), 0u);
+}
+
+TEST_F(KestAnalysisTest, OpensOnTheSpectrumViewWithTheDefaults) {
+  OpenEditor();
+  Play(5 * kTickFrames);
+  const AnalysisController& a = Analysis();
+  EXPECT_EQ(a.Live().next_position, Drained(position));
+  EXPECT_EQ(a.Live().sample_rate, 48000.0);
+  EXPECT_EQ(a.SampleRate(), 48000.0);
+  EXPECT_TRUE(a.IsViewLit(kSpectrumView));
+  EXPECT_TRUE(a.IsPairLit(0));
+  EXPECT_FALSE(a.IsHoldLit());
+  EXPECT_FALSE(a.IsAtPeakLit());
+  EXPECT_EQ(LevelRangeAt(a.View().spectrum_scale).bottom, -72.0);
+  EXPECT_EQ(DepthAt(a.View().change_scale), 6.0);
+  EXPECT_EQ(LevelRangeAt(a.View().levels_scale).top, 3.0);
+  EXPECT_EQ(DepthAt(a.View().depth_scale), 6.0);
+  // The live spectrum of the newest 4096 frames.
+  EXPECT_EQ(a.View().live_spectrum_position, a.Live().next_position);
+  EXPECT_EQ(a.LiveAnalyser().bands.size(), 159u);
+  EXPECT_FALSE(a.View().showing_peak);
+  // Only the Spectrum view's selectors show; each hidden state set once.
+  EXPECT_TRUE(controls.IsHidden(kLevelsSelectorTag));
+  EXPECT_TRUE(controls.IsHidden(kDepthSelectorTag));
+  EXPECT_FALSE(controls.IsHidden(kSpectrumSelectorTag));
+  EXPECT_FALSE(controls.IsHidden(kChangeSelectorTag));
+  EXPECT_EQ(controls.HiddenSets(kLevelsSelectorTag), 1);
+  EXPECT_EQ(controls.HiddenSets(kSpectrumSelectorTag), 0);
+  EXPECT_EQ(controls.DirtyMarks(kAnalysisDisplayTag), 5);
+  // Both sections on: nothing greyed, nothing set.
+  EXPECT_EQ(FakeEditorControls::Total(controls.disabledSets), 0);
+}
+
+TEST_F(KestAnalysisTest, SectionSwitchesGreyTheirControlsWithinOneTick) {
+  struct Step {
+    clap_id param;
+    double value;
+    std::vector<int> disabled; // parameter indices whose control is disabled after
+  };
+  const Step steps[] = {
+      {kClipperEnabled, 0.0, {kInGain, kKnee, kOutGain, kClipThreshold}},
+      {kLimiterEnabled,
+       0.0,
+       {kInGain, kKnee, kOutGain, kClipThreshold, kThreshold, kCeiling, kRelease, kConstantGain}},
+      {kClipperEnabled, 1.0, {kThreshold, kCeiling, kRelease, kConstantGain}},
+      {kLimiterEnabled, 1.0, {}},
+  };
+  OpenEditor();
+  Play(kTickFrames);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << "param " << step.param << " = " << step.value);
+    controls.ClearCounts();
+    InputEvents automation;
+    automation.AddParamValue(step.param, step.value);
+    Play(kTickFrames, &automation); // one tick
+    for (int p = 0; p < kNumParams; ++p) {
+      const bool want =
+          std::find(step.disabled.begin(), step.disabled.end(), p) != step.disabled.end();
+      EXPECT_EQ(controls.IsDisabled(kParameterTagBase + p), want) << p;
+    }
+    // Set only where it changed, and never for the switches themselves.
+    EXPECT_EQ(FakeEditorControls::Total(controls.disabledSets), 4);
+    EXPECT_EQ(controls.DisabledSets(kParameterTagBase + kClipperEnabled), 0);
+    EXPECT_EQ(controls.DisabledSets(kParameterTagBase + kLimiterEnabled), 0);
+    controls.ClearCounts();
+    Play(2 * kTickFrames);
+    EXPECT_EQ(FakeEditorControls::Total(controls.disabledSets), 0);
+  }
+}
+
+TEST_F(KestAnalysisTest, ClipperInTheLevelsViewSwitchesToSpectrum) {
+  OpenEditor();
+  Play(5 * kTickFrames);
+  Analysis().SelectView(kLevelsView);
+  EXPECT_FALSE(controls.IsHidden(kLevelsSelectorTag));
+  EXPECT_TRUE(controls.IsHidden(kSpectrumSelectorTag));
+  EXPECT_TRUE(controls.IsHidden(kChangeSelectorTag));
+  EXPECT_FALSE(Analysis().IsPairLit(0));
+  const uint64_t before = Computes();
+  Play(5 * kTickFrames);
+  EXPECT_EQ(Computes(), before); // no transform outside the Spectrum view
+
+  Analysis().SelectPair(0); // "Clipper"
+  EXPECT_TRUE(Analysis().IsViewLit(kSpectrumView));
+  EXPECT_TRUE(Analysis().IsPairLit(0));
+  EXPECT_TRUE(controls.IsHidden(kLevelsSelectorTag));
+  EXPECT_FALSE(controls.IsHidden(kSpectrumSelectorTag));
+  // The spectrum is brought up to date at once.
+  EXPECT_EQ(Computes(), before + 1);
+  EXPECT_EQ(Analysis().View().live_spectrum_position, Analysis().Live().next_position);
+}
+
+TEST_F(KestAnalysisTest, AtMostTwoTransformsPerTickAndNoneOutsideTheSpectrumView) {
+  // A louder spike every 700 frames: the chosen peak moves at almost every tick.
+  signal = [](uint64_t p) {
+    return p % 700 == 0 ? 0.9 + 0.3 * static_cast<double>(p) / 48000.0 : 0.0;
+  };
+  OpenEditor();
+  Analysis().ToggleAtPeak();
+  Play(50 * kTickFrames);
+  uint64_t twos = 0;
+  for (uint64_t n : computesPerTick) {
+    EXPECT_LE(n, 2u);
+    twos += n == 2;
+  }
+  EXPECT_GT(twos, 10u);
+  EXPECT_TRUE(Analysis().View().showing_peak);
+
+  for (int32_t view : {kLevelsView, kReductionView}) {
+    SCOPED_TRACE(view);
+    Analysis().SelectView(view);
+    computesPerTick.clear();
+    Play(10 * kTickFrames);
+    for (uint64_t n : computesPerTick)
+      EXPECT_EQ(n, 0u);
+  }
+}
+
+TEST_F(KestAnalysisTest, OnceTheRingsAreSizedNothingAllocates) {
+  signal = [](uint64_t p) { return p % 700 == 0 ? 1.0 + 0.1 * static_cast<double>(p % 7) : 0.1; };
+  OpenEditor();
+  Analysis().ToggleAtPeak();
+  Play(5 * kTickFrames);   // the live ring is sized at the stream's start
+  Analysis().ToggleHold(); // and the held one at the first snapshot
+  Analysis().ToggleHold();
+  tickAllocations = 0;
+  Play(30 * kTickFrames);
+  EXPECT_EQ(tickAllocations, 0u);
+  AllocationCounter counting;
+  Analysis().ToggleHold();
+  Analysis().SelectPair(1);
+  Analysis().ToggleHold();
+  Analysis().SelectView(kLevelsView);
+  kest->ResetLoudness();
+  EXPECT_EQ(counting.Count(), 0u);
+}
+
+TEST_F(KestAnalysisTest, AtPeakWithoutClippingShowsTheLiveChange) {
+  signal = [](uint64_t p) { return 0.1 * std::sin(0.05 * static_cast<double>(p)); };
+  OpenEditor();
+  Analysis().ToggleAtPeak();
+  EXPECT_TRUE(Analysis().IsAtPeakLit());
+  Play(10 * kTickFrames);
+  EXPECT_FALSE(Analysis().View().showing_peak);
+  EXPECT_EQ(Analysis().View().peak_spectrum_position, kNoPosition);
+  EXPECT_EQ(Analysis().PeakAnalyser().compute_count, 0u);
+  EXPECT_EQ(Analysis().View().live_spectrum_position, Analysis().Live().next_position);
+}
+
+TEST_F(KestAnalysisTest, PeaksWithin2048FramesAfterAKneeChangeAreIgnored) {
+  constexpr uint64_t kChange = 10 * kTickFrames; // a block start
+  struct Case {
+    uint64_t spike;
+    bool shown;
+  };
+  const Case cases[] = {{kChange + 1000, false}, {kChange + 2047, false}, {kChange + 2100, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spike - kChange);
+    TearDown();
+    SetUp();
+    computesPerTick.clear();
+    // A bigger spike before the change, which is stale once the knee moved.
+    SpikesAt({{kChange - 3000, 1.5}, {c.spike, 1.0}});
+    OpenEditor();
+    Analysis().ToggleAtPeak();
+    Play(kChange);
+    EXPECT_TRUE(Analysis().View().showing_peak); // the early spike, before the change
+    InputEvents knee;
+    knee.AddParamValue(kKnee, 0.5);
+    Play(5 * kTickFrames, &knee);
+    EXPECT_EQ(Analysis().Live().last_clip_section_change, kChange);
+    EXPECT_EQ(Analysis().View().showing_peak, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(Analysis().View().peak_spectrum_position, c.spike + 2048);
+      EXPECT_FALSE(Analysis().PeakAnalyser().bands.empty());
+    }
+  }
+}
+
+TEST_F(KestAnalysisTest, APeak1000FramesBeforeTheNewestIsNeverChosen) {
+  constexpr uint64_t kEnd = 10 * kTickFrames; // 9600, a whole number of capture blocks
+  SpikesAt({{5000, 0.95}, {kEnd - 1000, 1.5}});
+  OpenEditor();
+  Analysis().ToggleAtPeak();
+  Play(kEnd);
+  ASSERT_EQ(Analysis().Live().next_position, kEnd);
+  EXPECT_TRUE(Analysis().View().showing_peak);
+  EXPECT_EQ(Analysis().View().peak_spectrum_position, 5000u + 2048u);
+  EXPECT_GT(Analysis().PeakAnalyser().window_clip_depth, 0.05f);
+}
+
+TEST_F(KestAnalysisTest, HoldFreezesTheDisplayWhileTheLiveHistoryGrows) {
+  OpenEditor();
+  Play(10 * kTickFrames);
+  Analysis().ToggleHold();
+  ASSERT_TRUE(Analysis().IsHoldLit());
+  const uint64_t heldNext = Analysis().Held().next_position;
+  const int32_t heldFill = Analysis().Held().history_fill;
+  EXPECT_EQ(heldNext, Analysis().Live().next_position);
+  EXPECT_EQ(&Analysis().Shown(), &Analysis().Held());
+  EXPECT_EQ(Analysis().View().live_spectrum_position, heldNext);
+  const uint64_t computes = Computes();
+
+  Play(20 * kTickFrames);
+  EXPECT_EQ(Analysis().Shown().next_position, heldNext);
+  EXPECT_EQ(Analysis().Held().history_fill, heldFill);
+  EXPECT_GT(Analysis().Live().next_position, heldNext);
+  EXPECT_GT(Analysis().Live().history_fill, heldFill);
+  EXPECT_EQ(Computes(), computes); // frozen: the tick does not recompute
+
+  Analysis().ToggleHold();
+  EXPECT_FALSE(Analysis().IsHoldLit());
+  EXPECT_EQ(&Analysis().Shown(), &Analysis().Live());
+  EXPECT_EQ(Analysis().View().live_spectrum_position, Analysis().Live().next_position);
+  Play(kTickFrames);
+  EXPECT_EQ(Analysis().View().live_spectrum_position, Analysis().Live().next_position);
+}
+
+TEST_F(KestAnalysisTest, ClosingAndOpeningRestartTheCaptureAndSwitchHoldOff) {
+  StageCapture& capture = kest->Processor().Capture();
+  OpenEditor();
+  const uint64_t opened = capture.generation_word.load();
+  EXPECT_EQ(opened, 3u);
+  Play(10 * kTickFrames);
+  Analysis().ToggleHold();
+  ASSERT_GT(Analysis().Live().history_fill, 0);
+
+  kest->OnUIClose();
+  EXPECT_EQ(capture.generation_word.load(), 4u); // even: capture stopped
+  EXPECT_FALSE(Analysis().IsHoldLit());
+  EXPECT_EQ(Analysis().Live().history_fill, 0);
+  EXPECT_EQ(Analysis().Held().history_fill, 0);
+  EXPECT_EQ(Analysis().Controls(), nullptr);
+  const uint32_t written = capture.write_count.load();
+  Play(4 * kTickFrames);
+  EXPECT_EQ(capture.write_count.load(), written);
+
+  // The view choices survive; Hold does not.
+  Analysis().SelectView(kReductionView);
+  OpenEditor();
+  EXPECT_EQ(capture.generation_word.load(), 7u); // odd and new
+  EXPECT_EQ(Analysis().Live().history_fill, 0);
+  EXPECT_EQ(Analysis().Live().valid_samples, 0);
+  EXPECT_TRUE(Analysis().IsViewLit(kReductionView));
+  Play(kTickFrames);
+  EXPECT_EQ(Analysis().Live().next_position, Drained(kTickFrames)); // from position 0 again
+
+  // Opening again while open (hold on) also empties the live history.
+  Analysis().ToggleHold();
+  kest->OnUIOpen();
+  EXPECT_FALSE(Analysis().IsHoldLit());
+  EXPECT_EQ(Analysis().Live().history_fill, 0);
+  EXPECT_EQ(capture.generation_word.load(), 9u);
+}
+
+TEST_F(KestAnalysisTest, LoudnessReadoutRepaintsWhenTheWordMovesAndOnReset) {
+  signal = [](uint64_t p) { return 0.5 * std::sin(0.13 * static_cast<double>(p)); };
+  buffers->SetTransport(true);
+  OpenEditor();
+  Play(60 * kTickFrames); // 1.2 s: values from 0.4 s on
+  const uint64_t word = kest->LoudnessWordToShow();
+  ASSERT_NE(word & 0xFFFFFFFFu, 0u);
+  EXPECT_GT(controls.DirtyMarks(kLoudnessReadoutTag), 0);
+
+  // The readout drew the word; with the transport stopped it stays.
+  Analysis().SetLastShownLoudnessWord(word);
+  buffers->SetTransport(false);
+  Play(kTickFrames);
+  controls.ClearCounts();
+  Play(3 * kTickFrames);
+  EXPECT_EQ(controls.DirtyMarks(kLoudnessReadoutTag), 0);
+
+  // Reset: repainted at once, and nothing to show until a block serves it.
+  kest->ResetLoudness();
+  EXPECT_EQ(controls.DirtyMarks(kLoudnessReadoutTag), 1);
+  EXPECT_EQ(kest->LoudnessWordToShow(), 0u);
+  Tick(); // 0 differs from the word last shown
+  EXPECT_EQ(controls.DirtyMarks(kLoudnessReadoutTag), 2);
+  Play(kTickFrames);
+  EXPECT_EQ(kest->Processor().LoudnessResetAcknowledge(), kest->Processor().LoudnessResetRequest());
+  EXPECT_EQ(kest->LoudnessWordToShow(), 0u); // cleared, and the meter is stopped
+
+  // Without an editor the request still goes out.
+  kest->OnUIClose();
+  kest->ResetLoudness();
+  EXPECT_NE(kest->Processor().LoudnessResetAcknowledge(), kest->Processor().LoudnessResetRequest());
+}
+
+} // namespace
+} // namespace kest::test
