@@ -1,6 +1,7 @@
 #include "plugin/kest.h"
 
 #include "plugin/editor_sizing.h"
+#include "plugin/graphics_editor_controls.h"
 #include "plugin/kest_config.h"
 #include "plugin/parameters.h"
 
@@ -45,6 +46,12 @@ void Kest::OnIdle() {
 
 void Kest::OnUIOpen() {
   IPlugCLAP::OnUIOpen();
+  // Every opening has a new graphics context: the analysis reaches its
+  // controls through a fresh adapter.
+  if (iplug::igraphics::IGraphics* ui = GetUI()) {
+    mEditorControls = std::make_unique<GraphicsEditorControls>(*ui);
+    SetEditorControls(mEditorControls.get());
+  }
   mAnalysis->EditorOpened(mProcessor->Capture());
 }
 
@@ -52,6 +59,7 @@ void Kest::OnUIClose() {
   mAnalysis->EditorClosed(mProcessor->Capture());
   // The controls go with the window.
   mAnalysis->SetControls(nullptr);
+  mEditorControls.reset();
 }
 
 void Kest::SetEditorControls(EditorControls* controls) {

@@ -56,6 +56,8 @@ private:
   std::unique_ptr<BlockProcessor> mProcessor;
   // The editor side of the analysis; made here, used on the main thread.
   std::unique_ptr<AnalysisController> mAnalysis;
+  // The open editor's controls as the analysis sees them.
+  std::unique_ptr<EditorControls> mEditorControls;
 };
 
 } // namespace kest
