@@ -1,9 +1,10 @@
 #include "plugin/kest.h"
 
-
 #include "plugin/editor_sizing.h"
 #include "plugin/kest_config.h"
 #include "plugin/parameters.h"
+#include "ui/editor_layout.h"
+#include "ui/palette.h"
 
 namespace kest {
 
@@ -11,6 +12,75 @@ Kest::Kest(const clap_plugin_descriptor* descriptor, const clap_host* host)
     : iplug::IPlugCLAP(MakeKestConfig(), descriptor, host) {
   DefineParameters(*this);
   mProcessor = std::make_unique<BlockProcessor>(ReadParameters());
+  mMakeGraphicsFunc = [](iplug::igraphics::IGEditorDelegate& delegate) {
+    return kest_ui::MakeEditorGraphics(delegate);
+  };
+  mLayoutFunc = [this](iplug::igraphics::IGraphics& g) {
+    kest_ui::LayoutEditor(g, MakeEditorBindings());
+  };
+}
+
+kest_ui::EditorBindings Kest::MakeEditorBindings() {
+  using iplug::igraphics::IGraphics;
+  using iplug::igraphics::IRECT;
+  kest_ui::EditorBindings b;
+  b.reset = {[this] { mProcessor->RequestLoudnessReset(); }, [] { return false; }};
+  for (int32_t i = 0; i < 3; ++i)
+    b.views[static_cast<size_t>(i)] = {[this, i] {
+                                         mView.view = i;
+                                         ShowViewSelectors();
+                                       },
+                                       [this, i] { return mView.view == i; }};
+  b.hold = {[this] { mView.hold = !mView.hold; }, [this] { return mView.hold; }};
+  for (int32_t i = 0; i < 2; ++i)
+    b.pairs[static_cast<size_t>(i)] = {[this, i] {
+                                         mView.pair = i;
+                                         mView.view = 2;
+                                         ShowViewSelectors();
+                                       },
+                                       [this, i] { return mView.pair == i && mView.view == 2; }};
+  b.atPeak = {[this] {
+                mView.atPeak = !mView.atPeak;
+                mView.view = 2;
+                ShowViewSelectors();
+              },
+              [this] { return mView.atPeak && mView.view == 2; }};
+  b.levelsScale = &mView.levelsScale;
+  b.depthScale = &mView.depthScale;
+  b.spectrumScale = &mView.spectrumScale;
+  b.changeScale = &mView.changeScale;
+  b.onScaleChange = [this] { ShowViewSelectors(); };
+  b.view = mView.view;
+  b.drawDisplay = [](IGraphics& g) {
+    const IRECT r{28.f, 70.f, 1092.f, 372.f};
+    g.FillRoundRect(kest_ui::panel, r, 9.f);
+    g.DrawRoundRect(kest_ui::rule, r, 9.f, 1.f);
+  };
+  b.drawReadout = [](IGraphics& g) {
+    g.FillRoundRect(kest_ui::panel, IRECT{732.f, 13.f, 1010.f, 61.f}, 5.f);
+  };
+  return b;
+}
+
+void Kest::OnUIOpen() {
+  IPlugCLAP::OnUIOpen();
+  mView.hold = false;
+}
+
+void Kest::ShowViewSelectors() {
+  iplug::igraphics::IGraphics* ui = GetUI();
+  if (!ui)
+    return;
+  const auto show = [ui](int tag, bool shown) {
+    if (iplug::igraphics::IControl* c = ui->GetControlWithTag(tag); c && c->IsHidden() == shown)
+      c->Hide(!shown);
+  };
+  show(kest_ui::kTagLevelsSelector, mView.view == 0);
+  show(kest_ui::kTagDepthSelector, mView.view == 1);
+  show(kest_ui::kTagSpectrumSelector, mView.view == 2);
+  show(kest_ui::kTagChangeSelector, mView.view == 2);
+  if (iplug::igraphics::IControl* display = ui->GetControlWithTag(kest_ui::kTagDisplay))
+    display->SetDirty(false);
 }
 
 ParameterSnapshot Kest::ReadParameters() const {
