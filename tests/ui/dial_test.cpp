@@ -2,6 +2,7 @@
 // the wheel, double-click and the text entry box.
 #include <cmath>
 
+#include "framework/editor/itext_entry.h"
 #include "ui/dial.h"
 #include "ui/palette.h"
 #include "ui/support/ui_fixture.h"
@@ -140,6 +141,11 @@ TEST_F(DialTest, ValueStripOpensTheTextEntryBox) {
     delegate.events.clear();
     Click(679.f, 610.f);
     ASSERT_TRUE(ui->IsTextEntryOpen());
+    const ITextEntry& entry = ui->GetTextEntry();
+    EXPECT_EQ(entry.GetString(), "-4.5");
+    EXPECT_EQ(entry.SelectionStart(), 0);
+    EXPECT_EQ(entry.SelectionEnd(), 4);
+    EXPECT_EQ(entry.GetRECT(), dial->TextEntryBounds());
     EXPECT_EQ(Value(kThreshold), -4.5); // no drag started
     window.Text(k.typed);               // replaces the selected "-4.5"
     window.Key(EVirtualKey::Enter);
@@ -150,6 +156,16 @@ TEST_F(DialTest, ValueStripOpensTheTextEntryBox) {
     EXPECT_EQ(delegate.events.front().kind, 'b');
     EXPECT_EQ(delegate.events.back().kind, 'e');
   }
+}
+
+TEST_F(DialTest, TextEntryTakesSevenCharacters) {
+  Click(679.f, 610.f);
+  ASSERT_TRUE(ui->IsTextEntryOpen());
+  window.Text("-12.3456789");
+  EXPECT_EQ(ui->GetTextEntry().GetString(), "-12.345");
+  window.Key(EVirtualKey::Escape);
+  EXPECT_FALSE(ui->IsTextEntryOpen());
+  EXPECT_EQ(Value(kThreshold), -4.5);
 }
 
 TEST_F(DialTest, DoubleClickReturnsToTheDefault) {

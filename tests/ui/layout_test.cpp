@@ -93,6 +93,31 @@ TEST_F(LayoutTest, ScaleStaysWithinItsLimits) {
   EXPECT_EQ(ui->FPS(), 60);
 }
 
+TEST_F(LayoutTest, CornerHandleKeepsTwentyPixelsAndDarkensUnderThePointer) {
+  const auto triangleColour = [this] {
+    for (const DrawCommand& c : RecordAll().Commands())
+      if (c.op == DrawOp::FillTriangle)
+        return c.color;
+    return IColor{1, 2, 3, 4};
+  };
+  IControl* handle = ui->GetCornerResizer();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(ui->NControls(), 26);
+  EXPECT_EQ(handle->GetRECT(), (IRECT{1100.f, 690.f, 1120.f, 710.f}));
+  EXPECT_EQ(triangleColour(), (IColor{0, 0, 0, 10}));
+  MoveTo(1115.f, 705.f);
+  EXPECT_EQ(triangleColour(), (IColor{0, 0, 0, 255}));
+  ui->SetDrawScale(1.25f);
+  EXPECT_EQ(handle->GetRECT(), (IRECT{1104.f, 694.f, 1120.f, 710.f}));
+}
+
+TEST_F(LayoutTest, SelectorTooltipShowsWhenThePointerRests) {
+  MoveTo(350.f, 93.f);
+  window.Advance(2.0);
+  DrawFrame();
+  EXPECT_TRUE(ui->IsTooltipShown());
+}
+
 TEST_F(LayoutTest, BackgroundAndCaption) {
   struct Text {
     const char* text;
