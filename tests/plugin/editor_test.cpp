@@ -2,6 +2,8 @@
 // linked where "Constant gain" is on; the view choices live in the
 // instance across a close and reopen.
 #include "plugin/support/kest_editor_fixture.h"
+#include <functional>
+
 #include "ui/palette.h"
 
 namespace kest::test {
@@ -48,6 +50,42 @@ TEST_F(KestEditorTest, DialDragReachesTheHostNormalized) {
   ASSERT_EQ(events.size(), 3u);
   EXPECT_NEAR(events[1].value, 0.5, 1e-6);
   EXPECT_NEAR(Value(kInGain), 3.0, 1e-5);
+}
+
+TEST_F(KestEditorTest, EveryKindOfEditIsOneGesture) {
+  struct Case {
+    const char* what;
+    int param;
+    std::function<void()> edit;
+    double value; // what the host sees
+  };
+  const Case cases[] = {
+      {"wheel on Out Gain", kOutGain, [this] { window->Wheel(461.f, 540.f, 1.f); }, 0.61},
+      {"double-click on Release", kRelease,
+       [this] {
+         // The first click was a press of its own, with its own gesture.
+         Click(1009.f, 520.f);
+         Flush();
+         window->Click(1009.f, 520.f);
+       },
+       14.0 / 99.0},
+      {"rail press", kClipThreshold, [this] { Click(307.5f, 646.f); }, 0.5},
+      {"limiter switch", kLimiterEnabled, [this] { Click(1035.f, 413.f); }, 0.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.edit();
+    const auto events = Flush();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ((Seen{events.front().type, events.front().paramId}),
+              (Seen{kBegin, static_cast<clap_id>(k.param)}));
+    EXPECT_EQ((Seen{events.back().type, events.back().paramId}),
+              (Seen{kEnd, static_cast<clap_id>(k.param)}));
+    for (size_t i = 1; i + 1 < events.size(); ++i)
+      EXPECT_EQ((Seen{events[i].type, events[i].paramId}),
+                (Seen{kValue, static_cast<clap_id>(k.param)}));
+    EXPECT_NEAR(events.end()[-2].value, k.value, 1e-9);
+  }
 }
 
 TEST_F(KestEditorTest, LinkedThresholdDragMovesCeilingInsideTheGesture) {

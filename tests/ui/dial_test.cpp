@@ -190,6 +190,23 @@ TEST_F(DialTest, WheelMovesOnePercentPerNotch) {
   EXPECT_EQ(Tag(202)->GetValue(), 1.0);
 }
 
+TEST_F(DialTest, DisabledDialIgnoresNewInputButFinishesItsDrag) {
+  Press(131.f, 534.f);
+  MoveTo(131.f, 534.f - 50.4f);
+  Tag(200)->SetDisabled(true);
+  MoveTo(131.f, 534.f - 100.8f);
+  Release(131.f, 534.f - 100.8f);
+  EXPECT_NEAR(Tag(200)->GetValue(), 0.6, 1e-6);
+  Press(131.f, 534.f);
+  MoveTo(131.f, 400.f);
+  Release(131.f, 400.f);
+  Wheel(131.f, 534.f, 1.f);
+  DoubleClick(131.f, 534.f);
+  EXPECT_NEAR(Tag(200)->GetValue(), 0.6, 1e-6);
+  // Still drawn as before.
+  EXPECT_EQ(TextCommands("6.0 dB").size(), 1u);
+}
+
 TEST_F(DialTest, RightButtonChangesNothing) {
   Press(131.f, 534.f, Right());
   MoveTo(131.f, 300.f, Right());
