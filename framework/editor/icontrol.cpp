@@ -22,18 +22,14 @@ void IControl::OnMouseDblClick(float, float, const IMouseMod&) {
     SetValueToDefault();
 }
 
+// Only the flag: a control that looks different under the pointer marks
+// itself, the rest cost no redraw.
 void IControl::OnMouseOver(float, float, const IMouseMod&) {
-  if (!mMouseIsOver) {
-    mMouseIsOver = true;
-    SetDirty(false);
-  }
+  mMouseIsOver = true;
 }
 
 void IControl::OnMouseOut() {
-  if (mMouseIsOver) {
-    mMouseIsOver = false;
-    SetDirty(false);
-  }
+  mMouseIsOver = false;
 }
 
 void IControl::OnTextEntryCompletion(const char* text) {

@@ -34,6 +34,8 @@ public:
   virtual void OnMouseDblClick(float x, float y, const IMouseMod& mod);
   // d: notches, positive away from the user.
   virtual void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
+  // The pointer entered or moves over / left the control: the defaults keep
+  // GetMouseIsOver() and mark nothing.
   virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOut();
 

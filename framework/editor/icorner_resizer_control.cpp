@@ -51,6 +51,18 @@ void ICornerResizerControl::OnMouseDblClick(float, float, const IMouseMod& mod) 
     g->SetDrawScale(1.f, true);
 }
 
+void ICornerResizerControl::OnMouseOver(float x, float y, const IMouseMod& mod) {
+  const bool was = GetMouseIsOver();
+  IControl::OnMouseOver(x, y, mod);
+  if (!was)
+    SetDirty(false);
+}
+
+void ICornerResizerControl::OnMouseOut() {
+  IControl::OnMouseOut();
+  SetDirty(false);
+}
+
 void ICornerResizerControl::Draw(IGraphics& g) {
   const IColor c = mDragging ? mDrag : GetMouseIsOver() ? mOver : mIdle;
   g.FillTriangle(c, mRECT.l, mRECT.b, mRECT.r, mRECT.t, mRECT.r, mRECT.b);

@@ -81,11 +81,17 @@ public:
   IRECT GetTooltipRECT() const;
 
   // ---- Dirty marking and frames
+  // A control's area is its rectangle and a margin of one unit (outlines on
+  // its edge and antialiasing reach that far), rounded out to whole device
+  // pixels; areas that meet merge.
   void SetControlDirty(const IControl& control);
   void SetAllControlsDirty();
   void MarkRectDirty(const IRECT& r);
   bool IsDirty() const;
-  // Redraws what is dirty into the backbuffer; appends the changed device
+  // Redraws what is dirty into the backbuffer: each area is cleared to
+  // opaque black and every shown control meeting it is drawn, in attach
+  // order, clipped to it (a control's own clip included), then the corner
+  // handle, the text entry box and the tooltip. Appends the changed device
   // rectangles (integer pixel bounds) to `updated` and returns whether there
   // were any. Nothing dirty costs nothing. A window calls it from its redraw
   // timer, at most FPS() times a second.
@@ -94,7 +100,8 @@ public:
   const Pixmap& Backbuffer() const { return mBackbuffer; }
   // What the last frame recorded (logical units), for tests.
   const DisplayList& LastFrameList() const { return mCanvas.List(); }
-  // Records every shown control in full into `out`, without touching the
+  // Records every shown control in full into `out`, then the corner handle,
+  // an open text entry box and a shown tooltip, without touching the
   // backbuffer: what a full redraw would draw.
   void RecordAll(Canvas& out);
 

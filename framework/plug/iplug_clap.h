@@ -45,7 +45,7 @@ public:
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
   // [main-thread] Once per timer tick, after host changes reach the editor.
   virtual void OnIdle() {}
-  // [main-thread] The editor window opened / is about to close: the
+  // [main-thread] The editor-opened and editor-closed hooks are the
   // delegate's OnUIOpen and OnUIClose.
   // [main-thread] A control changes a parameter (normalized value). The
   // framework's own behaviour: store, queue the value for the host, notify.
