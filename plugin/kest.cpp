@@ -4,6 +4,8 @@
 #include "plugin/graphics_editor_controls.h"
 #include "plugin/kest_config.h"
 #include "plugin/parameters.h"
+#include "ui/editor_layout.h"
+#include "ui/palette.h"
 
 namespace kest {
 
@@ -12,6 +14,43 @@ Kest::Kest(const clap_plugin_descriptor* descriptor, const clap_host* host)
   DefineParameters(*this);
   mProcessor = std::make_unique<BlockProcessor>(ReadParameters());
   mAnalysis = std::make_unique<AnalysisController>();
+  mMakeGraphicsFunc = [](iplug::igraphics::IGEditorDelegate& delegate) {
+    return kest_ui::MakeEditorGraphics(delegate);
+  };
+  mLayoutFunc = [this](iplug::igraphics::IGraphics& g) {
+    kest_ui::LayoutEditor(g, MakeEditorBindings());
+  };
+}
+
+kest_ui::EditorBindings Kest::MakeEditorBindings() {
+  using iplug::igraphics::IGraphics;
+  using iplug::igraphics::IRECT;
+  AnalysisController& a = *mAnalysis;
+  kest_ui::EditorBindings b;
+  b.reset = {[this] { ResetLoudness(); }, [] { return false; }};
+  for (int32_t i = 0; i < 3; ++i)
+    b.views[static_cast<size_t>(i)] = {[&a, i] { a.SelectView(i); },
+                                       [&a, i] { return a.IsViewLit(i); }};
+  b.hold = {[&a] { a.ToggleHold(); }, [&a] { return a.IsHoldLit(); }};
+  for (int32_t i = 0; i < 2; ++i)
+    b.pairs[static_cast<size_t>(i)] = {[&a, i] { a.SelectPair(i); },
+                                       [&a, i] { return a.IsPairLit(i); }};
+  b.atPeak = {[&a] { a.ToggleAtPeak(); }, [&a] { return a.IsAtPeakLit(); }};
+  b.levelsScale = a.ScaleField(0);
+  b.depthScale = a.ScaleField(1);
+  b.spectrumScale = a.ScaleField(2);
+  b.changeScale = a.ScaleField(3);
+  b.onScaleChange = [&a] { a.ScaleChanged(); };
+  b.view = a.View().view;
+  b.drawDisplay = [](IGraphics& g) {
+    const IRECT r{28.f, 70.f, 1092.f, 372.f};
+    g.FillRoundRect(kest_ui::panel, r, 9.f);
+    g.DrawRoundRect(kest_ui::rule, r, 9.f, 1.f);
+  };
+  b.drawReadout = [](IGraphics& g) {
+    g.FillRoundRect(kest_ui::panel, IRECT{732.f, 13.f, 1010.f, 61.f}, 5.f);
+  };
+  return b;
 }
 
 ParameterSnapshot Kest::ReadParameters() const {

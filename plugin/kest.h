@@ -6,6 +6,7 @@
 #include "analysis/editor_controls.h"
 #include "framework/plug/iplug_clap.h"
 #include "plugin/block_processor.h"
+#include "ui/editor_bindings.h"
 
 namespace kest {
 
@@ -19,6 +20,8 @@ public:
   // Links "Threshold" and "Ceiling" while "Constant gain" is on, then does
   // the framework's own step.
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
+  // A newly opened editor starts with Hold off.
+  void OnUIOpen() override;
 
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   void OnReset() override;
@@ -44,6 +47,9 @@ public:
   uint64_t LoudnessWordToShow() const { return mProcessor->LoudnessWordToShow(); }
 
   BlockProcessor& Processor() { return *mProcessor; }
+
+  // What the editor's layout binds besides the parameters.
+  kest_ui::EditorBindings MakeEditorBindings();
 
 protected:
   bool GuiGetResizeHints(clap_gui_resize_hints* hints) override;
