@@ -20,8 +20,6 @@ public:
   // Links "Threshold" and "Ceiling" while "Constant gain" is on, then does
   // the framework's own step.
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
-  // A newly opened editor starts with Hold off.
-  void OnUIOpen() override;
 
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   void OnReset() override;
