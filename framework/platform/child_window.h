@@ -95,10 +95,12 @@ public:
   // at the next frame).
   virtual void FollowFrameSize() = 0;
 
-  // Where the window system needs the caller's help (X11): handles pending
-  // events and shows a frame. Win32 windows run from their own timer and do
-  // nothing here.
+  // Where the window system needs the caller's help (X11): Pump handles
+  // pending events and shows a frame (the redraw timer), HandleEvents only
+  // handles events (the connection's file descriptor became readable). Win32
+  // windows run from their own timer and do nothing here.
   virtual void Pump() {}
+  virtual void HandleEvents() {}
   // A file descriptor that becomes readable when events are pending; -1 when
   // the window has none.
   virtual int EventFd() const { return -1; }

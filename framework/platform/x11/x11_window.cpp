@@ -204,14 +204,16 @@ public:
     Blit(PixelRect{0, 0, mWidth, mHeight});
   }
 
+  void HandleEvents() override {
+    ErrorTrap trap(mDisplay);
+    HandlePending();
+    UpdatePointerAndFocus();
+    XFlush(mDisplay);
+  }
+
   void Pump() override {
     ErrorTrap trap(mDisplay);
-    mClient.SetTime(Now());
-    while (XPending(mDisplay) > 0) {
-      XEvent event;
-      XNextEvent(mDisplay, &event);
-      Handle(event);
-    }
+    HandlePending();
     mUpdated.clear();
     mClient.DrawFrame(mUpdated);
     const FrameView frame = mClient.Frame();
@@ -231,6 +233,15 @@ public:
   std::uintptr_t Native() const override { return static_cast<std::uintptr_t>(mWindow); }
 
 private:
+  void HandlePending() {
+    mClient.SetTime(Now());
+    while (XPending(mDisplay) > 0) {
+      XEvent event;
+      XNextEvent(mDisplay, &event);
+      Handle(event);
+    }
+  }
+
   void Handle(XEvent& event) {
     if (event.xany.window != mWindow)
       return;
