@@ -185,19 +185,18 @@ struct ClapExtensions {
     return false;
   }
 
-  // clap.gui: sizing only until the editor window exists.
-  static bool GuiIsApiSupported(const clap_plugin*, const char*, bool) noexcept { return false; }
+  // clap.gui
+  static bool GuiIsApiSupported(const clap_plugin* p, const char* api, bool floating) noexcept {
+    return IPlugCLAP::Self(p)->GuiIsApiSupported(api, floating);
+  }
   static bool GuiGetPreferredApi(const clap_plugin*, const char**, bool*) noexcept { return false; }
-  static bool GuiCreate(const clap_plugin* p, const char*, bool) noexcept {
-    IPlugCLAP::Self(p)->mEditorCreated = true;
-    return true;
+  static bool GuiCreate(const clap_plugin* p, const char* api, bool floating) noexcept {
+    return IPlugCLAP::Self(p)->GuiCreate(api, floating);
   }
-  static void GuiDestroy(const clap_plugin* p) noexcept {
-    IPlugCLAP* self = IPlugCLAP::Self(p);
-    self->OnUIClose();
-    self->mEditorCreated = false;
+  static void GuiDestroy(const clap_plugin* p) noexcept { IPlugCLAP::Self(p)->GuiDestroy(); }
+  static bool GuiSetScale(const clap_plugin* p, double scale) noexcept {
+    return IPlugCLAP::Self(p)->GuiSetScale(scale);
   }
-  static bool GuiSetScale(const clap_plugin*, double) noexcept { return true; }
   static bool GuiGetSize(const clap_plugin* p, uint32_t* width, uint32_t* height) noexcept {
     IPlugCLAP* self = IPlugCLAP::Self(p);
     if (!width || !height)
@@ -215,16 +214,20 @@ struct ClapExtensions {
   static bool GuiAdjustSize(const clap_plugin* p, uint32_t* width, uint32_t* height) noexcept {
     return width && height && IPlugCLAP::Self(p)->GuiAdjustSize(width, height);
   }
-  static bool GuiSetSize(const clap_plugin*, uint32_t, uint32_t) noexcept {
-    return true; // no editor window yet: nothing changes
+  static bool GuiSetSize(const clap_plugin* p, uint32_t width, uint32_t height) noexcept {
+    return IPlugCLAP::Self(p)->GuiSetSize(width, height);
   }
-  static bool GuiSetParent(const clap_plugin*, const clap_window*) noexcept { return false; }
+  static bool GuiSetParent(const clap_plugin* p, const clap_window* window) noexcept {
+    return IPlugCLAP::Self(p)->GuiSetParent(window);
+  }
   static bool GuiSetTransient(const clap_plugin*, const clap_window*) noexcept { return false; }
   static void GuiSuggestTitle(const clap_plugin*, const char*) noexcept {}
-  static bool GuiShow(const clap_plugin*) noexcept { return false; }
-  static bool GuiHide(const clap_plugin* p) noexcept {
-    IPlugCLAP::Self(p)->OnUIClose();
-    return true;
+  static bool GuiShow(const clap_plugin* p) noexcept { return IPlugCLAP::Self(p)->GuiShow(); }
+  static bool GuiHide(const clap_plugin* p) noexcept { return IPlugCLAP::Self(p)->GuiHide(); }
+
+  // clap.posix-fd-support: the editor window's display connection.
+  static void PosixFdOnFd(const clap_plugin* p, int fd, clap_posix_fd_flags_t) noexcept {
+    IPlugCLAP::Self(p)->OnEditorFd(fd);
   }
 
   // clap.state: the parameters' real values, little-endian doubles in index
@@ -274,6 +277,8 @@ struct ClapExtensions {
     IPlugCLAP* self = IPlugCLAP::Self(p);
     if (timerId == self->mHostTimerId)
       self->OnTimer();
+    else if (timerId == self->mRedrawTimerId)
+      self->OnEditorTimer();
   }
 
   static constexpr clap_plugin_params kParams = {ParamsCount,       ParamsGetInfo,
@@ -283,6 +288,7 @@ struct ClapExtensions {
   static constexpr clap_plugin_audio_ports_config kAudioPortsConfig = {ConfigCount, ConfigGet,
                                                                        ConfigSelect};
   static constexpr clap_plugin_timer_support kTimerSupport = {TimerOnTimer};
+  static constexpr clap_plugin_posix_fd_support kPosixFdSupport = {PosixFdOnFd};
   static constexpr clap_plugin_state kState = {StateSave, StateLoad};
   static constexpr clap_plugin_latency kLatency = {LatencyGet};
   static constexpr clap_plugin_tail kTail = {TailGet};
@@ -328,6 +334,21 @@ IPlugCLAP::IPlugCLAP(const Config& config, const clap_plugin_descriptor* descrip
   for (int i = 0; i < config.nParams; ++i)
     mParams.push_back(std::make_unique<IParam>());
 
+  // An editor of the configured size with nothing in it but, where the host
+  // may resize it, the corner handle; a plug-in installs its own procedures.
+  mMakeGraphicsFunc = [this](igraphics::IGEditorDelegate& delegate) {
+    return std::make_unique<igraphics::IGraphics>(delegate, mConfig.plugWidth, mConfig.plugHeight,
+                                                  60, 1.f);
+  };
+  mLayoutFunc = [this](igraphics::IGraphics& ui) {
+    const float w = static_cast<float>(mConfig.plugWidth);
+    ui.SetScaleConstraints(static_cast<float>(mConfig.plugMinWidth) / w,
+                           static_cast<float>(mConfig.plugMaxWidth) / w);
+    if (mConfig.plugHostResize)
+      ui.AttachCornerResizer(igraphics::EUIResizerMode::Scale, false, {0, 0, 0, 10},
+                             {0, 0, 0, 255}, {0, 0, 0, 255}, 20.f);
+  };
+
   // Constructed on the host's main thread, so the timer ticks there.
   mTimer = platform::Timer::Create([this] { OnTimer(); }, 20);
 }
@@ -369,10 +390,8 @@ void IPlugCLAP::ChooseAudioConfiguration() {
 }
 
 void IPlugCLAP::Destroy() noexcept {
-  if (mEditorCreated) {
-    OnUIClose();
-    mEditorCreated = false;
-  }
+  if (mEditorCreated)
+    GuiDestroy();
   if (mActive)
     Deactivate();
   if (mHostTimerId != CLAP_INVALID_ID)
@@ -434,6 +453,8 @@ const void* IPlugCLAP::GetExtension(const char* id) noexcept {
     return &ClapExtensions::kRender;
   if (!mTimer && !std::strcmp(id, CLAP_EXT_TIMER_SUPPORT))
     return &ClapExtensions::kTimerSupport;
+  if (!mTimer && !std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT))
+    return &ClapExtensions::kPosixFdSupport;
   if (mConfig.plugHasUI && !std::strcmp(id, CLAP_EXT_GUI))
     return &ClapExtensions::kGui;
   return nullptr;
