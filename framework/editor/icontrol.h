@@ -163,6 +163,8 @@ public:
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+  // The track: the rectangle less half the handle size at each end.
+  void OnResize() override;
 
 protected:
   IRECT mTrack;

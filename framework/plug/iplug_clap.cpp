@@ -473,11 +473,6 @@ void IPlugCLAP::OnTimer() {
   OnIdle();
 }
 
-void IPlugCLAP::OnUIOpen() {
-  for (int i = 0; i < NParams(); ++i)
-    SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
-}
-
 void IPlugCLAP::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
   for (int c = 0; c < 2; ++c)
     if (outputs[c] != inputs[c])
