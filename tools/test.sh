@@ -13,7 +13,7 @@ kest_require_packages "${KEST_BUILD_PACKAGES[@]}" "${KEST_WINDOWS_PACKAGES[@]}" 
 # tests, natively and under wine, open real windows and move its pointer.
 if [ -z "${KEST_TEST_XVFB:-}" ]; then
   export KEST_TEST_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" "$@"
 fi
 
 passed=0

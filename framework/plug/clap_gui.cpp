@@ -23,7 +23,8 @@ float IPlugCLAP::GetEditorScreenScale() const {
 }
 
 float IPlugCLAP::GuiScaleForSize(uint32_t width, uint32_t height, float screenScale) {
-  const float fw = static_cast<float>(width) / (static_cast<float>(mConfig.plugWidth) * screenScale);
+  const float fw =
+      static_cast<float>(width) / (static_cast<float>(mConfig.plugWidth) * screenScale);
   const float fh =
       static_cast<float>(height) / (static_cast<float>(mConfig.plugHeight) * screenScale);
   const float lo = static_cast<float>(mConfig.plugMinWidth) / static_cast<float>(mConfig.plugWidth);

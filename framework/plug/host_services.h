@@ -14,8 +14,8 @@ class HostServices {
 public:
   // Requests that must run on the host's main thread.
   enum Request : uint32_t {
-    kRequestFlush = 1u << 0,   // params.request_flush
-    kRequestRescan = 1u << 1,  // params.rescan(CLAP_PARAM_RESCAN_VALUES)
+    kRequestFlush = 1u << 0,  // params.request_flush
+    kRequestRescan = 1u << 1, // params.rescan(CLAP_PARAM_RESCAN_VALUES)
   };
 
   explicit HostServices(const clap_host* host) : mHost(host) {}

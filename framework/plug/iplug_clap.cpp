@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "framework/editor/igraphics_window_client.h"
 #include "framework/plug/scoped_denormals.h"
 
 namespace iplug {
@@ -345,8 +346,8 @@ IPlugCLAP::IPlugCLAP(const Config& config, const clap_plugin_descriptor* descrip
     ui.SetScaleConstraints(static_cast<float>(mConfig.plugMinWidth) / w,
                            static_cast<float>(mConfig.plugMaxWidth) / w);
     if (mConfig.plugHostResize)
-      ui.AttachCornerResizer(igraphics::EUIResizerMode::Scale, false, {0, 0, 0, 10},
-                             {0, 0, 0, 255}, {0, 0, 0, 255}, 20.f);
+      ui.AttachCornerResizer(igraphics::EUIResizerMode::Scale, false, {0, 0, 0, 10}, {0, 0, 0, 255},
+                             {0, 0, 0, 255}, 20.f);
   };
 
   // Constructed on the host's main thread, so the timer ticks there.

@@ -40,8 +40,8 @@ public:
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"KestTestHostWindow";
     RegisterClassExW(&wc);
-    mHwnd = CreateWindowExW(0, L"KestTestHostWindow", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                            0, 0, 1800, 1200, nullptr, nullptr, wc.hInstance, nullptr);
+    mHwnd = CreateWindowExW(0, L"KestTestHostWindow", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                            0, 1800, 1200, nullptr, nullptr, wc.hInstance, nullptr);
   }
   ~HostWindow() { DestroyWindow(mHwnd); }
   bool Valid() const { return mHwnd != nullptr; }
@@ -79,9 +79,7 @@ public:
   static void Drag(HWND w, int x, int y) {
     PostMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
   }
-  static void Release(HWND w, int x, int y) {
-    PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-  }
+  static void Release(HWND w, int x, int y) { PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
   static void DoubleClick(HWND w, int x, int y) {
     PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
@@ -128,7 +126,10 @@ constexpr const char* kApi = CLAP_WINDOW_API_X11;
 class HostWindow {
 public:
   HostWindow() {
-    sDisplay = XOpenDisplay(nullptr);
+    // One connection for the whole run: when its last client leaves, an X
+    // server resets and refuses connections for a moment.
+    if (!sDisplay)
+      sDisplay = XOpenDisplay(nullptr);
     if (!sDisplay)
       return;
     const int screen = DefaultScreen(sDisplay);
@@ -140,8 +141,7 @@ public:
   ~HostWindow() {
     if (sDisplay) {
       XDestroyWindow(sDisplay, mWindow);
-      XCloseDisplay(sDisplay);
-      sDisplay = nullptr;
+      XSync(sDisplay, False);
     }
   }
   bool Valid() const { return sDisplay != nullptr; }
@@ -280,7 +280,7 @@ TEST_F(GuiTest, AdjustSizeFitsTheScaleRangeInSinglePrecision) {
       {2000, 2000, 1680, 1065}, // 1.5
       {500, 500, 728, 461},     // 0.65; 710 x 0.65 is just below 461.5 in floats
       {1400, 710, 1120, 710},
-      {840, 533, 840, 533},     // 532.5 rounds up
+      {840, 533, 840, 533}, // 532.5 rounds up
   };
   for (const Case& c : cases) {
     uint32_t w = c.w, h = c.h;

@@ -10,14 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
 #include "framework/editor/headless_window.h"
 #include "framework/editor/icontrol.h"
 #include "framework/plug/iplug_clap.h"
 #include "support/clap_test_host.h"
+
+// After the framework's headers: Xlib's macros (None, Bool) clash with names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -51,8 +52,8 @@ public:
 
 const clap_plugin_descriptor* Descriptor() {
   static const char* features[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, nullptr};
-  static clap_plugin_descriptor d = {CLAP_VERSION_INIT, "test.gui", "Gui", "", "", "", "",
-                                     "1.0", "", features};
+  static clap_plugin_descriptor d = {
+      CLAP_VERSION_INIT, "test.gui", "Gui", "", "", "", "", "1.0", "", features};
   return &d;
 }
 
@@ -120,8 +121,8 @@ protected:
 
   ::Window MakeParent() {
     const int screen = DefaultScreen(mDisplay);
-    ::Window w = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, 1000, 700, 0,
-                                     0, WhitePixel(mDisplay, screen));
+    ::Window w = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, 1000, 700, 0, 0,
+                                     WhitePixel(mDisplay, screen));
     XMapWindow(mDisplay, w);
     XSync(mDisplay, False);
     mParents.push_back(w);
@@ -303,8 +304,7 @@ TEST_F(X11EditorWindow, AClickReachesTheHostAndTheWindowShowsIt) {
   EXPECT_GE(host.flushRequests, 1);
   kest::test::OutputEvents out;
   out.events.reserve(8);
-  const auto* params =
-      static_cast<const clap_plugin_params*>(p->get_extension(p, CLAP_EXT_PARAMS));
+  const auto* params = static_cast<const clap_plugin_params*>(p->get_extension(p, CLAP_EXT_PARAMS));
   params->flush(p, kest::test::NoInputEvents(), out.List());
   ASSERT_FALSE(out.events.empty());
   bool sawValue = false;
