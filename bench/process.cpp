@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/clap/include/clap/clap.h"
+#include <clap/clap.h>
 
 namespace {
 

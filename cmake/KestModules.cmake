@@ -1,28 +1,55 @@
-# kest_module(NAME DIR [DEPS ...]): a static library of every .cpp in DIR.
-# A folder without sources yet gives an interface library, so that the
+# kest_include_root(TARGET DIR): TARGET's include path is a folder of its own
+# in the build tree that holds only DIR, a link to the source folder. A
+# library can then include its own folder and those of the libraries it links,
+# and nothing else: a layer that reaches past its dependencies does not
+# compile.
+function(kest_include_root target dir)
+  set(_root ${CMAKE_BINARY_DIR}/include_roots/${target})
+  get_filename_component(_parent ${_root}/${dir} DIRECTORY)
+  file(MAKE_DIRECTORY ${_parent})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${_root}/${dir} SYMBOLIC)
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${_root})
+  else()
+    target_include_directories(${target} PUBLIC ${_root})
+  endif()
+endfunction()
+
+# kest_module(NAME DIR [DEPS ...]): a static library of every .cpp in DIR that
+# may use DIR and DEPS (the libraries of the layers it stands on), nothing
+# else. A folder without sources yet gives an interface library, so that the
 # layering can be wired before every layer has code.
 function(kest_module name dir)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(_sources)
     add_library(${name} STATIC ${_sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
+  kest_include_root(${name} ${dir})
 endfunction()
 
-# Google Test from Debian's source package, built with our flags, so the
-# sanitizer builds and the Windows cross build get a matching copy.
+# Google Test. A build that needs a copy compiled with its own flags (the
+# sanitizer builds, the Windows cross build) names a googletest source tree in
+# KEST_GOOGLETEST_SOURCE_DIR, as their presets do; otherwise the installed
+# package is used.
+set(KEST_GOOGLETEST_SOURCE_DIR "" CACHE PATH
+    "googletest source tree to build with this build's flags; empty: find_package(GTest)")
 macro(kest_use_googletest)
-  if(NOT TARGET gtest)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  if(NOT TARGET GTest::gtest_main)
+    if(KEST_GOOGLETEST_SOURCE_DIR)
+      set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+      set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+      set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+      set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+      add_subdirectory(${KEST_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
+                       EXCLUDE_FROM_ALL SYSTEM)
+    else()
+      find_package(GTest CONFIG REQUIRED)
+    endif()
   endif()
 endmacro()
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "dsp/gain_ramp.h"
 #include "dsp/parameter_snapshot.h"
@@ -125,7 +126,11 @@ inline void SampleChain::ProcessFrame(StageFrame& frame, const std::array<double
     if (released < g)
       g = released;
     if (peak > lim_threshold) {
-      const double to_threshold = lim_threshold / peak;
+      // A peak near the largest double would give a subnormal gain, which
+      // flush-to-zero turns into 0, and no release step recovers from 0.
+      double to_threshold = lim_threshold / peak;
+      if (to_threshold < std::numeric_limits<double>::min())
+        to_threshold = std::numeric_limits<double>::min();
       if (to_threshold < g)
         g = to_threshold;
     }

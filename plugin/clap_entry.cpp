@@ -22,7 +22,17 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
 
 namespace {
 
+// Built by the first init, released by the last deinit: a host may init the
+// module more than once (each init matched by a deinit), and instances keep
+// the pointer for their whole life.
+std::mutex g_entryLock;
+int g_initCount = 0;
 const clap_plugin_descriptor* g_descriptor = nullptr;
+
+const clap_plugin_descriptor* Descriptor() {
+  std::lock_guard<std::mutex> guard(g_entryLock);
+  return g_descriptor;
+}
 
 // Instances created from different host threads are built one at a time.
 std::mutex& ConstructionLock() {
@@ -36,16 +46,17 @@ uint32_t GetPluginCount(const clap_plugin_factory*) noexcept {
 
 const clap_plugin_descriptor* GetPluginDescriptor(const clap_plugin_factory*,
                                                   uint32_t index) noexcept {
-  return index == 0 ? g_descriptor : nullptr;
+  return index == 0 ? Descriptor() : nullptr;
 }
 
 const clap_plugin* CreatePlugin(const clap_plugin_factory*, const clap_host* host,
                                 const char* pluginId) noexcept {
-  if (!g_descriptor || !pluginId || std::strcmp(pluginId, g_descriptor->id) != 0)
+  const clap_plugin_descriptor* descriptor = Descriptor();
+  if (!descriptor || !pluginId || std::strcmp(pluginId, descriptor->id) != 0)
     return nullptr;
   std::lock_guard<std::mutex> guard(ConstructionLock());
   try {
-    auto* instance = new kest::Kest(g_descriptor, host);
+    auto* instance = new kest::Kest(descriptor, host);
     return instance->GetClapPlugin();
   } catch (...) {
     return nullptr; // out of memory: no exception crosses into the host
@@ -53,21 +64,26 @@ const clap_plugin* CreatePlugin(const clap_plugin_factory*, const clap_host* hos
 }
 
 bool EntryInit(const char*) noexcept {
-  const clap_plugin_descriptor* previous = g_descriptor;
-  try {
-    g_descriptor = kest::CreateDescriptor();
-  } catch (...) {
-    return false;
+  std::lock_guard<std::mutex> guard(g_entryLock);
+  if (g_initCount == 0) {
+    try {
+      g_descriptor = kest::CreateDescriptor();
+    } catch (...) {
+      return false;
+    }
   }
-  if (previous)
-    kest::ReleaseDescriptor(previous);
+  ++g_initCount;
   return true;
 }
 
 void EntryDeinit() noexcept {
-  if (g_descriptor)
+  std::lock_guard<std::mutex> guard(g_entryLock);
+  if (g_initCount == 0)
+    return; // a deinit without its init: nothing to release
+  if (--g_initCount == 0) {
     kest::ReleaseDescriptor(g_descriptor);
-  g_descriptor = nullptr;
+    g_descriptor = nullptr;
+  }
 }
 
 const void* EntryGetFactory(const char* factoryId) noexcept;

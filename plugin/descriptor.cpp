@@ -1,5 +1,7 @@
 #include "plugin/descriptor.h"
 
+#include "kest_version.h"
+
 namespace kest {
 
 namespace {
@@ -17,7 +19,7 @@ const clap_plugin_descriptor* CreateDescriptor() {
   d->url = "";
   d->manual_url = "";
   d->support_url = "";
-  d->version = "1.0.5";
+  d->version = KEST_VERSION_STRING;
   d->description = "Kest clipper and stereo-linked sample-peak limiter";
   d->features = kFeatures;
   return d;

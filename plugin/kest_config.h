@@ -1,12 +1,16 @@
 #pragma once
 
 #include "framework/plug/iplug_config.h"
+#include "kest_version.h"
 
 namespace kest {
 
 inline constexpr int kNumParams = 10;
 inline constexpr int kEditorWidth = 1120;
 inline constexpr int kEditorHeight = 710;
+// The version packed as major × 65536 + minor × 256 + revision.
+inline constexpr int kVersionWord =
+    KEST_VERSION_MAJOR * 65536 + KEST_VERSION_MINOR * 256 + KEST_VERSION_PATCH;
 
 // The configuration every instance hands to the framework.
 inline iplug::Config MakeKestConfig() {
@@ -17,7 +21,7 @@ inline iplug::Config MakeKestConfig() {
       "Kest",                // plug-in name
       "Kest",                // product name
       "Quillfen",            // manufacturer
-      0x00010005,            // 1.0.5
+      kVersionWord,          // 1.0.5: 0x00010005
       iplug::FourCC("Kest"), // plug-in code
       iplug::FourCC("Qulf"), // manufacturer code
       0,                     // latency

@@ -1,6 +1,11 @@
 #include "plugin/parameters.h"
 
+#include <cstddef>
+#include <iterator>
+
+#include "dsp/parameter_snapshot.h"
 #include "framework/plug/iplug_clap.h"
+#include "plugin/kest_config.h"
 
 namespace kest {
 
@@ -34,6 +39,34 @@ constexpr SwitchParam kSwitchParams[] = {
     {kLimiterEnabled, "Limiter enabled", true},
     {kConstantGain, "Constant gain", false},
 };
+
+// The signal chain reads its values by the dsp layer's indices and falls back
+// on its own defaults: both must agree with the table above, entry by entry.
+constexpr bool TablesAgreeWithTheSignalChain() {
+  if (std::size(kNumericParams) + std::size(kSwitchParams) != static_cast<size_t>(kParameterCount))
+    return false;
+  int next = 0;
+  for (const NumericParam& p : kNumericParams)
+    if (p.index != next++ || p.defaultValue != kParameterDefaults[p.index])
+      return false;
+  for (const SwitchParam& p : kSwitchParams)
+    if (p.index != next++ || (p.defaultValue ? 1.0 : 0.0) != kParameterDefaults[p.index])
+      return false;
+  return true;
+}
+
+static_assert(kNumParams == kParameterCount);
+constexpr bool Same(EParam plugin, ParameterIndex chain) {
+  return static_cast<int>(plugin) == static_cast<int>(chain);
+}
+static_assert(Same(kInGain, kParamInGain) && Same(kKnee, kParamKnee) &&
+              Same(kOutGain, kParamOutGain) && Same(kClipThreshold, kParamClipThreshold) &&
+              Same(kThreshold, kParamThreshold) && Same(kCeiling, kParamCeiling) &&
+              Same(kRelease, kParamRelease) && Same(kClipperEnabled, kParamClipperEnabled) &&
+              Same(kLimiterEnabled, kParamLimiterEnabled) &&
+              Same(kConstantGain, kParamConstantGain));
+static_assert(TablesAgreeWithTheSignalChain(),
+              "parameter order, count or defaults differ from the signal chain's");
 
 } // namespace
 

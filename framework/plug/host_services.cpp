@@ -44,6 +44,10 @@ void HostServices::Init() {
                gui->request_hide && gui->closed);
   const auto* tail = Lookup<clap_host_tail>(mHost, CLAP_EXT_TAIL);
   classify(mTail, tail, tail && tail->changed);
+  // Looked up for completeness: the latency is fixed at 0, so changed is
+  // never called and an incomplete record is never logged.
+  const auto* latency = Lookup<clap_host_latency>(mHost, CLAP_EXT_LATENCY);
+  classify(mLatency, latency, latency && latency->changed);
   const auto* trackInfo = Lookup<clap_host_track_info>(mHost, CLAP_EXT_TRACK_INFO);
   if (!trackInfo) // hosts from before track info left draft
     trackInfo = Lookup<clap_host_track_info>(mHost, CLAP_EXT_TRACK_INFO_COMPAT);

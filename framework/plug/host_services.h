@@ -72,6 +72,7 @@ private:
   Ext<clap_host_params> mParams;
   Ext<clap_host_gui> mGui;
   Ext<clap_host_tail> mTail;
+  Ext<clap_host_latency> mLatency;
   Ext<clap_host_track_info> mTrackInfo;
   const clap_host_timer_support* mTimerSupport = nullptr;
   const clap_host_posix_fd_support* mPosixFdSupport = nullptr;

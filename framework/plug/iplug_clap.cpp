@@ -349,9 +349,6 @@ IPlugCLAP::IPlugCLAP(const Config& config, const clap_plugin_descriptor* descrip
       ui.AttachCornerResizer(igraphics::EUIResizerMode::Scale, false, {0, 0, 0, 10}, {0, 0, 0, 255},
                              {0, 0, 0, 255}, 20.f);
   };
-
-  // Constructed on the host's main thread, so the timer ticks there.
-  mTimer = platform::Timer::Create([this] { OnTimer(); }, 20);
 }
 
 IPlugCLAP::~IPlugCLAP() = default;
@@ -362,6 +359,10 @@ IPlugCLAP* IPlugCLAP::Self(const clap_plugin* plugin) {
 
 bool IPlugCLAP::Init() noexcept {
   mHostServices.Init();
+  // Started here, not at construction: create_plugin may come on any thread,
+  // init comes on the main thread, whose message loop drives the timer.
+  if (!mTimer)
+    mTimer = platform::Timer::Create([this] { OnTimer(); }, 20);
   if (!mTimer && !mHostServices.RegisterTimer(20, &mHostTimerId))
     mHostTimerId = CLAP_INVALID_ID;
   ChooseAudioConfiguration();

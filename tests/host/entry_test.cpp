@@ -73,6 +73,40 @@ TEST_F(EntryTest, SecondInitGivesAnIdenticalDescriptor) {
     ++count;
   EXPECT_EQ(count, 5);
   EXPECT_STREQ(d->features[4], "mono");
+  module.Entry()->deinit();
+}
+
+// Init and deinit are counted: the descriptor lives from the first init to
+// the last deinit, and instances keep pointing at it.
+TEST_F(EntryTest, NestedInitKeepsTheDescriptorUntilTheLastDeinit) {
+  const clap_plugin_entry* entry = module.Entry();
+  const clap_plugin_factory* factory = module.Factory();
+  const clap_plugin* plugin = module.Create(host);
+  ASSERT_NE(plugin, nullptr);
+  const clap_plugin_descriptor* first = factory->get_plugin_descriptor(factory, 0);
+
+  ASSERT_TRUE(entry->init(KestModulePath().c_str()));
+  entry->deinit(); // the module's own init is still open
+  ASSERT_EQ(factory->get_plugin_descriptor(factory, 0), first);
+  ASSERT_EQ(plugin->desc, first);
+  EXPECT_STREQ(plugin->desc->id, "org.Quillfen.Kest");
+  EXPECT_STREQ(plugin->desc->version, "1.0.5");
+  EXPECT_STREQ(plugin->desc->features[4], "mono");
+  plugin->destroy(plugin);
+
+  // The last deinit releases it; a later init builds it again.
+  entry->deinit();
+  EXPECT_EQ(factory->get_plugin_descriptor(factory, 0), nullptr);
+  EXPECT_EQ(factory->create_plugin(factory, host.Host(), "org.Quillfen.Kest"), nullptr);
+  entry->deinit(); // one too many: ignored
+  ASSERT_TRUE(entry->init(KestModulePath().c_str()));
+  const clap_plugin_descriptor* again = factory->get_plugin_descriptor(factory, 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(again->id, "org.Quillfen.Kest");
+  const clap_plugin* later = module.Create(host);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->desc, again);
+  later->destroy(later);
 }
 
 TEST_F(EntryTest, CreatePluginOnlyForExactId) {

@@ -2,15 +2,21 @@
 // 32-bit form against an independent run of the sample chain, events,
 // status, render, flush, latency, tail, the host services and destroy.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "dsp/parameter_snapshot.h"
 #include "dsp/sample_chain.h"
@@ -490,6 +496,59 @@ TEST_F(ProcessTest, SubnormalsAreFlushedDuringProcessOnly) {
     ASSERT_EQ(buffers.Output(0, i), 0.0) << "frame " << i; // read as 0, not carried
 }
 
+// A peak near the largest double (64-bit samples through the bypassed
+// clipper) must not leave the limiter's gain at 0 under flush-to-zero: the
+// gain recovers from there at the release rate.
+TEST_F(ProcessTest, LimiterRecoversFromAHugePeak) {
+  Create();
+  const auto* params = Ext<clap_plugin_params>(CLAP_EXT_PARAMS);
+  InputEvents setup;
+  setup.AddParamValue(7, 0.0); // Clipper off: the peak reaches the limiter
+  setup.AddParamValue(6, 1.0); // Release 100 dB/s
+  params->flush(plugin, setup.List(), nullptr);
+  const double rate = 48000.0;
+  const uint32_t frames = 512;
+  ASSERT_TRUE(plugin->activate(plugin, rate, 1, frames));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+
+  AudioBuffers buffers(2, 2, frames, true);
+  for (uint32_t i = 0; i < frames; ++i)
+    for (uint32_t c = 0; c < 2; ++c)
+      buffers.SetInput(c, i, 1e308);
+  buffers.Process(plugin, frames);
+
+  // One second of a 0.1 sine. Outputs stay 0 while gain × 0.1 is below the
+  // smallest normal double; after that each frame's gain is the last one
+  // times the release step.
+  const double step = std::pow(10.0, 100.0 / rate / 20.0);
+  double lastRatio = 0.0;
+  int checked = 0;
+  uint64_t t = 0;
+  for (int block = 0; block < 94; ++block) {
+    for (uint32_t i = 0; i < frames; ++i, ++t)
+      for (uint32_t c = 0; c < 2; ++c)
+        buffers.SetInput(c, i, 0.1 * std::sin(0.05 * static_cast<double>(t)));
+    buffers.Process(plugin, frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+      const double x = 0.1 * std::sin(0.05 * static_cast<double>(t - frames + i));
+      const double y = buffers.Output(0, i);
+      ASSERT_EQ(buffers.Output(1, i), y);
+      if (y == 0.0 || std::fabs(x) < 0.01) {
+        lastRatio = 0.0;
+        continue;
+      }
+      const double ratio = y / x; // make-up × gain
+      if (lastRatio > 0.0) {
+        ASSERT_NEAR(ratio / lastRatio, step, 1e-9) << "frame " << t - frames + i;
+        ++checked;
+      }
+      lastRatio = ratio;
+    }
+  }
+  EXPECT_GT(checked, 20000); // recovered within the second, at the release rate
+  EXPECT_GT(std::fabs(buffers.Output(0, frames - 1)), 0.0);
+}
+
 TEST_F(ProcessTest, StatusFollowsTheHostsTailExtension) {
   struct Case {
     const char* name;
@@ -588,10 +647,24 @@ TEST_F(ProcessTest, FlushWhileInactiveAndWhileActive) {
   EXPECT_EQ(flush(8, 1.0), 1.0);
 }
 
+TEST_F(ProcessTest, InitLooksUpTheHostExtensions) {
+  Create();
+  const auto& asked = host.extensionQueries;
+  for (const char* id : {CLAP_EXT_LOG, CLAP_EXT_THREAD_CHECK, CLAP_EXT_PARAMS, CLAP_EXT_GUI,
+                         CLAP_EXT_TAIL, CLAP_EXT_LATENCY, CLAP_EXT_TRACK_INFO})
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), id), 1) << id;
+  // Once, at init: nothing later asks again.
+  const size_t atInit = host.extensionQueries.size();
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
+  plugin->deactivate(plugin);
+  EXPECT_EQ(host.extensionQueries.size(), atInit);
+}
+
 TEST_F(ProcessTest, IncompleteHostExtensionsAreLoggedWhenUsed) {
   // Incomplete gui and latency are looked up but never needed here.
   host.partialGui = true;
   host.partialParams = true;
+  host.partialLatency = true;
   Create();
   ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
   plugin->deactivate(plugin);
@@ -696,6 +769,41 @@ TEST_F(ProcessTest, WindowsTicksWithItsOwnTimer) {
   Create();
   EXPECT_TRUE(host.timers.empty());
   EXPECT_EQ(Ext<void>(CLAP_EXT_TIMER_SUPPORT), nullptr);
+}
+
+// The main thread's message loop: dispatches what is queued and counts the
+// thread timers' ticks among it.
+int PumpTimerTicks(int wantTicks, int maxWaits) {
+  int ticks = 0;
+  for (int wait = 0; wait < maxWaits && ticks < wantTicks; ++wait) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.lParam != 0)
+        ++ticks;
+      DispatchMessageW(&msg); // calls the timer's procedure, on this thread
+    }
+    if (ticks < wantTicks)
+      Sleep(10);
+  }
+  return ticks;
+}
+
+// create_plugin may come on any thread; the tick belongs to the thread that
+// runs init and destroy, the host's main thread.
+TEST_F(ProcessTest, TimerTicksOnTheMainThreadWhenCreatedOnAWorker) {
+  PumpTimerTicks(0, 1); // nothing left over from earlier tests
+  const clap_plugin_factory* factory = module.Factory();
+  std::thread worker(
+      [&] { plugin = factory->create_plugin(factory, host.Host(), "org.Quillfen.Kest"); });
+  worker.join();
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  EXPECT_EQ(PumpTimerTicks(3, 500), 3);
+
+  plugin->destroy(plugin);
+  plugin = nullptr;
+  // Stopped by destroy: no tick arrives any more.
+  EXPECT_EQ(PumpTimerTicks(1, 10), 0);
 }
 #endif
 

@@ -48,6 +48,7 @@ TestHost::TestHost() : mainThread(std::this_thread::get_id()) {
   mTail.changed = [](const clap_host*) {};
   mTailPartial.changed = nullptr;
   mLatency.changed = [](const clap_host*) {};
+  mLatencyPartial.changed = nullptr;
   mGui.resize_hints_changed = [](const clap_host*) {};
   mGui.request_resize = [](const clap_host* h, uint32_t w, uint32_t hh) {
     ++Self(h)->resizeRequests;
@@ -144,6 +145,7 @@ TestHost* TestHost::Self(const clap_host* host) {
 
 const void* TestHost::GetExtension(const clap_host* host, const char* id) {
   TestHost* self = Self(host);
+  self->extensionQueries.emplace_back(id ? id : "");
   if (!std::strcmp(id, CLAP_EXT_LOG) && self->offerLog)
     return &self->mLog;
   if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK) && self->offerThreadCheck)
@@ -153,7 +155,7 @@ const void* TestHost::GetExtension(const clap_host* host, const char* id) {
   if (!std::strcmp(id, CLAP_EXT_TAIL) && self->offerTail)
     return self->partialTail ? &self->mTailPartial : &self->mTail;
   if (!std::strcmp(id, CLAP_EXT_LATENCY) && self->offerLatency)
-    return &self->mLatency;
+    return self->partialLatency ? &self->mLatencyPartial : &self->mLatency;
   if (!std::strcmp(id, CLAP_EXT_GUI) && self->offerGui)
     return self->partialGui ? &self->mGuiPartial : &self->mGui;
   if (!std::strcmp(id, CLAP_EXT_TRACK_INFO) && self->offerTrackInfo)
@@ -205,10 +207,16 @@ OutputEvents::OutputEvents() {
   mList.try_push = [](const clap_output_events* list, const clap_event_header* header) {
     auto* self = static_cast<OutputEvents*>(list->ctx);
     Event event{header->type, CLAP_INVALID_ID, 0.0};
+    event.header = *header;
     if (header->type == CLAP_EVENT_PARAM_VALUE) {
       const auto* e = reinterpret_cast<const clap_event_param_value*>(header);
       event.paramId = e->param_id;
       event.value = e->value;
+      event.noteId = e->note_id;
+      event.port = e->port_index;
+      event.channel = e->channel;
+      event.key = e->key;
+      event.cookie = e->cookie;
     } else if (header->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
                header->type == CLAP_EVENT_PARAM_GESTURE_END) {
       event.paramId = reinterpret_cast<const clap_event_param_gesture*>(header)->param_id;

@@ -31,6 +31,7 @@ public:
   bool offerTail = false;
   bool partialTail = false;
   bool offerLatency = true;
+  bool partialLatency = false;
   bool offerGui = true;
   bool partialGui = false;
   bool offerTrackInfo = false;
@@ -39,7 +40,8 @@ public:
   bool offerTimerSupport = false;
   bool offerPosixFdSupport = false;
 
-  // What the plug-in asked for.
+  // What the plug-in asked for: every extension id it looked up, in order.
+  std::vector<std::string> extensionQueries;
   std::vector<std::string> logs;
   std::vector<int> logSeverities;
   int requestCallbacks = 0;
@@ -73,6 +75,7 @@ private:
   clap_host_tail mTail;
   clap_host_tail mTailPartial;
   clap_host_latency mLatency;
+  clap_host_latency mLatencyPartial;
   clap_host_gui mGui;
   clap_host_gui mGuiPartial;
   clap_host_track_info mTrackInfo;
@@ -105,6 +108,13 @@ public:
     uint16_t type;
     clap_id paramId;
     double value; // value events only
+    // Every field as pushed; the value-event fields stay 0 for gestures.
+    clap_event_header header{};
+    int32_t noteId = 0;
+    int16_t port = 0;
+    int16_t channel = 0;
+    int16_t key = 0;
+    void* cookie = nullptr;
   };
   // Reserved, so that pushes during process allocate nothing.
   std::vector<Event> events;

@@ -67,7 +67,8 @@ Audio ReadAudio(const std::string& path) {
   return audio;
 }
 
-// Written as kest-host writes: integer formats clip instead of wrapping.
+// Written as kest-host writes: integer formats clip instead of wrapping, and
+// the frames go in blocks of 512 (a Vorbis encoder's first frames depend on it).
 void WriteAudio(const std::string& path, int format, int channels, int rate,
                 const std::vector<double>& samples) {
   SF_INFO info{};
@@ -78,7 +79,10 @@ void WriteAudio(const std::string& path, int format, int channels, int rate,
   ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-  EXPECT_EQ(sf_writef_double(file, samples.data(), frames), frames);
+  for (sf_count_t start = 0; start < frames; start += 512) {
+    const sf_count_t n = std::min<sf_count_t>(512, frames - start);
+    EXPECT_EQ(sf_writef_double(file, samples.data() + start * channels, n), n);
+  }
   sf_close(file);
 }
 
@@ -329,18 +333,20 @@ protected:
   }
 
   // What the file at produced should hold: the in-process render of input,
-  // written in its format.
+  // written in format (0: the input's).
   void ExpectRenderedLikeInProcess(const std::string& input, const std::string& produced,
                                    const Settings& settings, uint32_t block, bool float32,
-                                   const std::string* state = nullptr) {
+                                   const std::string* state = nullptr, int format = 0) {
     const Audio in = ReadAudio(input);
     const Audio out = ReadAudio(produced);
-    EXPECT_EQ(out.info.format, in.info.format);
+    if (format == 0)
+      format = in.info.format;
+    EXPECT_EQ(out.info.format, format);
     EXPECT_EQ(out.info.channels, in.info.channels);
     EXPECT_EQ(out.info.samplerate, in.info.samplerate);
     EXPECT_EQ(out.info.frames, in.info.frames);
     const std::string referencePath = Path("reference");
-    WriteAudio(referencePath, in.info.format, in.info.channels, in.info.samplerate,
+    WriteAudio(referencePath, format, in.info.channels, in.info.samplerate,
                RenderInProcess(in, settings, block, float32, state));
     const Audio reference = ReadAudio(referencePath);
     fs::remove(referencePath);
@@ -404,6 +410,64 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, KestHostFormatTest,
                                   (std::get<1>(info.param) == 1 ? "mono" : "stereo") + "_" +
                                   std::to_string(std::get<2>(info.param));
                          });
+
+// OUT's extension chooses the container; the samples keep IN's encoding where
+// it fits and the nearest otherwise, and the summary says so. Each file reads
+// back as the in-process render written in the expected format.
+TEST_F(KestHostTest, OutputExtensionChoosesTheContainer) {
+  struct Case {
+    int inFormat;
+    const char* in;
+    const char* out;
+    int expected;
+    const char* writtenAs; // nullptr: no "written as" line
+  };
+  const Case cases[] = {
+      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "in.wav", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+       "written as   FLAC (Free Lossless Audio Codec), Signed 24 bit PCM (chosen by .flac, which "
+       "holds no 32 bit float)"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "in.wav", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+       "written as   FLAC (Free Lossless Audio Codec), Signed 16 bit PCM (chosen by .flac)\n"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_32, "in.wav", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+       "which holds no Signed 32 bit PCM"},
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "in.flac", "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+       "written as   WAV (Microsoft), Signed 24 bit PCM (chosen by .wav)"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, "in.wav", "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24,
+       "(chosen by .aiff)"},
+      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "in.wav", "OUT.AIF", SF_FORMAT_AIFF | SF_FORMAT_FLOAT,
+       "32 bit float (chosen by .aif)"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "in.wav", "out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+       "Vorbis (chosen by .ogg, which holds no Signed 16 bit PCM)"},
+      {SF_FORMAT_OGG | SF_FORMAT_VORBIS, "in.ogg", "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+       "32 bit float (chosen by .wav, which holds no Vorbis)"},
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "in.flac", "out.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16,
+       "(chosen by .caf)"},
+      {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "in.wav", "out.w64", SF_FORMAT_W64 | SF_FORMAT_DOUBLE,
+       "(chosen by .w64)"},
+      // A .wav already: its kind of WAV stays.
+      {SF_FORMAT_RF64 | SF_FORMAT_PCM_24, "in.rf64", "out.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_24,
+       nullptr},
+      // Extensions that name no container libsndfile writes here keep IN's format.
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "in.flac", "out.mp4", SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+       nullptr},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "in.wav", "out", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.in) + " -> " + c.out);
+    const std::string input = Path(c.in), output = Path(c.out);
+    WriteAudio(input, c.inFormat, 2, 44100, TestSignal(2, 44100, 0.3));
+    const RunResult run = Run({"render", input, output});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ExpectRenderedLikeInProcess(input, output, {}, 512, false, nullptr, c.expected);
+    if (c.writtenAs)
+      EXPECT_THAT(run.out, HasSubstr(c.writtenAs));
+    else
+      EXPECT_THAT(run.out, Not(HasSubstr("written as")));
+    fs::remove(input);
+    fs::remove(output);
+  }
+}
 
 // Settings, block sizes and sample width reach the plug-in as they do in process.
 TEST_F(KestHostTest, OptionsRenderLikeTheInProcessHost) {
@@ -587,6 +651,62 @@ TEST_F(KestHostTest, SummaryReportsPeaksLoudnessAndSpeed) {
   EXPECT_THAT(run.out, HasSubstr("x real time"));
 }
 
+// The output's true peak is printed beside its sample peak, as libebur128
+// measures it. The tone at a quarter of the sample rate, 45 degrees off its
+// crest, has samples at -3 dBFS and true peaks at 0 dBTP; with both sections
+// off it passes unchanged. The test signal at the default settings is
+// limited on its sample peaks.
+TEST_F(KestHostTest, SummaryReportsTheOutputTruePeak) {
+  const int rate = 48000;
+  std::vector<double> tone(2 * rate / 2);
+  for (size_t i = 0; i < tone.size() / 2; ++i)
+    tone[2 * i] = tone[2 * i + 1] = std::sin(M_PI / 2 * static_cast<double>(i) + M_PI / 4);
+  struct Case {
+    const char* name;
+    std::vector<double> samples;
+    std::vector<std::string> settings;
+  };
+  const Case cases[] = {
+      {"tone", tone, {"--set", "Clipper enabled=off", "--set", "Limiter enabled=off"}},
+      {"limited", TestSignal(2, rate, 1.0), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = Path("in.wav"), output = Path("out.wav");
+    WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, rate, c.samples);
+    std::vector<std::string> args = {"render", input, output};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    const RunResult run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const Audio out = ReadAudio(output);
+    double samplePeak = 0.0;
+    for (double s : out.samples)
+      samplePeak = std::max(samplePeak, std::fabs(s));
+    ebur128_state* meter = ebur128_init(2, rate, EBUR128_MODE_TRUE_PEAK);
+    ebur128_add_frames_double(meter, out.samples.data(), out.samples.size() / 2);
+    double truePeak = 0.0;
+    for (unsigned channel = 0; channel < 2; ++channel) {
+      double channelPeak = 0.0;
+      ebur128_true_peak(meter, channel, &channelPeak);
+      truePeak = std::max(truePeak, channelPeak);
+    }
+    ebur128_destroy(&meter);
+    const double sampleDb = 20.0 * std::log10(samplePeak), trueDb = 20.0 * std::log10(truePeak);
+    EXPECT_GE(trueDb, sampleDb);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "output peak  %.2f dBFS, true peak %+.2f dBTP",
+                  sampleDb, trueDb);
+    EXPECT_THAT(run.out, HasSubstr(expected));
+    if (std::string(c.name) == "tone") {
+      EXPECT_NEAR(sampleDb, -3.01, 0.01);
+      EXPECT_NEAR(trueDb, 0.0, 0.25);
+    } else {
+      EXPECT_GT(trueDb, sampleDb + 0.1); // the limiter leaves peaks between the samples
+    }
+  }
+}
+
 // Without a command kest-host runs the demo: a ten-second programme that
 // reaches the clipper at the default settings, and its render.
 TEST_F(KestHostTest, NoCommandRunsTheDemo) {
@@ -606,6 +726,7 @@ TEST_F(KestHostTest, NoCommandRunsTheDemo) {
   ExpectRenderedLikeInProcess(Path("kest-demo-in.wav"), Path("kest-demo-out.wav"), {}, 512, false);
   EXPECT_THAT(run.out, HasSubstr("kest-demo-out.wav"));
   EXPECT_THAT(run.out, HasSubstr("LUFS"));
+  EXPECT_THAT(run.out, HasSubstr("dBTP"));
 
   // The demo command is the same, and the programme the same every time.
   const std::string first = ReadBytes(Path("kest-demo-in.wav"));

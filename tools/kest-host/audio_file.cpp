@@ -74,14 +74,20 @@ void AudioWriter::Commit() {
 std::string DescribeFormat(int format) {
   SF_FORMAT_INFO major{};
   major.format = format & SF_FORMAT_TYPEMASK;
+  const bool hasMajor = sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0;
+  std::string text = hasMajor && major.name ? major.name : "unknown format";
+  const std::string encoding = DescribeEncoding(format);
+  if (!encoding.empty())
+    text += ", " + encoding;
+  return text;
+}
+
+std::string DescribeEncoding(int format) {
   SF_FORMAT_INFO subtype{};
   subtype.format = format & SF_FORMAT_SUBMASK;
-  const bool hasMajor = sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0;
-  const bool hasSubtype = sf_command(nullptr, SFC_GET_FORMAT_INFO, &subtype, sizeof subtype) == 0;
-  std::string text = hasMajor && major.name ? major.name : "unknown format";
-  if (hasSubtype && subtype.name)
-    text += std::string(", ") + subtype.name;
-  return text;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &subtype, sizeof subtype) != 0 || !subtype.name)
+    return "";
+  return subtype.name;
 }
 
 } // namespace kest_host

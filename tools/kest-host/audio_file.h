@@ -52,5 +52,7 @@ private:
 
 // "WAV (Microsoft), Signed 24 bit PCM", as libsndfile names the parts.
 std::string DescribeFormat(int format);
+// "Signed 24 bit PCM": the subtype alone.
+std::string DescribeEncoding(int format);
 
 } // namespace kest_host

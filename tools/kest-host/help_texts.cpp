@@ -40,9 +40,15 @@ const char kRenderHelp[] = R"(Usage: kest-host render IN OUT [OPTIONS]
 
 Renders the audio file IN through the plug-in into OUT, at IN's sample rate,
 with the transport playing, in blocks of a fixed size. IN may be any file
-libsndfile reads (WAV, FLAC, AIFF, Ogg, ...), mono or stereo. OUT is written in
-IN's format, under a temporary name that is renamed to OUT at the end, so a
-failed render leaves no partial OUT; OUT may never be IN.
+libsndfile reads (WAV, FLAC, AIFF, Ogg, ...), mono or stereo.
+
+OUT's extension chooses its format: .wav, .flac, .aiff or .aif, .ogg (Vorbis),
+.caf and .w64 write that kind of file, with IN's sample format where it holds
+it and the nearest it holds otherwise (24-bit in FLAC for floating-point IN);
+the summary says when OUT's format differs from IN's. With any other extension
+OUT is written in IN's format. OUT is written under a temporary name that is
+renamed to OUT at the end, so a failed render leaves no partial OUT; OUT may
+never be IN.
 
 Options:
   --set NAME=VALUE   set a parameter before rendering; NAME as the plug-in
@@ -59,8 +65,12 @@ Options:
 
 A progress bar is shown on standard error when it is a terminal and the file
 is longer than a few seconds. At the end kest-host prints the input and output
-sample peaks, the output's integrated loudness (measured by kest-host, BS.1770),
-the duration and the speed as a multiple of real time.
+sample peaks, the output's true peak and integrated loudness (measured by
+kest-host, BS.1770; the true peak 4x oversampled below 96 kHz, 2x below
+192 kHz), the duration and the speed as a multiple of real time. The true peak
+shows what lies between the samples: a limiter that holds the sample peak to
+-1 dBFS may leave true peaks above 0 dBTP. On bright, dense material the 4x
+figure can read a few tenths of a dB below the peaks a converter reconstructs.
 
 Exit codes: 0 success; 1 a file that cannot be read or written, more than two
 channels, or a plug-in failure; 2 bad usage (unknown option or parameter, an

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kest_version.h"
+
 namespace kest_host {
 
 namespace {
@@ -36,7 +38,7 @@ HostRecord::HostRecord() : mMainThread(std::this_thread::get_id()) {
   mHost.name = "kest-host";
   mHost.vendor = "Quillfen";
   mHost.url = "";
-  mHost.version = "1.0.5";
+  mHost.version = KEST_VERSION_STRING;
   mHost.get_extension = GetExtension;
   // kest-host renders from start to end without pause: restarts and process
   // requests have nothing to wake.

@@ -7,7 +7,7 @@
 namespace kest_host {
 
 LoudnessMeasurement::LoudnessMeasurement(unsigned channels, unsigned long sampleRate)
-    : mState(ebur128_init(channels, sampleRate, EBUR128_MODE_I)) {
+    : mState(ebur128_init(channels, sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)) {
   if (!mState)
     throw RuntimeFailure("libebur128 cannot measure this format");
 }
@@ -26,6 +26,16 @@ double LoudnessMeasurement::IntegratedLufs() const {
   if (ebur128_loudness_global(mState, &lufs) != EBUR128_SUCCESS || std::isnan(lufs))
     return -INFINITY;
   return lufs;
+}
+
+double LoudnessMeasurement::TruePeakDbtp() const {
+  double peak = 0.0;
+  for (unsigned c = 0; c < mState->channels; ++c) {
+    double channelPeak = 0.0;
+    if (ebur128_true_peak(mState, c, &channelPeak) == EBUR128_SUCCESS)
+      peak = std::fmax(peak, channelPeak);
+  }
+  return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY;
 }
 
 } // namespace kest_host

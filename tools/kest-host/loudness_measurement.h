@@ -1,7 +1,9 @@
 #pragma once
 
-// The host's own measurement of integrated loudness (BS.1770, gated), with
-// libebur128, independent of whatever the plug-in measures.
+// The host's own measurement of integrated loudness (BS.1770, gated) and true
+// peak, with libebur128, independent of whatever the plug-in measures. The
+// true peak is what a sample-peak limiter leaves between the samples:
+// libebur128 oversamples 4x below 96 kHz, 2x below 192 kHz.
 
 #include <cstddef>
 
@@ -20,6 +22,8 @@ public:
   void Add(const double* interleaved, size_t frames);
   // LUFS; -inf when nothing passed the gates (silence, or under 400 ms).
   double IntegratedLufs() const;
+  // dBTP, the largest of all channels, never below the sample peak; -inf for silence.
+  double TruePeakDbtp() const;
 
 private:
   ebur128_state* mState = nullptr;

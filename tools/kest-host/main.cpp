@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "help_texts.h"
+#include "kest_version.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
       std::cout << HelpFor(line.helpFor);
       return kSuccess;
     case Command::Version:
-      std::cout << "kest-host 1.0.5\n";
+      std::cout << "kest-host " KEST_VERSION_STRING "\n";
       return kSuccess;
     case Command::Info:
       return RunInfo(line);

@@ -92,6 +92,7 @@ RenderReport RunRender(const RenderRequest& request) {
     r.input = request.input;
     r.output = request.output;
     r.format = format;
+    r.outputFormat = ChooseOutputFormat(request.output, format);
     r.blockSize = request.blockSize;
 
     // Settings are read before anything changes, so a typo costs nothing.
@@ -107,7 +108,9 @@ RenderReport RunRender(const RenderRequest& request) {
 
     // Both targets exist as temporaries before the render, so an unwritable
     // folder fails early, and both are put in place only after it succeeded.
-    AudioWriter output(request.output, format);
+    SF_INFO outputInfo = format;
+    outputInfo.format = r.outputFormat.format;
+    AudioWriter output(request.output, outputInfo);
     std::unique_ptr<ReplacingFile> stateFile;
     if (!request.saveState.empty())
       stateFile = std::make_unique<ReplacingFile>(request.saveState);
@@ -131,6 +134,7 @@ RenderReport RunRender(const RenderRequest& request) {
     r.frames = totals.frames;
     r.inputPeakDbfs = totals.inputPeak.Dbfs();
     r.outputPeakDbfs = totals.outputPeak.Dbfs();
+    r.outputTruePeakDbtp = loudness.TruePeakDbtp();
     r.loudnessLufs = loudness.IntegratedLufs();
     r.durationSeconds = static_cast<double>(totals.frames) / format.samplerate;
     r.wallSeconds = totals.wallSeconds;

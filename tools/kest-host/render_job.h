@@ -9,6 +9,7 @@
 
 #include <sndfile.h>
 
+#include "output_format.h"
 #include "parameter_settings.h"
 
 namespace kest_host {
@@ -26,12 +27,14 @@ struct RenderRequest {
 struct RenderReport {
   std::string pluginName, pluginVersion;
   std::string input, output;
-  SF_INFO format{};
+  SF_INFO format{};          // IN's
+  OutputFormat outputFormat; // OUT's
   std::vector<ParameterSetting> settings;
   uint32_t blockSize = 0;
   bool float32 = false;
   int64_t frames = 0;
   double inputPeakDbfs = 0.0, outputPeakDbfs = 0.0;
+  double outputTruePeakDbtp = 0.0;
   double loudnessLufs = 0.0;
   double durationSeconds = 0.0, wallSeconds = 0.0;
   uint64_t nonFiniteSamples = 0;

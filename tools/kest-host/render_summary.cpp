@@ -10,11 +10,11 @@ namespace kest_host {
 
 namespace {
 
-std::string Fixed(double value, int decimals, const char* unit) {
+std::string Fixed(double value, int decimals, const char* unit, bool sign = false) {
   if (std::isinf(value) && value < 0)
     return std::string("-inf ") + unit;
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f %s", decimals, value, unit);
+  std::snprintf(buffer, sizeof buffer, sign ? "%+.*f %s" : "%.*f %s", decimals, value, unit);
   return buffer;
 }
 
@@ -24,6 +24,14 @@ void PrintRenderSummary(std::ostream& out, const RenderReport& r) {
   out << r.pluginName << ' ' << r.pluginVersion << ": " << r.input << " -> " << r.output << '\n';
   out << "  format       " << DescribeFormat(r.format.format) << ", " << r.format.channels
       << (r.format.channels == 1 ? " channel, " : " channels, ") << r.format.samplerate << " Hz\n";
+  const OutputFormat& written = r.outputFormat;
+  if (written.format != r.format.format) {
+    out << "  written as   " << DescribeFormat(written.format) << " (chosen by "
+        << written.extension;
+    if (written.nearestSubtype)
+      out << ", which holds no " << DescribeEncoding(r.format.format);
+    out << ")\n";
+  }
   out << "  processing   " << (r.float32 ? "32-bit" : "64-bit") << ", blocks of " << r.blockSize
       << " frames\n";
   if (!r.settings.empty()) {
@@ -33,7 +41,10 @@ void PrintRenderSummary(std::ostream& out, const RenderReport& r) {
     out << '\n';
   }
   out << "  input peak   " << Fixed(r.inputPeakDbfs, 2, "dBFS") << '\n';
-  out << "  output peak  " << Fixed(r.outputPeakDbfs, 2, "dBFS") << '\n';
+  // A sample-peak limit says little about the peaks between the samples,
+  // which a converter or a lossy encoder will reproduce.
+  out << "  output peak  " << Fixed(r.outputPeakDbfs, 2, "dBFS") << ", true peak "
+      << Fixed(r.outputTruePeakDbtp, 2, "dBTP", true) << '\n';
   out << "  loudness     " << Fixed(r.loudnessLufs, 1, "LUFS") << " integrated, output\n";
   out << "  duration     " << Fixed(r.durationSeconds, 3, "s") << '\n';
   char speed[96];

@@ -1,0 +1,83 @@
+// Every field of the parameter events that editor edits send to the host:
+// gesture begin, value, gesture end, from a flush and from a process call.
+
+#include <cstddef>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin/kest.h"
+#include "plugin/parameters.h"
+#include "support/clap_test_host.h"
+
+namespace kest::test {
+namespace {
+
+void ExpectHeader(const OutputEvents::Event& e, uint32_t size, uint16_t type) {
+  EXPECT_EQ(e.header.size, size);
+  EXPECT_EQ(e.header.time, 0u);
+  EXPECT_EQ(e.header.space_id, CLAP_CORE_EVENT_SPACE_ID);
+  EXPECT_EQ(e.header.type, type);
+  EXPECT_EQ(e.header.flags, 0u);
+}
+
+void ExpectDrag(const std::vector<OutputEvents::Event>& events, clap_id id, double value) {
+  ASSERT_EQ(events.size(), 3u);
+  ExpectHeader(events[0], sizeof(clap_event_param_gesture), CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(events[0].paramId, id);
+  ExpectHeader(events[2], sizeof(clap_event_param_gesture), CLAP_EVENT_PARAM_GESTURE_END);
+  EXPECT_EQ(events[2].paramId, id);
+
+  const OutputEvents::Event& v = events[1];
+  ExpectHeader(v, sizeof(clap_event_param_value), CLAP_EVENT_PARAM_VALUE);
+  EXPECT_EQ(v.paramId, id);
+  EXPECT_EQ(v.noteId, -1);
+  EXPECT_EQ(v.port, -1);
+  EXPECT_EQ(v.channel, -1);
+  EXPECT_EQ(v.key, -1);
+  EXPECT_EQ(v.cookie, nullptr);
+  EXPECT_EQ(v.value, value);
+}
+
+class OutgoingEventsTest : public ::testing::Test {
+protected:
+  TestHost host;
+  Kest* kest = nullptr;
+  const clap_plugin* plugin = nullptr;
+  const clap_plugin_params* params = nullptr;
+
+  void SetUp() override {
+    kest = new Kest(nullptr, host.Host());
+    plugin = kest->GetClapPlugin();
+    ASSERT_TRUE(plugin->init(plugin));
+    params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  }
+  void TearDown() override { plugin->destroy(plugin); }
+
+  // A control's drag through the framework.
+  void Drag(int idx, double normalized) {
+    kest->BeginInformHostOfParamChangeFromUI(idx);
+    kest->SendParameterValueFromUI(idx, normalized);
+    kest->EndInformHostOfParamChangeFromUI(idx);
+  }
+};
+
+TEST_F(OutgoingEventsTest, NumericValueIsNormalizedAndEveryFieldIsSet) {
+  Drag(kRelease, 0.25);
+  OutputEvents out;
+  params->flush(plugin, nullptr, out.List());
+  ExpectDrag(out.events, kRelease, 0.25);
+}
+
+TEST_F(OutgoingEventsTest, SwitchValueIsRealAndLeavesWithTheNextProcessCall) {
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+  Drag(kLimiterEnabled, 0.0);
+  AudioBuffers buffers(2, 2, 64, true);
+  OutputEvents out;
+  buffers.Process(plugin, 64, NoInputEvents(), out.List());
+  ExpectDrag(out.events, kLimiterEnabled, 0.0);
+}
+
+} // namespace
+} // namespace kest::test
