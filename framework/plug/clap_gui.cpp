@@ -1,11 +1,12 @@
 // The host's editor extension ("clap.gui"): the window system, the editor
 // window's life in the host's window, and the size negotiated with the host.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "framework/editor/igraphics_window_client.h"
-#include "framework/plug/iplug_clap.h"
+#include "framework/plug/clap_extensions.h"
 
 namespace iplug {
 
@@ -172,6 +173,93 @@ void IPlugCLAP::OnEditorTimer() {
 void IPlugCLAP::OnEditorFd(int fd) {
   if (mEditorWindow && fd == mEditorFd)
     mEditorWindow->HandleEvents();
+}
+
+bool ClapExtensions::GuiIsApiSupported(const clap_plugin* p, const char* api,
+                                       bool floating) noexcept {
+  return IPlugCLAP::Self(p)->GuiIsApiSupported(api, floating);
+}
+
+bool ClapExtensions::GuiGetPreferredApi(const clap_plugin*, const char**, bool*) noexcept {
+  return false;
+}
+
+bool ClapExtensions::GuiCreate(const clap_plugin* p, const char* api, bool floating) noexcept {
+  return IPlugCLAP::Self(p)->GuiCreate(api, floating);
+}
+
+void ClapExtensions::GuiDestroy(const clap_plugin* p) noexcept {
+  IPlugCLAP::Self(p)->GuiDestroy();
+}
+
+bool ClapExtensions::GuiSetScale(const clap_plugin* p, double scale) noexcept {
+  return IPlugCLAP::Self(p)->GuiSetScale(scale);
+}
+
+bool ClapExtensions::GuiGetSize(const clap_plugin* p, uint32_t* width, uint32_t* height) noexcept {
+  IPlugCLAP* self = IPlugCLAP::Self(p);
+  if (!width || !height)
+    return false;
+  *width = self->mEditorWidth;
+  *height = self->mEditorHeight;
+  return true;
+}
+
+bool ClapExtensions::GuiCanResize(const clap_plugin* p) noexcept {
+  return IPlugCLAP::Self(p)->mConfig.plugHostResize;
+}
+
+bool ClapExtensions::GuiGetResizeHints(const clap_plugin* p,
+                                       clap_gui_resize_hints* hints) noexcept {
+  return hints && IPlugCLAP::Self(p)->GuiGetResizeHints(hints);
+}
+
+bool ClapExtensions::GuiAdjustSize(const clap_plugin* p, uint32_t* width,
+                                   uint32_t* height) noexcept {
+  return width && height && IPlugCLAP::Self(p)->GuiAdjustSize(width, height);
+}
+
+bool ClapExtensions::GuiSetSize(const clap_plugin* p, uint32_t width, uint32_t height) noexcept {
+  return IPlugCLAP::Self(p)->GuiSetSize(width, height);
+}
+
+bool ClapExtensions::GuiSetParent(const clap_plugin* p, const clap_window* window) noexcept {
+  return IPlugCLAP::Self(p)->GuiSetParent(window);
+}
+
+bool ClapExtensions::GuiSetTransient(const clap_plugin*, const clap_window*) noexcept {
+  return false;
+}
+
+void ClapExtensions::GuiSuggestTitle(const clap_plugin*, const char*) noexcept {}
+
+bool ClapExtensions::GuiShow(const clap_plugin* p) noexcept {
+  return IPlugCLAP::Self(p)->GuiShow();
+}
+
+bool ClapExtensions::GuiHide(const clap_plugin* p) noexcept {
+  return IPlugCLAP::Self(p)->GuiHide();
+}
+
+void ClapExtensions::PosixFdOnFd(const clap_plugin* p, int fd, clap_posix_fd_flags_t) noexcept {
+  IPlugCLAP::Self(p)->OnEditorFd(fd);
+}
+
+bool IPlugCLAP::GuiGetResizeHints(clap_gui_resize_hints* hints) {
+  hints->can_resize_horizontally = mConfig.plugHostResize;
+  hints->can_resize_vertically = mConfig.plugHostResize;
+  hints->preserve_aspect_ratio = false;
+  hints->aspect_ratio_width = static_cast<uint32_t>(mConfig.plugWidth);
+  hints->aspect_ratio_height = static_cast<uint32_t>(mConfig.plugHeight);
+  return true;
+}
+
+bool IPlugCLAP::GuiAdjustSize(uint32_t* width, uint32_t* height) {
+  *width = std::clamp<uint32_t>(*width, static_cast<uint32_t>(mConfig.plugMinWidth),
+                                static_cast<uint32_t>(mConfig.plugMaxWidth));
+  *height = std::clamp<uint32_t>(*height, static_cast<uint32_t>(mConfig.plugMinHeight),
+                                 static_cast<uint32_t>(mConfig.plugMaxHeight));
+  return true;
 }
 
 } // namespace iplug
