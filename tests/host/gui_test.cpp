@@ -1,6 +1,6 @@
-// The module's editor extension as a host meets it: the sizes it negotiates,
-// and its editor in a real child window of a real host window (X11 on Linux,
-// Win32 under Windows or wine), with real input and its pixels read back.
+// The module's editor extension as a host meets it (its sizes without a
+// window are in process_test.cpp): its editor in a real child window of a real host window (X11 on
+// Linux, Win32 under Windows or wine), with real input and its pixels read back.
 
 #include <chrono>
 #include <cstdint>
@@ -269,35 +269,6 @@ TEST_F(GuiTest, WindowSystemsAndHints) {
   EXPECT_TRUE(hints.preserve_aspect_ratio);
   EXPECT_EQ(hints.aspect_ratio_width, 1120u);
   EXPECT_EQ(hints.aspect_ratio_height, 710u);
-}
-
-TEST_F(GuiTest, AdjustSizeFitsTheScaleRangeInSinglePrecision) {
-  Make();
-  struct Case {
-    uint32_t w, h, expectW, expectH;
-  };
-  const Case cases[] = {
-      {2000, 2000, 1680, 1065}, // 1.5
-      {500, 500, 728, 461},     // 0.65; 710 x 0.65 is just below 461.5 in floats
-      {1400, 710, 1120, 710},
-      {840, 533, 840, 533}, // 532.5 rounds up
-  };
-  for (const Case& c : cases) {
-    uint32_t w = c.w, h = c.h;
-    ASSERT_TRUE(gui->adjust_size(plugin, &w, &h));
-    EXPECT_EQ(w, c.expectW) << c.w << " x " << c.h;
-    EXPECT_EQ(h, c.expectH) << c.w << " x " << c.h;
-  }
-}
-
-TEST_F(GuiTest, SetSizeBeforeTheWindowExistsChangesNothing) {
-  Make();
-  ASSERT_TRUE(gui->create(plugin, kApi, false));
-  EXPECT_TRUE(gui->set_size(plugin, 1400, 887));
-  uint32_t w = 0, h = 0;
-  Size(w, h);
-  EXPECT_EQ(w, 1120u);
-  EXPECT_EQ(h, 710u);
 }
 
 TEST_F(GuiTest, OpenWindowFollowsSetSizeAndHideShowKeepsIt) {
