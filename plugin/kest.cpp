@@ -155,9 +155,12 @@ bool Kest::GuiGetResizeHints(clap_gui_resize_hints* hints) {
 }
 
 bool Kest::GuiAdjustSize(uint32_t* width, uint32_t* height) {
-  // The screen scale is 1 until an editor window exists.
-  AdjustEditorSize(1.0f, *width, *height);
+  AdjustEditorSize(GetEditorScreenScale(), *width, *height);
   return true;
+}
+
+float Kest::GuiScaleForSize(uint32_t width, uint32_t height, float screenScale) {
+  return FitEditorScale(screenScale, width, height);
 }
 
 } // namespace kest

@@ -52,6 +52,7 @@ public:
 protected:
   bool GuiGetResizeHints(clap_gui_resize_hints* hints) override;
   bool GuiAdjustSize(uint32_t* width, uint32_t* height) override;
+  float GuiScaleForSize(uint32_t width, uint32_t height, float screenScale) override;
 
 private:
   ParameterSnapshot ReadParameters() const;

@@ -27,6 +27,7 @@ KEST_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config locales googletest libgtes
   libebur128-dev libfftw3-dev libcairo2-dev)
 KEST_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 KEST_WINE_PACKAGES=(wine wine64)
-KEST_X_PACKAGES=(xvfb xauth)
+# Editor windows in tests: a virtual X server, and XTest for real input.
+KEST_X_PACKAGES=(xvfb xauth libxtst-dev)
 # The fuzz preset: clang with libFuzzer and the sanitizer runtimes.
 KEST_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

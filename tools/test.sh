@@ -9,6 +9,13 @@ cd "$(dirname "$0")/.."
 kest_require_packages "${KEST_BUILD_PACKAGES[@]}" "${KEST_WINDOWS_PACKAGES[@]}" \
   "${KEST_WINE_PACKAGES[@]}" "${KEST_X_PACKAGES[@]}" "${KEST_FUZZ_PACKAGES[@]}" || exit 1
 
+# Everything runs against one virtual X server of its own: the editor-window
+# tests, natively and under wine, open real windows and move its pointer.
+if [ -z "${KEST_TEST_XVFB:-}" ]; then
+  export KEST_TEST_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" "$@"
+fi
+
 passed=0
 failed=0
 failed_names=()

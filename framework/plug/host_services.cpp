@@ -27,6 +27,10 @@ void HostServices::Init() {
   mTimerSupport = Lookup<clap_host_timer_support>(mHost, CLAP_EXT_TIMER_SUPPORT);
   if (mTimerSupport && (!mTimerSupport->register_timer || !mTimerSupport->unregister_timer))
     mTimerSupport = nullptr;
+  mPosixFdSupport = Lookup<clap_host_posix_fd_support>(mHost, CLAP_EXT_POSIX_FD_SUPPORT);
+  if (mPosixFdSupport && (!mPosixFdSupport->register_fd || !mPosixFdSupport->modify_fd ||
+                          !mPosixFdSupport->unregister_fd))
+    mPosixFdSupport = nullptr;
 
   auto classify = [](auto& slot, const auto* ext, bool complete) {
     slot.ext = ext;
@@ -92,6 +96,15 @@ bool HostServices::RegisterTimer(uint32_t periodMs, clap_id* timerId) const {
 void HostServices::UnregisterTimer(clap_id timerId) const {
   if (mTimerSupport)
     mTimerSupport->unregister_timer(mHost, timerId);
+}
+
+bool HostServices::RegisterFd(int fd, clap_posix_fd_flags_t flags) const {
+  return mPosixFdSupport && mPosixFdSupport->register_fd(mHost, fd, flags);
+}
+
+void HostServices::UnregisterFd(int fd) const {
+  if (mPosixFdSupport)
+    mPosixFdSupport->unregister_fd(mHost, fd);
 }
 
 void HostServices::RunOnMainThread(Request request) {

@@ -41,8 +41,14 @@ public:
   bool RequestResize(uint32_t width, uint32_t height) const;
 
   // [main-thread] The host's periodic timer, where it offers one.
+  bool HasTimerSupport() const { return mTimerSupport != nullptr; }
   bool RegisterTimer(uint32_t periodMs, clap_id* timerId) const;
   void UnregisterTimer(clap_id timerId) const;
+
+  // [main-thread] The host's watch over a file descriptor, where it offers
+  // one: the plug-in's on_fd runs when the descriptor is ready.
+  bool RegisterFd(int fd, clap_posix_fd_flags_t flags) const;
+  void UnregisterFd(int fd) const;
 
   // [any thread] Runs the request now when on the main thread, otherwise
   // queues it and asks the host for a main-thread callback.
@@ -69,6 +75,7 @@ private:
   Ext<clap_host_latency> mLatency;
   Ext<clap_host_track_info> mTrackInfo;
   const clap_host_timer_support* mTimerSupport = nullptr;
+  const clap_host_posix_fd_support* mPosixFdSupport = nullptr;
   std::atomic<uint32_t> mPending{0};
 };
 

@@ -10,6 +10,7 @@
 
 #include "framework/editor/igeditor_delegate.h"
 #include "framework/param/iparam.h"
+#include "framework/platform/child_window.h"
 #include "framework/platform/timer.h"
 #include "framework/plug/host_services.h"
 #include "framework/plug/iplug_config.h"
@@ -17,6 +18,10 @@
 #include "framework/plug/spsc_queue.h"
 
 namespace iplug {
+
+namespace igraphics {
+class IGraphicsWindowClient;
+}
 
 using sample = double;
 
@@ -84,11 +89,18 @@ public:
   // [main-thread] One tick of the framework's 20 ms timer.
   void OnTimer();
 
+  // [main-thread] The screen scale of the open editor window; 1 when no
+  // editor window exists.
+  float GetEditorScreenScale() const;
+  // [main-thread] The open editor window, or null.
+  platform::ChildWindow* GetEditorWindow() const { return mEditorWindow.get(); }
+
 protected:
   // ---- clap.gui sizing, replaced by a plug-in with a resizable editor ----
   virtual bool GuiGetResizeHints(clap_gui_resize_hints* hints);
   virtual bool GuiAdjustSize(uint32_t* width, uint32_t* height);
-  virtual void OnParentWindowResize(int /*width*/, int /*height*/) {}
+  // The draw scale at which the editor fits a host's size at a screen scale.
+  virtual float GuiScaleForSize(uint32_t width, uint32_t height, float screenScale);
 
   // The framework's own editor-to-host step, which a plug-in's replacement
   // of SendParameterValueFromUI ends with.
@@ -122,6 +134,22 @@ private:
   void ChooseAudioConfiguration();
   void ProcessChunk(const clap_process* process, uint32_t offset, uint32_t frames, bool use64);
 
+  // clap.gui and the editor window
+  bool GuiIsApiSupported(const char* api, bool floating) const;
+  bool GuiCreate(const char* api, bool floating);
+  void GuiDestroy();
+  bool GuiSetScale(double scale);
+  bool GuiSetSize(uint32_t width, uint32_t height);
+  bool GuiSetParent(const clap_window* window);
+  bool GuiShow();
+  bool GuiHide();
+  bool OpenEditorWindow();
+  // The editor-closed hook, then the window and the context go.
+  void CloseEditorWindow();
+  void StoreEditorPixelSize();
+  void OnEditorTimer();
+  void OnEditorFd(int fd);
+
   static IPlugCLAP* Self(const clap_plugin* plugin);
   friend struct ClapExtensions;
 
@@ -142,7 +170,18 @@ private:
   bool mActive = false;
   bool mHostHasTail = false;
   std::atomic<bool> mProcessing{false};
+
+  // The editor extension's state: what create recorded, the remembered
+  // parent, the open window and the host's services it runs on.
   bool mEditorCreated = false;
+  std::string mGuiApi;
+  bool mGuiFloating = false;
+  bool mHasParent = false;
+  std::uintptr_t mParentWindow = 0;
+  std::unique_ptr<igraphics::IGraphicsWindowClient> mWindowClient;
+  std::unique_ptr<platform::ChildWindow> mEditorWindow;
+  clap_id mRedrawTimerId = CLAP_INVALID_ID;
+  int mEditorFd = -1;
 
   // The 20 ms main-thread timer: the OS's where it has one (Win32), else the
   // host's timer support.

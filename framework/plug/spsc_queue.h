@@ -36,7 +36,6 @@ public:
     return true;
   }
 
-
 private:
   T mItems[N] = {};
   std::atomic<uint32_t> mWrite{0};

@@ -811,9 +811,10 @@ TEST_F(ProcessTest, EditorSizingWithoutAWindow) {
   Create();
   const auto* gui = Ext<clap_plugin_gui>(CLAP_EXT_GUI);
   ASSERT_NE(gui, nullptr);
+  // The system's own window api is supported (gui_test.cpp); nothing floats.
   for (const char* api : {CLAP_WINDOW_API_WIN32, CLAP_WINDOW_API_X11, CLAP_WINDOW_API_COCOA})
-    for (bool floating : {false, true})
-      EXPECT_FALSE(gui->is_api_supported(plugin, api, floating)) << api << floating;
+    EXPECT_FALSE(gui->is_api_supported(plugin, api, true)) << api;
+  EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_COCOA, false));
   const char* api = nullptr;
   bool floating = true;
   EXPECT_FALSE(gui->get_preferred_api(plugin, &api, &floating));

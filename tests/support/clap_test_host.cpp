@@ -8,6 +8,7 @@
 #else
 #include <dlfcn.h>
 #include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -86,6 +87,56 @@ TestHost::TestHost() : mainThread(std::this_thread::get_id()) {
     }
     return false;
   };
+  mPosixFdSupport.register_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t flags) {
+    Self(h)->fds.emplace_back(fd, flags);
+    return true;
+  };
+  mPosixFdSupport.modify_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t flags) {
+    for (auto& entry : Self(h)->fds)
+      if (entry.first == fd) {
+        entry.second = flags;
+        return true;
+      }
+    return false;
+  };
+  mPosixFdSupport.unregister_fd = [](const clap_host* h, int fd) {
+    TestHost* self = Self(h);
+    for (auto it = self->fds.begin(); it != self->fds.end(); ++it) {
+      if (it->first == fd) {
+        self->fds.erase(it);
+        ++self->fdsUnregistered;
+        return true;
+      }
+    }
+    return false;
+  };
+}
+
+void TestHost::FireTimers(const clap_plugin* plugin) const {
+  const auto* ext = static_cast<const clap_plugin_timer_support*>(
+      plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+  if (!ext)
+    return;
+  const auto ids = timers; // a callback may register or unregister
+  for (const auto& [id, period] : ids)
+    ext->on_timer(plugin, id);
+}
+
+void TestHost::FireReadableFds(const clap_plugin* plugin) const {
+#ifndef _WIN32
+  const auto* ext = static_cast<const clap_plugin_posix_fd_support*>(
+      plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+  if (!ext)
+    return;
+  const auto entries = fds;
+  for (const auto& [fd, flags] : entries) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
+      ext->on_fd(plugin, fd, CLAP_POSIX_FD_READ);
+  }
+#else
+  (void)plugin;
+#endif
 }
 
 TestHost* TestHost::Self(const clap_host* host) {
@@ -111,6 +162,8 @@ const void* TestHost::GetExtension(const clap_host* host, const char* id) {
     return self->partialTrackInfo ? &self->mTrackInfoPartial : &self->mTrackInfo;
   if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) && self->offerTimerSupport)
     return &self->mTimerSupport;
+  if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) && self->offerPosixFdSupport)
+    return &self->mPosixFdSupport;
   return nullptr;
 }
 

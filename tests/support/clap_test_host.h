@@ -38,6 +38,7 @@ public:
   bool partialTrackInfo = false;
   uint32_t trackChannels = 2;
   bool offerTimerSupport = false;
+  bool offerPosixFdSupport = false;
 
   // What the plug-in asked for: every extension id it looked up, in order.
   std::vector<std::string> extensionQueries;
@@ -53,6 +54,14 @@ public:
   // Timers the plug-in holds with the host: id -> period in ms.
   std::vector<std::pair<clap_id, uint32_t>> timers;
   int timersUnregistered = 0;
+  // File descriptors the plug-in asked the host to watch: fd -> flags.
+  std::vector<std::pair<int, uint32_t>> fds;
+  int fdsUnregistered = 0;
+
+  // Calls every registered timer once, as the host's timer would.
+  void FireTimers(const clap_plugin* plugin) const;
+  // Calls on_fd for every registered descriptor that is readable now.
+  void FireReadableFds(const clap_plugin* plugin) const;
 
 private:
   static TestHost* Self(const clap_host* host);
@@ -72,6 +81,7 @@ private:
   clap_host_track_info mTrackInfo;
   clap_host_track_info mTrackInfoPartial;
   clap_host_timer_support mTimerSupport;
+  clap_host_posix_fd_support mPosixFdSupport;
   clap_id mNextTimerId = 7;
 };
 

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace iplug::platform {
+
+// Buttons and modifier keys held during a mouse event.
+struct WindowMods {
+  bool left = false;
+  bool right = false;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// Keys a client may take while it wants the keyboard; printable characters
+// arrive as text.
+enum class WindowKey { Other, Backspace, Delete, Left, Right, Home, End, Enter, Escape, Tab };
+
+// A rectangle of device pixels: left and top inclusive, right and bottom
+// exclusive.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// A frame the client lends the window: premultiplied RGBA, rows of `stride`
+// bytes. Valid until the client's next frame or event.
+struct FrameView {
+  const std::uint8_t* rgba = nullptr;
+  int width = 0;
+  int height = 0;
+  std::size_t stride = 0;
+};
+
+// What a window shows and feeds: the editor behind it. Events come in device
+// pixels of the window, y downward; the client converts them to its own units.
+// Everything runs on the thread that owns the window.
+class WindowClient {
+public:
+  virtual ~WindowClient() = default;
+
+  virtual void OnMouseDown(float x, float y, const WindowMods& mods) = 0;
+  virtual void OnMouseUp(float x, float y, const WindowMods& mods) = 0;
+  virtual void OnMouseMove(float x, float y, const WindowMods& mods) = 0;
+  // A second press of the left button close to the first in place and time;
+  // it replaces that press's OnMouseDown.
+  virtual void OnMouseDblClick(float x, float y, const WindowMods& mods) = 0;
+  // Notches, positive away from the user; fractions from fine-grained wheels.
+  virtual void OnMouseWheel(float x, float y, const WindowMods& mods, float notches) = 0;
+  virtual void OnMouseOut() = 0;
+  // Keys and text; false when the client did not take them.
+  virtual bool OnKeyDown(WindowKey key) = 0;
+  virtual bool OnTextInput(std::string_view utf8) = 0;
+  // Whether the client wants the keyboard now (a text entry is open).
+  virtual bool WantsKeyboard() const = 0;
+  // Whether the window should hide the pointer now (a slider drag).
+  virtual bool IsPointerHidden() const = 0;
+
+  // The window's clock, in seconds, before events and frames.
+  virtual void SetTime(double seconds) = 0;
+  // Redraws whatever changed; appends the changed rectangles and returns
+  // whether there were any. Cheap when nothing changed.
+  virtual bool DrawFrame(std::vector<PixelRect>& updated) = 0;
+  // The whole current frame. Its size is the size the window should have.
+  virtual FrameView Frame() const = 0;
+};
+
+// A child window of a host's window that shows a client's frames and feeds
+// it the window system's events. Main thread only; the client must outlive
+// the window.
+class ChildWindow {
+public:
+  virtual ~ChildWindow() = default;
+
+  // Opens a child of `parent` (an HWND on Windows, an X window id on Linux)
+  // as large as the client's frame, and draws the first frame. Null when the
+  // window system refuses.
+  static std::unique_ptr<ChildWindow> Create(std::uintptr_t parent, WindowClient& client);
+
+  // The window-system api this build supports ("win32" or "x11").
+  static const char* Api();
+
+  // The screen scale of a parent window: dots per inch over 96, truncated;
+  // 1 when the system cannot tell or reports fewer than 96 dots per inch.
+  static float ScreenScaleOf(std::uintptr_t parent);
+
+  // Takes the client's frame size now (the window also follows it by itself
+  // at the next frame).
+  virtual void FollowFrameSize() = 0;
+
+  // Where the window system needs the caller's help (X11): Pump handles
+  // pending events and shows a frame (the redraw timer), HandleEvents only
+  // handles events (the connection's file descriptor became readable). Win32
+  // windows run from their own timer and do nothing here.
+  virtual void Pump() {}
+  virtual void HandleEvents() {}
+  // A file descriptor that becomes readable when events are pending; -1 when
+  // the window has none.
+  virtual int EventFd() const { return -1; }
+
+  // The native window (HWND or X window id), for tests and hosts.
+  virtual std::uintptr_t Native() const = 0;
+};
+
+// Premultiplied RGBA to the 32-bit BGRX/BGRA layout both window systems blit:
+// red and blue swap, alpha stays (over black, a premultiplied colour is
+// already the colour shown).
+inline void RgbaToBgra(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
+  for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+    dst[3] = src[3];
+  }
+}
+
+} // namespace iplug::platform

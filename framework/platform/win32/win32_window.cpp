@@ -1,0 +1,398 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <windows.h>
+
+#include "framework/platform/child_window.h"
+#include "framework/platform/module_handle.h"
+
+namespace iplug::platform {
+
+namespace {
+
+constexpr UINT_PTR kRedrawTimer = 1;
+constexpr UINT kRedrawMs = 16;
+constexpr int kWheelNotch = WHEEL_DELTA; // 120
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+HINSTANCE Instance() {
+  if (void* module = ModuleHandle())
+    return static_cast<HINSTANCE>(module);
+  return GetModuleHandleW(nullptr);
+}
+
+// One class for every window of this module, registered with the module's
+// handle and named after it, so two copies of the module loaded side by side
+// never share (or unregister) each other's class.
+int gWindowCount = 0;
+wchar_t gClassName[64] = {0};
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+bool AcquireClass() {
+  if (gWindowCount++ > 0)
+    return true;
+  std::swprintf(gClassName, sizeof gClassName / sizeof gClassName[0], L"IGraphicsWindow_%p",
+                static_cast<void*>(Instance()));
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = Instance();
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = gClassName;
+  if (!RegisterClassExW(&wc)) {
+    --gWindowCount;
+    return false;
+  }
+  return true;
+}
+
+void ReleaseClass() {
+  if (--gWindowCount == 0)
+    UnregisterClassW(gClassName, Instance());
+}
+
+WindowMods ModsFrom(WPARAM wParam) {
+  WindowMods mods;
+  mods.left = (wParam & MK_LBUTTON) != 0;
+  mods.right = (wParam & MK_RBUTTON) != 0;
+  mods.shift = (wParam & MK_SHIFT) != 0;
+  mods.ctrl = (wParam & MK_CONTROL) != 0;
+  mods.alt = GetKeyState(VK_MENU) < 0;
+  return mods;
+}
+
+WindowKey KeyFrom(WPARAM vk) {
+  switch (vk) {
+  case VK_BACK:
+    return WindowKey::Backspace;
+  case VK_DELETE:
+    return WindowKey::Delete;
+  case VK_LEFT:
+    return WindowKey::Left;
+  case VK_RIGHT:
+    return WindowKey::Right;
+  case VK_HOME:
+    return WindowKey::Home;
+  case VK_END:
+    return WindowKey::End;
+  case VK_RETURN:
+    return WindowKey::Enter;
+  case VK_ESCAPE:
+    return WindowKey::Escape;
+  case VK_TAB:
+    return WindowKey::Tab;
+  default:
+    return WindowKey::Other;
+  }
+}
+
+std::string Utf16UnitToUtf8(wchar_t c) {
+  std::string out;
+  const auto u = static_cast<unsigned>(c);
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xc0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3f));
+  } else {
+    out += static_cast<char>(0xe0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (u & 0x3f));
+  }
+  return out;
+}
+
+class Win32Window final : public ChildWindow {
+public:
+  explicit Win32Window(WindowClient& client) : mClient(client) {}
+
+  ~Win32Window() override {
+    if (mHwnd) {
+      KillTimer(mHwnd, kRedrawTimer);
+      SetWindowLongPtrW(mHwnd, GWLP_USERDATA, 0);
+      if (GetCapture() == mHwnd)
+        ReleaseCapture();
+      DestroyWindow(mHwnd);
+    }
+    if (mHasClass)
+      ReleaseClass();
+  }
+
+  bool Open(HWND parent) {
+    if (!IsWindow(parent))
+      return false;
+    mHasClass = AcquireClass();
+    if (!mHasClass)
+      return false;
+    const FrameView frame = mClient.Frame();
+    mWidth = std::max(1, frame.width);
+    mHeight = std::max(1, frame.height);
+    Reallocate();
+    Convert(frame, PixelRect{0, 0, mWidth, mHeight});
+    mHwnd = CreateWindowExW(0, gClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                            mWidth, mHeight, parent, nullptr, Instance(), this);
+    if (!mHwnd)
+      return false;
+    SetTimer(mHwnd, kRedrawTimer, kRedrawMs, nullptr);
+    return true;
+  }
+
+  void FollowFrameSize() override {
+    const FrameView frame = mClient.Frame();
+    if (frame.width == mWidth && frame.height == mHeight)
+      return;
+    mWidth = std::max(1, frame.width);
+    mHeight = std::max(1, frame.height);
+    Reallocate();
+    Convert(frame, PixelRect{0, 0, mWidth, mHeight});
+    SetWindowPos(mHwnd, nullptr, 0, 0, mWidth, mHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(mHwnd, nullptr, FALSE);
+  }
+
+  std::uintptr_t Native() const override { return reinterpret_cast<std::uintptr_t>(mHwnd); }
+
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto x = static_cast<float>(static_cast<short>(LOWORD(lParam)));
+    const auto y = static_cast<float>(static_cast<short>(HIWORD(lParam)));
+    switch (message) {
+    case WM_TIMER:
+      if (wParam == kRedrawTimer)
+        Frame();
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(mHwnd, &ps);
+      // The paint region clips the blit to what was invalidated.
+      SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(mWidth), static_cast<DWORD>(mHeight), 0, 0, 0,
+                        static_cast<UINT>(mHeight), mPixels.data(), &mInfo, DIB_RGB_COLORS);
+      EndPaint(mHwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      SetCapture(mHwnd);
+      mClient.SetTime(Now());
+      mClient.OnMouseDown(x, y, ModsFrom(wParam));
+      AfterInput();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      SetCapture(mHwnd);
+      mClient.SetTime(Now());
+      mClient.OnMouseDblClick(x, y, ModsFrom(wParam));
+      AfterInput();
+      return 0;
+    case WM_RBUTTONDBLCLK: // a second right press is a press like any other
+      SetCapture(mHwnd);
+      mClient.SetTime(Now());
+      mClient.OnMouseDown(x, y, ModsFrom(wParam));
+      AfterInput();
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: {
+      WindowMods mods = ModsFrom(wParam);
+      mods.left = message == WM_LBUTTONUP; // the button released
+      mods.right = message == WM_RBUTTONUP;
+      if (!(wParam & (MK_LBUTTON | MK_RBUTTON)) && GetCapture() == mHwnd)
+        ReleaseCapture();
+      mClient.SetTime(Now());
+      mClient.OnMouseUp(x, y, mods);
+      AfterInput();
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (!mTrackingLeave) {
+        TRACKMOUSEEVENT track = {};
+        track.cbSize = sizeof track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = mHwnd;
+        mTrackingLeave = TrackMouseEvent(&track) != FALSE;
+      }
+      mClient.SetTime(Now());
+      mClient.OnMouseMove(x, y, ModsFrom(wParam));
+      AfterInput();
+      return 0;
+    case WM_MOUSELEAVE:
+      mTrackingLeave = false;
+      if (GetCapture() != mHwnd)
+        mClient.OnMouseOut();
+      return 0;
+    case WM_MOUSEWHEEL: {
+      POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ScreenToClient(mHwnd, &p);
+      // Fine-grained wheels send parts of a notch; they add up to whole ones.
+      mWheelRemainder += GET_WHEEL_DELTA_WPARAM(wParam);
+      const int notches = mWheelRemainder / kWheelNotch;
+      mWheelRemainder -= notches * kWheelNotch;
+      if (notches != 0) {
+        mClient.SetTime(Now());
+        mClient.OnMouseWheel(static_cast<float>(p.x), static_cast<float>(p.y),
+                             ModsFrom(GET_KEYSTATE_WPARAM(wParam)), static_cast<float>(notches));
+        AfterInput();
+      }
+      return 0;
+    }
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && mClient.IsPointerHidden()) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
+    case WM_GETDLGCODE:
+      if (mClient.WantsKeyboard())
+        return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+      break;
+    case WM_KEYDOWN:
+      if (mClient.WantsKeyboard()) {
+        const WindowKey key = KeyFrom(wParam);
+        if (key != WindowKey::Other)
+          mClient.OnKeyDown(key);
+        AfterInput();
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (mClient.WantsKeyboard()) {
+        if (wParam >= 0x20 && wParam != 0x7f)
+          mClient.OnTextInput(Utf16UnitToUtf8(static_cast<wchar_t>(wParam)));
+        AfterInput();
+        return 0;
+      }
+      break;
+    default:
+      break;
+    }
+    return DefWindowProcW(mHwnd, message, wParam, lParam);
+  }
+
+  HWND mHwnd = nullptr;
+
+private:
+  void Frame() {
+    mClient.SetTime(Now());
+    mUpdated.clear();
+    mClient.DrawFrame(mUpdated);
+    const FrameView frame = mClient.Frame();
+    if (frame.width != mWidth || frame.height != mHeight) {
+      FollowFrameSize();
+    } else {
+      for (const PixelRect& r : mUpdated) {
+        Convert(frame, r);
+        RECT rect = {r.left, r.top, r.right, r.bottom};
+        InvalidateRect(mHwnd, &rect, FALSE);
+      }
+    }
+    AfterInput();
+    if (!mUpdated.empty())
+      UpdateWindow(mHwnd);
+  }
+
+  // The pointer hides during a drag that asks for it (WM_SETCURSOR is not
+  // sent while the mouse is captured), and the keyboard comes to the window
+  // while a text entry is open and goes back to the host after.
+  void AfterInput() {
+    const bool hide = mClient.IsPointerHidden();
+    if (hide != mPointerHidden) {
+      SetCursor(hide ? nullptr : LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+      mPointerHidden = hide;
+    }
+    const bool keyboard = mClient.WantsKeyboard();
+    if (keyboard && GetFocus() != mHwnd)
+      SetFocus(mHwnd);
+    else if (!keyboard && mWantedKeyboard && GetFocus() == mHwnd)
+      SetFocus(GetParent(mHwnd));
+    mWantedKeyboard = keyboard;
+  }
+
+  void Reallocate() {
+    mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * 4, 0);
+    mInfo = {};
+    mInfo.bmiHeader.biSize = sizeof mInfo.bmiHeader;
+    mInfo.bmiHeader.biWidth = mWidth;
+    mInfo.bmiHeader.biHeight = -mHeight; // top-down rows
+    mInfo.bmiHeader.biPlanes = 1;
+    mInfo.bmiHeader.biBitCount = 32;
+    mInfo.bmiHeader.biCompression = BI_RGB;
+  }
+
+  void Convert(const FrameView& frame, PixelRect r) {
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min({r.right, mWidth, frame.width});
+    r.bottom = std::min({r.bottom, mHeight, frame.height});
+    for (int row = r.top; row < r.bottom; ++row)
+      RgbaToBgra(frame.rgba + static_cast<size_t>(row) * frame.stride +
+                     static_cast<size_t>(r.left) * 4,
+                 mPixels.data() + (static_cast<size_t>(row) * static_cast<size_t>(mWidth) +
+                                   static_cast<size_t>(r.left)) *
+                                      4,
+                 r.right - r.left);
+  }
+
+  WindowClient& mClient;
+  bool mHasClass = false;
+  int mWidth = 0, mHeight = 0;
+  std::vector<std::uint8_t> mPixels; // BGRA, top-down
+  BITMAPINFO mInfo = {};
+  std::vector<PixelRect> mUpdated;
+  int mWheelRemainder = 0;
+  bool mTrackingLeave = false;
+  bool mPointerHidden = false;
+  bool mWantedKeyboard = false;
+};
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    auto* window = static_cast<Win32Window*>(create->lpCreateParams);
+    window->mHwnd = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  }
+  auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!window)
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  return window->Handle(message, wParam, lParam);
+}
+
+} // namespace
+
+const char* ChildWindow::Api() {
+  return "win32";
+}
+
+std::unique_ptr<ChildWindow> ChildWindow::Create(std::uintptr_t parent, WindowClient& client) {
+  auto window = std::make_unique<Win32Window>(client);
+  if (!window->Open(reinterpret_cast<HWND>(parent)))
+    return nullptr;
+  return window;
+}
+
+float ChildWindow::ScreenScaleOf(std::uintptr_t parent) {
+  // Looked up at run time: systems before Windows 10 have no per-window dpi.
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (!user32)
+    return 1.f;
+  auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+  if (!getDpi)
+    return 1.f;
+  const UINT dpi = getDpi(reinterpret_cast<HWND>(parent));
+  // Fewer than 96 dots per inch would truncate to 0: such a screen is shown
+  // at 1 like an ordinary one.
+  if (dpi < 96)
+    return 1.f;
+  return static_cast<float>(dpi / 96);
+}
+
+} // namespace iplug::platform

@@ -1,0 +1,437 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// Before Xlib, whose macros (None, Window) would clash with its names.
+#include "framework/platform/child_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace iplug::platform {
+
+namespace {
+
+// Xlib's default error handler ends the process. Around every call of ours
+// that may meet a window the host already destroyed, a handler of our own
+// takes the error instead, and the previous handler comes back afterwards.
+int gTrappedErrors = 0;
+
+int CountError(Display*, XErrorEvent*) {
+  ++gTrappedErrors;
+  return 0;
+}
+
+class ErrorTrap {
+public:
+  explicit ErrorTrap(Display* display) : mDisplay(display) {
+    XSync(mDisplay, False); // errors of earlier requests are not ours to take
+    mErrorsBefore = gTrappedErrors;
+    mPrevious = XSetErrorHandler(CountError);
+  }
+  ~ErrorTrap() {
+    XSync(mDisplay, False);
+    XSetErrorHandler(mPrevious);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  // Whether a request since the trap was set failed (flushes first).
+  bool Failed() {
+    XSync(mDisplay, False);
+    return gTrappedErrors != mErrorsBefore;
+  }
+
+private:
+  Display* mDisplay;
+  int mErrorsBefore = 0;
+  int (*mPrevious)(Display*, XErrorEvent*) = nullptr;
+};
+
+// A second press within this time and distance is a double-click.
+constexpr double kDoubleClickSeconds = 0.4;
+constexpr int kDoubleClickPixels = 4;
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+WindowMods ModsFromState(unsigned state) {
+  WindowMods mods;
+  mods.left = (state & Button1Mask) != 0;
+  mods.right = (state & Button3Mask) != 0;
+  mods.shift = (state & ShiftMask) != 0;
+  mods.ctrl = (state & ControlMask) != 0;
+  mods.alt = (state & Mod1Mask) != 0;
+  return mods;
+}
+
+WindowKey KeyFromSym(KeySym sym) {
+  switch (sym) {
+  case XK_BackSpace:
+    return WindowKey::Backspace;
+  case XK_Delete:
+  case XK_KP_Delete:
+    return WindowKey::Delete;
+  case XK_Left:
+  case XK_KP_Left:
+    return WindowKey::Left;
+  case XK_Right:
+  case XK_KP_Right:
+    return WindowKey::Right;
+  case XK_Home:
+  case XK_KP_Home:
+    return WindowKey::Home;
+  case XK_End:
+  case XK_KP_End:
+    return WindowKey::End;
+  case XK_Return:
+  case XK_KP_Enter:
+    return WindowKey::Enter;
+  case XK_Escape:
+    return WindowKey::Escape;
+  case XK_Tab:
+  case XK_ISO_Left_Tab:
+    return WindowKey::Tab;
+  default:
+    return WindowKey::Other;
+  }
+}
+
+// XLookupString gives Latin-1.
+std::string Latin1ToUtf8(const char* text, int length) {
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f)
+      continue;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
+
+class X11Window final : public ChildWindow {
+public:
+  X11Window(Display* display, WindowClient& client) : mDisplay(display), mClient(client) {}
+
+  ~X11Window() override {
+    {
+      ErrorTrap trap(mDisplay);
+      if (mImage) {
+        mImage->data = nullptr; // ours, not Xlib's
+        XDestroyImage(mImage);
+      }
+      if (mGC)
+        XFreeGC(mDisplay, mGC);
+      if (mWindow)
+        XDestroyWindow(mDisplay, mWindow); // BadWindow if the host's window went first
+      if (mBlankCursor)
+        XFreeCursor(mDisplay, mBlankCursor);
+    }
+    XCloseDisplay(mDisplay);
+  }
+
+  bool Open(::Window parent) {
+    ErrorTrap trap(mDisplay);
+    XWindowAttributes parentAttributes;
+    if (!XGetWindowAttributes(mDisplay, parent, &parentAttributes) || trap.Failed())
+      return false;
+    const int screen = XScreenNumberOfScreen(parentAttributes.screen);
+    Visual* visual = DefaultVisual(mDisplay, screen);
+    const int depth = DefaultDepth(mDisplay, screen);
+    // The blits write 32-bit pixels with red, green and blue in the usual
+    // byte places; other visuals are not served.
+    if ((depth != 24 && depth != 32) || visual->red_mask != 0xff0000 ||
+        visual->green_mask != 0xff00 || visual->blue_mask != 0xff)
+      return false;
+    mVisual = visual;
+    mDepth = depth;
+
+    const FrameView frame = mClient.Frame();
+    mWidth = std::max(1, frame.width);
+    mHeight = std::max(1, frame.height);
+    XSetWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    attributes.background_pixmap = None; // no flash of a background before the first blit
+    attributes.border_pixel = 0;
+    attributes.colormap = DefaultColormap(mDisplay, screen);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | KeyPressMask | StructureNotifyMask;
+    mWindow = XCreateWindow(mDisplay, parent, 0, 0, static_cast<unsigned>(mWidth),
+                            static_cast<unsigned>(mHeight), 0, mDepth, InputOutput, mVisual,
+                            CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    if (trap.Failed()) {
+      mWindow = 0;
+      return false;
+    }
+    mGC = XCreateGC(mDisplay, mWindow, 0, nullptr);
+
+    char empty[1] = {0};
+    Pixmap bitmap = XCreateBitmapFromData(mDisplay, mWindow, empty, 1, 1);
+    XColor black;
+    std::memset(&black, 0, sizeof black);
+    mBlankCursor = XCreatePixmapCursor(mDisplay, bitmap, bitmap, &black, &black, 0, 0);
+    XFreePixmap(mDisplay, bitmap);
+
+    XMapWindow(mDisplay, mWindow);
+    Reallocate(frame);
+    ConvertAll(frame);
+    if (trap.Failed())
+      return false;
+    return true;
+  }
+
+  void FollowFrameSize() override {
+    const FrameView frame = mClient.Frame();
+    if (frame.width == mWidth && frame.height == mHeight)
+      return;
+    ErrorTrap trap(mDisplay);
+    mWidth = std::max(1, frame.width);
+    mHeight = std::max(1, frame.height);
+    XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
+    Reallocate(frame);
+    ConvertAll(frame);
+    Blit(PixelRect{0, 0, mWidth, mHeight});
+  }
+
+  void HandleEvents() override {
+    ErrorTrap trap(mDisplay);
+    HandlePending();
+    UpdatePointerAndFocus();
+    XFlush(mDisplay);
+  }
+
+  void Pump() override {
+    ErrorTrap trap(mDisplay);
+    HandlePending();
+    mUpdated.clear();
+    mClient.DrawFrame(mUpdated);
+    const FrameView frame = mClient.Frame();
+    if (frame.width != mWidth || frame.height != mHeight) {
+      FollowFrameSize();
+    } else {
+      for (const PixelRect& r : mUpdated) {
+        Convert(frame, r);
+        Blit(r);
+      }
+    }
+    UpdatePointerAndFocus();
+    XFlush(mDisplay);
+  }
+
+  int EventFd() const override { return ConnectionNumber(mDisplay); }
+  std::uintptr_t Native() const override { return static_cast<std::uintptr_t>(mWindow); }
+
+private:
+  void HandlePending() {
+    mClient.SetTime(Now());
+    while (XPending(mDisplay) > 0) {
+      XEvent event;
+      XNextEvent(mDisplay, &event);
+      Handle(event);
+    }
+  }
+
+  void Handle(XEvent& event) {
+    if (event.xany.window != mWindow)
+      return;
+    switch (event.type) {
+    case Expose: {
+      const XExposeEvent& e = event.xexpose;
+      Blit(PixelRect{e.x, e.y, e.x + e.width, e.y + e.height});
+      break;
+    }
+    case ButtonPress: {
+      const XButtonEvent& e = event.xbutton;
+      WindowMods mods = ModsFromState(e.state);
+      const auto x = static_cast<float>(e.x), y = static_cast<float>(e.y);
+      if (e.button == 4 || e.button == 5) {
+        mClient.OnMouseWheel(x, y, mods, e.button == 4 ? 1.f : -1.f);
+        break;
+      }
+      if (e.button != 1 && e.button != 3)
+        break;
+      mods.left = mods.left || e.button == 1;
+      mods.right = mods.right || e.button == 3;
+      const double now = Now();
+      if (e.button == 1 && now - mLastPressTime <= kDoubleClickSeconds &&
+          std::abs(e.x - mLastPressX) <= kDoubleClickPixels &&
+          std::abs(e.y - mLastPressY) <= kDoubleClickPixels) {
+        mLastPressTime = -1.0; // a third press starts afresh
+        mClient.OnMouseDblClick(x, y, mods);
+      } else {
+        if (e.button == 1) {
+          mLastPressTime = now;
+          mLastPressX = e.x;
+          mLastPressY = e.y;
+        }
+        mClient.OnMouseDown(x, y, mods);
+      }
+      break;
+    }
+    case ButtonRelease: {
+      const XButtonEvent& e = event.xbutton;
+      if (e.button != 1 && e.button != 3)
+        break;
+      WindowMods mods = ModsFromState(e.state);
+      // The state still holds the button being released; the release is of it.
+      mods.left = e.button == 1;
+      mods.right = e.button == 3;
+      mClient.OnMouseUp(static_cast<float>(e.x), static_cast<float>(e.y), mods);
+      break;
+    }
+    case MotionNotify: {
+      const XMotionEvent& e = event.xmotion;
+      mClient.OnMouseMove(static_cast<float>(e.x), static_cast<float>(e.y), ModsFromState(e.state));
+      break;
+    }
+    case EnterNotify:
+      break;
+    case LeaveNotify:
+      // During a drag the pointer is ours until the release; leaving then
+      // is not the end of hovering.
+      if (!(event.xcrossing.state & (Button1Mask | Button3Mask)))
+        mClient.OnMouseOut();
+      break;
+    case KeyPress: {
+      if (!mClient.WantsKeyboard())
+        break;
+      char text[16];
+      KeySym sym = NoSymbol;
+      const int length = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
+      const WindowKey key = KeyFromSym(sym);
+      if (key != WindowKey::Other)
+        mClient.OnKeyDown(key);
+      else if (length > 0)
+        mClient.OnTextInput(Latin1ToUtf8(text, length));
+      break;
+    }
+    default:
+      break;
+    }
+  }
+
+  void UpdatePointerAndFocus() {
+    const bool hide = mClient.IsPointerHidden();
+    if (hide != mPointerHidden) {
+      if (hide)
+        XDefineCursor(mDisplay, mWindow, mBlankCursor);
+      else
+        XUndefineCursor(mDisplay, mWindow);
+      mPointerHidden = hide;
+    }
+    const bool keyboard = mClient.WantsKeyboard();
+    if (keyboard && !mHasFocus)
+      XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+    mHasFocus = keyboard;
+  }
+
+  void Reallocate(const FrameView&) {
+    if (mImage) {
+      mImage->data = nullptr;
+      XDestroyImage(mImage);
+      mImage = nullptr;
+    }
+    mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * 4, 0);
+    mImage = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
+                          reinterpret_cast<char*>(mPixels.data()), static_cast<unsigned>(mWidth),
+                          static_cast<unsigned>(mHeight), 32, mWidth * 4);
+  }
+
+  void ConvertAll(const FrameView& frame) { Convert(frame, PixelRect{0, 0, mWidth, mHeight}); }
+
+  void Convert(const FrameView& frame, PixelRect r) {
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min({r.right, mWidth, frame.width});
+    r.bottom = std::min({r.bottom, mHeight, frame.height});
+    for (int y = r.top; y < r.bottom; ++y)
+      RgbaToBgra(
+          frame.rgba + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(r.left) * 4,
+          mPixels.data() +
+              (static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(r.left)) *
+                  4,
+          r.right - r.left);
+  }
+
+  void Blit(PixelRect r) {
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, mWidth);
+    r.bottom = std::min(r.bottom, mHeight);
+    if (!mImage || r.right <= r.left || r.bottom <= r.top)
+      return;
+    XPutImage(mDisplay, mWindow, mGC, mImage, r.left, r.top, r.left, r.top,
+              static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
+  }
+
+  Display* mDisplay;
+  WindowClient& mClient;
+  ::Window mWindow = 0;
+  Visual* mVisual = nullptr;
+  int mDepth = 24;
+  GC mGC = nullptr;
+  XImage* mImage = nullptr;
+  Cursor mBlankCursor = 0;
+  std::vector<std::uint8_t> mPixels; // BGRX, the window's size
+  int mWidth = 0, mHeight = 0;
+  std::vector<PixelRect> mUpdated;
+  double mLastPressTime = -1.0;
+  int mLastPressX = 0, mLastPressY = 0;
+  bool mPointerHidden = false;
+  bool mHasFocus = false;
+};
+
+} // namespace
+
+const char* ChildWindow::Api() {
+  return "x11";
+}
+
+std::unique_ptr<ChildWindow> ChildWindow::Create(std::uintptr_t parent, WindowClient& client) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return nullptr;
+  auto window = std::make_unique<X11Window>(display, client);
+  if (!window->Open(static_cast<::Window>(parent)))
+    return nullptr;
+  window->Pump();
+  return window;
+}
+
+float ChildWindow::ScreenScaleOf(std::uintptr_t) {
+  // The desktop's own setting (Xft.dpi); X servers report a physical size
+  // too rough to scale by.
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return 1.f;
+  float scale = 1.f;
+  if (const char* resources = XResourceManagerString(display)) {
+    XrmInitialize();
+    if (XrmDatabase db = XrmGetStringDatabase(resources)) {
+      char* type = nullptr;
+      XrmValue value;
+      if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        const double dpi = std::strtod(value.addr, nullptr);
+        const double whole = std::trunc(dpi / 96.0);
+        if (whole >= 1.0 && whole < 16.0)
+          scale = static_cast<float>(whole);
+      }
+      XrmDestroyDatabase(db);
+    }
+  }
+  XCloseDisplay(display);
+  return scale;
+}
+
+} // namespace iplug::platform

@@ -1,0 +1,265 @@
+// The host's editor extension ("clap.gui"): the window system, the editor
+// window's life in the host's window, and the size negotiated with the host.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "framework/editor/igraphics_window_client.h"
+#include "framework/plug/clap_extensions.h"
+
+namespace iplug {
+
+namespace {
+
+// The redraw timer of a window system that needs the host's timer (X11);
+// the 20 ms tick runs besides it.
+constexpr uint32_t kRedrawTimerMs = 16;
+
+} // namespace
+
+float IPlugCLAP::GetEditorScreenScale() const {
+  const igraphics::IGraphics* ui = mEditorWindow ? GetUI() : nullptr;
+  return ui ? ui->GetScreenScale() : 1.f;
+}
+
+float IPlugCLAP::GuiScaleForSize(uint32_t width, uint32_t height, float screenScale) {
+  const float fw =
+      static_cast<float>(width) / (static_cast<float>(mConfig.plugWidth) * screenScale);
+  const float fh =
+      static_cast<float>(height) / (static_cast<float>(mConfig.plugHeight) * screenScale);
+  const float lo = static_cast<float>(mConfig.plugMinWidth) / static_cast<float>(mConfig.plugWidth);
+  const float hi = static_cast<float>(mConfig.plugMaxWidth) / static_cast<float>(mConfig.plugWidth);
+  return std::fmin(std::fmax(std::fmin(fw, fh), lo), hi);
+}
+
+void IPlugCLAP::StoreEditorPixelSize() {
+  // The context's window size: whole logical pixels at the draw scale, then
+  // the screen's factor, each truncated.
+  if (const igraphics::IGraphics* ui = GetUI()) {
+    mEditorWidth = static_cast<uint32_t>(ui->WindowWidth());
+    mEditorHeight = static_cast<uint32_t>(ui->WindowHeight());
+  }
+}
+
+bool IPlugCLAP::GuiIsApiSupported(const char* api, bool floating) const {
+  if (!api || floating || std::strcmp(api, platform::ChildWindow::Api()) != 0)
+    return false;
+  // An X11 window only lives through the host's timer: without it the
+  // editor could neither draw nor take input.
+  if (std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && !mHostServices.HasTimerSupport())
+    return false;
+  return true;
+}
+
+bool IPlugCLAP::GuiCreate(const char* api, bool floating) {
+  mGuiApi = api ? api : "";
+  mGuiFloating = floating;
+  mEditorCreated = true;
+  return true;
+}
+
+void IPlugCLAP::GuiDestroy() {
+  CloseEditorWindow();
+  mHasParent = false;
+  mParentWindow = 0;
+  mEditorCreated = false;
+}
+
+bool IPlugCLAP::GuiSetScale(double scale) {
+  igraphics::IGraphics* ui = mEditorWindow ? GetUI() : nullptr;
+  if (!ui)
+    return true;
+  if (!(scale > 0.0) || !std::isfinite(scale))
+    return false; // a scale of nothing would leave no window
+  ui->SetScreenScale(static_cast<float>(scale));
+  StoreEditorPixelSize();
+  mEditorWindow->FollowFrameSize();
+  return true;
+}
+
+bool IPlugCLAP::GuiSetSize(uint32_t width, uint32_t height) {
+  igraphics::IGraphics* ui = mEditorWindow ? GetUI() : nullptr;
+  if (!ui)
+    return true;
+  const float s = ui->GetScreenScale();
+  const float f = GuiScaleForSize(width, height, s);
+  if (f != ui->GetDrawScale()) {
+    ui->SetDrawScale(f);
+    mEditorWindow->FollowFrameSize();
+  }
+  StoreEditorPixelSize();
+  return true;
+}
+
+bool IPlugCLAP::GuiSetParent(const clap_window* window) {
+  if (!window || !window->api || std::strcmp(window->api, platform::ChildWindow::Api()) != 0)
+    return false;
+  const std::uintptr_t parent = std::strcmp(window->api, CLAP_WINDOW_API_X11) == 0
+                                    ? static_cast<std::uintptr_t>(window->x11)
+                                    : reinterpret_cast<std::uintptr_t>(window->win32);
+  if (mEditorWindow)
+    CloseEditorWindow(); // a new parent: the old window goes first
+  mParentWindow = parent;
+  mHasParent = true;
+  return OpenEditorWindow();
+}
+
+bool IPlugCLAP::GuiShow() {
+  if (mEditorWindow || !mHasParent)
+    return false;
+  return OpenEditorWindow();
+}
+
+bool IPlugCLAP::GuiHide() {
+  CloseEditorWindow();
+  return true;
+}
+
+bool IPlugCLAP::OpenEditorWindow() {
+  igraphics::IGraphics* ui = OpenEditor(platform::ChildWindow::ScreenScaleOf(mParentWindow));
+  if (!ui)
+    return false;
+  mWindowClient = std::make_unique<igraphics::IGraphicsWindowClient>(*ui);
+  mEditorWindow = platform::ChildWindow::Create(mParentWindow, *mWindowClient);
+  if (!mEditorWindow) {
+    OnUIClose();
+    mWindowClient.reset();
+    CloseEditor();
+    return false;
+  }
+  // The size the window has now: the remembered scale at this screen's scale.
+  StoreEditorPixelSize();
+  if (!mTimer && mHostServices.RegisterTimer(kRedrawTimerMs, &mRedrawTimerId)) {
+    const int fd = mEditorWindow->EventFd();
+    if (fd >= 0 && mHostServices.RegisterFd(fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
+      mEditorFd = fd;
+  }
+  return true;
+}
+
+void IPlugCLAP::CloseEditorWindow() {
+  OnUIClose(); // at every close, window or not
+  if (mEditorFd >= 0) {
+    mHostServices.UnregisterFd(mEditorFd);
+    mEditorFd = -1;
+  }
+  if (mRedrawTimerId != CLAP_INVALID_ID) {
+    mHostServices.UnregisterTimer(mRedrawTimerId);
+    mRedrawTimerId = CLAP_INVALID_ID;
+  }
+  mEditorWindow.reset();
+  mWindowClient.reset();
+  CloseEditor();
+}
+
+void IPlugCLAP::EditorResizeFromUI(int widthPx, int heightPx) {
+  if (widthPx <= 0 || heightPx <= 0)
+    return;
+  const auto width = static_cast<uint32_t>(widthPx), height = static_cast<uint32_t>(heightPx);
+  if (width != mEditorWidth || height != mEditorHeight)
+    mHostServices.RequestResize(width, height); // logs an incomplete host extension
+  mEditorWidth = width;
+  mEditorHeight = height;
+  if (mEditorWindow)
+    mEditorWindow->FollowFrameSize();
+}
+
+void IPlugCLAP::OnEditorTimer() {
+  if (mEditorWindow)
+    mEditorWindow->Pump();
+}
+
+void IPlugCLAP::OnEditorFd(int fd) {
+  if (mEditorWindow && fd == mEditorFd)
+    mEditorWindow->HandleEvents();
+}
+
+bool ClapExtensions::GuiIsApiSupported(const clap_plugin* p, const char* api,
+                                       bool floating) noexcept {
+  return IPlugCLAP::Self(p)->GuiIsApiSupported(api, floating);
+}
+
+bool ClapExtensions::GuiGetPreferredApi(const clap_plugin*, const char**, bool*) noexcept {
+  return false;
+}
+
+bool ClapExtensions::GuiCreate(const clap_plugin* p, const char* api, bool floating) noexcept {
+  return IPlugCLAP::Self(p)->GuiCreate(api, floating);
+}
+
+void ClapExtensions::GuiDestroy(const clap_plugin* p) noexcept {
+  IPlugCLAP::Self(p)->GuiDestroy();
+}
+
+bool ClapExtensions::GuiSetScale(const clap_plugin* p, double scale) noexcept {
+  return IPlugCLAP::Self(p)->GuiSetScale(scale);
+}
+
+bool ClapExtensions::GuiGetSize(const clap_plugin* p, uint32_t* width, uint32_t* height) noexcept {
+  IPlugCLAP* self = IPlugCLAP::Self(p);
+  if (!width || !height)
+    return false;
+  *width = self->mEditorWidth;
+  *height = self->mEditorHeight;
+  return true;
+}
+
+bool ClapExtensions::GuiCanResize(const clap_plugin* p) noexcept {
+  return IPlugCLAP::Self(p)->mConfig.plugHostResize;
+}
+
+bool ClapExtensions::GuiGetResizeHints(const clap_plugin* p,
+                                       clap_gui_resize_hints* hints) noexcept {
+  return hints && IPlugCLAP::Self(p)->GuiGetResizeHints(hints);
+}
+
+bool ClapExtensions::GuiAdjustSize(const clap_plugin* p, uint32_t* width,
+                                   uint32_t* height) noexcept {
+  return width && height && IPlugCLAP::Self(p)->GuiAdjustSize(width, height);
+}
+
+bool ClapExtensions::GuiSetSize(const clap_plugin* p, uint32_t width, uint32_t height) noexcept {
+  return IPlugCLAP::Self(p)->GuiSetSize(width, height);
+}
+
+bool ClapExtensions::GuiSetParent(const clap_plugin* p, const clap_window* window) noexcept {
+  return IPlugCLAP::Self(p)->GuiSetParent(window);
+}
+
+bool ClapExtensions::GuiSetTransient(const clap_plugin*, const clap_window*) noexcept {
+  return false;
+}
+
+void ClapExtensions::GuiSuggestTitle(const clap_plugin*, const char*) noexcept {}
+
+bool ClapExtensions::GuiShow(const clap_plugin* p) noexcept {
+  return IPlugCLAP::Self(p)->GuiShow();
+}
+
+bool ClapExtensions::GuiHide(const clap_plugin* p) noexcept {
+  return IPlugCLAP::Self(p)->GuiHide();
+}
+
+void ClapExtensions::PosixFdOnFd(const clap_plugin* p, int fd, clap_posix_fd_flags_t) noexcept {
+  IPlugCLAP::Self(p)->OnEditorFd(fd);
+}
+
+bool IPlugCLAP::GuiGetResizeHints(clap_gui_resize_hints* hints) {
+  hints->can_resize_horizontally = mConfig.plugHostResize;
+  hints->can_resize_vertically = mConfig.plugHostResize;
+  hints->preserve_aspect_ratio = false;
+  hints->aspect_ratio_width = static_cast<uint32_t>(mConfig.plugWidth);
+  hints->aspect_ratio_height = static_cast<uint32_t>(mConfig.plugHeight);
+  return true;
+}
+
+bool IPlugCLAP::GuiAdjustSize(uint32_t* width, uint32_t* height) {
+  *width = std::clamp<uint32_t>(*width, static_cast<uint32_t>(mConfig.plugMinWidth),
+                                static_cast<uint32_t>(mConfig.plugMaxWidth));
+  *height = std::clamp<uint32_t>(*height, static_cast<uint32_t>(mConfig.plugMinHeight),
+                                 static_cast<uint32_t>(mConfig.plugMaxHeight));
+  return true;
+}
+
+} // namespace iplug

@@ -1,0 +1,449 @@
+// The editor in a real X11 window under a real top-level window, driven as a
+// host drives it: the host's timers and file descriptors, real input through
+// XTest, pixels read back from the server.
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/editor/headless_window.h"
+#include "framework/editor/icontrol.h"
+#include "framework/plug/iplug_clap.h"
+#include "support/clap_test_host.h"
+
+// After the framework's headers: Xlib's macros (None, Bool) clash with names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using iplug::igraphics::IColor;
+using iplug::igraphics::IGraphics;
+using iplug::igraphics::IRECT;
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+// A two-state switch that fills its box in one of two colours, with a round
+// mark whose edge is anti-aliased.
+class Swatch final : public iplug::igraphics::ISwitchControlBase {
+public:
+  Swatch(const IRECT& r, int param) : ISwitchControlBase(r, param, 2) {}
+  void Draw(IGraphics& g) override {
+    const bool on = GetValue() > 0.5;
+    g.FillRoundRect(on ? IColor{247, 178, 66, 255} : IColor{69, 76, 65, 255}, mRECT, 6.f);
+    g.FillCircle(IColor{233, 229, 217, 255}, mRECT.MW(), mRECT.MH(), 13.3f);
+  }
+};
+
+class Backdrop final : public iplug::igraphics::IControl {
+public:
+  explicit Backdrop(const IRECT& r) : IControl(r) { SetIgnoreMouse(true); }
+  void Draw(IGraphics& g) override {
+    g.FillRoundRect(IColor{16, 20, 17, 255}, mRECT, 0.f);
+    g.DrawLine(IColor{163, 194, 169, 255}, 10.f, 20.f, 390.f, 60.5f, 2.f);
+  }
+};
+
+const clap_plugin_descriptor* Descriptor() {
+  static const char* features[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, nullptr};
+  static clap_plugin_descriptor d = {
+      CLAP_VERSION_INIT, "test.gui", "Gui", "", "", "", "", "1.0", "", features};
+  return &d;
+}
+
+iplug::Config GuiConfig() {
+  iplug::Config c{};
+  c.nParams = 1;
+  c.channelIOStr = "2-2";
+  c.pluginName = "Gui";
+  c.plugHasUI = true;
+  c.plugWidth = kWidth;
+  c.plugHeight = kHeight;
+  c.plugMinWidth = kWidth * 65 / 100;
+  c.plugMaxWidth = kWidth * 3 / 2;
+  c.plugMinHeight = kHeight * 65 / 100;
+  c.plugMaxHeight = kHeight * 3 / 2;
+  c.plugHostResize = true;
+  return c;
+}
+
+// An instance that counts its editor hooks and lays out a backdrop, one
+// switch on parameter 0 and the corner handle.
+class GuiPlug final : public iplug::IPlugCLAP {
+public:
+  explicit GuiPlug(const clap_host* host) : IPlugCLAP(GuiConfig(), Descriptor(), host) {
+    GetParam(0)->InitBool("Switch", false);
+    mLayoutFunc = [](IGraphics& ui) {
+      ui.SetScaleConstraints(0.65f, 1.5f);
+      ui.AttachControl(new Backdrop(IRECT{0, 0, kWidth, kHeight}));
+      ui.AttachControl(new Swatch(IRECT{40, 100, 160, 160}, 0), 200);
+      ui.AttachCornerResizer(iplug::igraphics::EUIResizerMode::Scale, false, {0, 0, 0, 10},
+                             {0, 0, 0, 255}, {0, 0, 0, 255}, 20.f);
+    };
+  }
+  void OnUIOpen() override {
+    ++opened;
+    IPlugCLAP::OnUIOpen();
+  }
+  void OnUIClose() override { ++closed; }
+  int opened = 0;
+  int closed = 0;
+};
+
+class X11EditorWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mDisplay = XOpenDisplay(nullptr);
+    if (!mDisplay)
+      GTEST_SKIP() << "no X server (the test command runs these under xvfb-run)";
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(mDisplay, &event, &error, &major, &minor));
+    mParent = MakeParent();
+    host.offerTimerSupport = true;
+    host.offerPosixFdSupport = true;
+  }
+
+  void TearDown() override {
+    for (auto* p : mPlugins)
+      p->destroy(p);
+    if (mDisplay) {
+      for (::Window w : mParents)
+        XDestroyWindow(mDisplay, w);
+      XCloseDisplay(mDisplay);
+    }
+  }
+
+  ::Window MakeParent() {
+    const int screen = DefaultScreen(mDisplay);
+    ::Window w = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, 1000, 700, 0, 0,
+                                     WhitePixel(mDisplay, screen));
+    XMapWindow(mDisplay, w);
+    XSync(mDisplay, False);
+    mParents.push_back(w);
+    return w;
+  }
+
+  GuiPlug* NewPlug(const clap_plugin** out) {
+    auto* plug = new GuiPlug(host.Host());
+    const clap_plugin* p = plug->GetClapPlugin();
+    p->init(p);
+    mPlugins.push_back(p);
+    *out = p;
+    return plug;
+  }
+
+  static const clap_plugin_gui* Gui(const clap_plugin* p) {
+    return static_cast<const clap_plugin_gui*>(p->get_extension(p, CLAP_EXT_GUI));
+  }
+
+  bool Attach(const clap_plugin* p, ::Window parent) {
+    const clap_plugin_gui* gui = Gui(p);
+    clap_window w;
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent;
+    return gui->create(p, CLAP_WINDOW_API_X11, false) && gui->set_parent(p, &w);
+  }
+
+  // Lets the server take what was sent, then runs the host's timers and
+  // readable descriptors, a few rounds.
+  void Pump(const clap_plugin* p, int rounds = 4) {
+    for (int i = 0; i < rounds; ++i) {
+      XSync(mDisplay, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      host.FireReadableFds(p);
+      host.FireTimers(p);
+    }
+  }
+
+  std::vector<::Window> Children(::Window parent) {
+    ::Window root = 0, up = 0, *children = nullptr;
+    unsigned n = 0;
+    std::vector<::Window> out;
+    if (XQueryTree(mDisplay, parent, &root, &up, &children, &n)) {
+      out.assign(children, children + n);
+      if (children)
+        XFree(children);
+    }
+    return out;
+  }
+
+  void Geometry(::Window w, int& width, int& height) {
+    XWindowAttributes a;
+    XGetWindowAttributes(mDisplay, w, &a);
+    width = a.width;
+    height = a.height;
+  }
+
+  // Real input: the pointer moves over the root window.
+  void MoveTo(::Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(mDisplay, w, DefaultRootWindow(mDisplay), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), rx, ry, 0);
+    XSync(mDisplay, False);
+  }
+  void Button(unsigned button, bool press) {
+    XTestFakeButtonEvent(mDisplay, button, press ? True : False, 0);
+    XSync(mDisplay, False);
+  }
+
+  // The largest difference of a colour channel between the window's pixels
+  // and a premultiplied RGBA image of opaque pixels.
+  int MaxDifference(::Window w, const iplug::igraphics::Pixmap& expected) {
+    XImage* image = XGetImage(mDisplay, w, 0, 0, static_cast<unsigned>(expected.Width()),
+                              static_cast<unsigned>(expected.Height()), AllPlanes, ZPixmap);
+    if (!image)
+      return 999;
+    int worst = 0;
+    for (int y = 0; y < expected.Height(); ++y)
+      for (int x = 0; x < expected.Width(); ++x) {
+        const unsigned long px = XGetPixel(image, x, y);
+        const std::uint8_t* e = expected.Pixel(x, y);
+        const int got[3] = {int((px >> 16) & 0xff), int((px >> 8) & 0xff), int(px & 0xff)};
+        for (int c = 0; c < 3; ++c)
+          worst = std::max(worst, std::abs(got[c] - int(e[c])));
+      }
+    XDestroyImage(image);
+    return worst;
+  }
+
+  kest::test::TestHost host;
+  Display* mDisplay = nullptr;
+  ::Window mParent = 0;
+  std::vector<::Window> mParents;
+  std::vector<const clap_plugin*> mPlugins;
+};
+
+TEST_F(X11EditorWindow, LifecycleRunsTheHooksAndTheHostsServicesAtEachStep) {
+  const clap_plugin* p = nullptr;
+  GuiPlug* plug = NewPlug(&p);
+  const clap_plugin_gui* gui = Gui(p);
+  ASSERT_NE(gui, nullptr);
+  EXPECT_TRUE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, false));
+  EXPECT_FALSE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, true));
+  EXPECT_FALSE(gui->is_api_supported(p, CLAP_WINDOW_API_WIN32, false));
+  const size_t baseTimers = host.timers.size(); // the 20 ms tick
+
+  ASSERT_TRUE(Attach(p, mParent));
+  EXPECT_EQ(plug->opened, 1);
+  EXPECT_EQ(Children(mParent).size(), 1u);
+  EXPECT_EQ(host.timers.size(), baseTimers + 1);
+  EXPECT_EQ(host.fds.size(), 1u);
+  EXPECT_FALSE(gui->show(p)); // already open
+
+  EXPECT_TRUE(gui->hide(p));
+  EXPECT_EQ(plug->closed, 1);
+  EXPECT_TRUE(Children(mParent).empty());
+  EXPECT_EQ(host.timers.size(), baseTimers);
+  EXPECT_TRUE(host.fds.empty());
+
+  EXPECT_TRUE(gui->hide(p)); // no window: the hook still runs
+  EXPECT_EQ(plug->closed, 2);
+
+  EXPECT_TRUE(gui->show(p)); // the remembered parent
+  EXPECT_EQ(plug->opened, 2);
+  EXPECT_EQ(Children(mParent).size(), 1u);
+
+  gui->destroy(p);
+  EXPECT_EQ(plug->closed, 3);
+  EXPECT_TRUE(Children(mParent).empty());
+  EXPECT_FALSE(gui->show(p)); // the parent is forgotten
+  EXPECT_EQ(plug->opened, 2);
+  EXPECT_EQ(host.timers.size(), baseTimers);
+}
+
+TEST_F(X11EditorWindow, DestroyingTheInstanceClosesTheEditorFirst) {
+  const clap_plugin* p = nullptr;
+  NewPlug(&p);
+  ASSERT_TRUE(Attach(p, mParent));
+  mPlugins.clear();
+  p->destroy(p);
+  EXPECT_TRUE(Children(mParent).empty());
+  EXPECT_TRUE(host.timers.empty());
+  EXPECT_TRUE(host.fds.empty());
+}
+
+TEST_F(X11EditorWindow, PixelsEqualTheHeadlessRenderingOfTheSameState) {
+  const clap_plugin* p = nullptr;
+  GuiPlug* plug = NewPlug(&p);
+  plug->GetParam(0)->Set(1.0);
+  ASSERT_TRUE(Attach(p, mParent));
+  const clap_plugin_gui* gui = Gui(p);
+  ASSERT_TRUE(gui->set_size(p, 500, 375)); // scale 1.25
+  Pump(p);
+  const ::Window child = Children(mParent).at(0);
+
+  const clap_plugin* q = nullptr;
+  GuiPlug* reference = NewPlug(&q);
+  reference->GetParam(0)->Set(1.0);
+  iplug::igraphics::HeadlessWindow headless(*reference);
+  ASSERT_NE(headless.Open(1.f), nullptr);
+  headless.UI()->SetDrawScale(1.25f);
+  headless.Frame();
+  ASSERT_EQ(headless.Pixels().Width(), 500);
+  EXPECT_LE(MaxDifference(child, headless.Pixels()), 2);
+}
+
+TEST_F(X11EditorWindow, AClickReachesTheHostAndTheWindowShowsIt) {
+  const clap_plugin* p = nullptr;
+  GuiPlug* plug = NewPlug(&p);
+  ASSERT_TRUE(Attach(p, mParent));
+  Pump(p);
+  const ::Window child = Children(mParent).at(0);
+  MoveTo(child, 100, 130);
+  Button(1, true);
+  Button(1, false);
+  Pump(p);
+  EXPECT_EQ(plug->GetParam(0)->Value(), 1.0);
+  EXPECT_GE(host.flushRequests, 1);
+  kest::test::OutputEvents out;
+  out.events.reserve(8);
+  const auto* params = static_cast<const clap_plugin_params*>(p->get_extension(p, CLAP_EXT_PARAMS));
+  params->flush(p, kest::test::NoInputEvents(), out.List());
+  ASSERT_FALSE(out.events.empty());
+  bool sawValue = false;
+  for (const auto& e : out.events)
+    sawValue = sawValue || (e.type == CLAP_EVENT_PARAM_VALUE && e.paramId == 0 && e.value == 1.0);
+  EXPECT_TRUE(sawValue);
+
+  const clap_plugin* q = nullptr;
+  GuiPlug* reference = NewPlug(&q);
+  reference->GetParam(0)->Set(1.0);
+  iplug::igraphics::HeadlessWindow headless(*reference);
+  ASSERT_NE(headless.Open(1.f), nullptr);
+  headless.MouseMove(100, 130); // the pointer rests over the switch in both
+  headless.Frame();
+  EXPECT_LE(MaxDifference(child, headless.Pixels()), 2);
+}
+
+TEST_F(X11EditorWindow, CornerDragAsksTheHostForTheNewSizeAndDoubleClickReturnsToOne) {
+  const clap_plugin* p = nullptr;
+  NewPlug(&p);
+  ASSERT_TRUE(Attach(p, mParent));
+  Pump(p);
+  const ::Window child = Children(mParent).at(0);
+  // From (390, 290), inside the 20 px handle, to 1.2 times as far from the
+  // top-left corner.
+  MoveTo(child, 390, 290);
+  Button(1, true);
+  Pump(p, 1);
+  MoveTo(child, 468, 348);
+  Pump(p, 1);
+  Button(1, false);
+  Pump(p);
+  ASSERT_GE(host.resizeRequests, 1);
+  const float f = 1.2f;
+  const auto w = static_cast<uint32_t>(static_cast<float>(static_cast<int>(kWidth * f)));
+  const auto h = static_cast<uint32_t>(static_cast<float>(static_cast<int>(kHeight * f)));
+  EXPECT_EQ(host.lastResizeWidth, w);
+  EXPECT_EQ(host.lastResizeHeight, h);
+  uint32_t gw = 0, gh = 0;
+  Gui(p)->get_size(p, &gw, &gh);
+  EXPECT_EQ(gw, w);
+  EXPECT_EQ(gh, h);
+  int ww = 0, wh = 0;
+  Geometry(child, ww, wh);
+  EXPECT_EQ(ww, static_cast<int>(w));
+  EXPECT_EQ(wh, static_cast<int>(h));
+
+  // Two presses on the handle, close in time and place.
+  MoveTo(child, static_cast<int>(w) - 5, static_cast<int>(h) - 5);
+  for (int i = 0; i < 2; ++i) {
+    Button(1, true);
+    Button(1, false);
+  }
+  Pump(p);
+  EXPECT_EQ(host.lastResizeWidth, static_cast<uint32_t>(kWidth));
+  EXPECT_EQ(host.lastResizeHeight, static_cast<uint32_t>(kHeight));
+}
+
+TEST_F(X11EditorWindow, TheWindowFollowsSetSizeAndAPartialHostGuiIsLogged) {
+  host.partialGui = true;
+  const clap_plugin* p = nullptr;
+  NewPlug(&p);
+  ASSERT_TRUE(Attach(p, mParent));
+  const clap_plugin_gui* gui = Gui(p);
+  ASSERT_TRUE(gui->set_size(p, 560, 420));
+  Pump(p);
+  const ::Window child = Children(mParent).at(0);
+  int w = 0, h = 0;
+  Geometry(child, w, h);
+  EXPECT_EQ(w, 560);
+  EXPECT_EQ(h, 420);
+
+  // The handle's double-click back to 1 cannot reach a host without
+  // request_resize; the size is stored all the same.
+  MoveTo(child, 555, 415);
+  Button(1, true);
+  Button(1, false);
+  Button(1, true);
+  Button(1, false);
+  Pump(p);
+  EXPECT_EQ(host.resizeRequests, 0);
+  ASSERT_FALSE(host.logs.empty());
+  EXPECT_EQ(host.logs.back(), "clap_host_gui is partially implemented");
+  uint32_t gw = 0, gh = 0;
+  gui->get_size(p, &gw, &gh);
+  EXPECT_EQ(gw, static_cast<uint32_t>(kWidth));
+  EXPECT_EQ(gh, static_cast<uint32_t>(kHeight));
+}
+
+TEST_F(X11EditorWindow, AHostWithoutTimerSupportIsNotOfferedTheEditor) {
+  host.offerTimerSupport = false;
+  const clap_plugin* p = nullptr;
+  NewPlug(&p);
+  EXPECT_FALSE(Gui(p)->is_api_supported(p, CLAP_WINDOW_API_X11, false));
+}
+
+TEST_F(X11EditorWindow, TheParentGoingFirstDoesNotEndTheProcess) {
+  const clap_plugin* p = nullptr;
+  NewPlug(&p);
+  ::Window parent = MakeParent();
+  ASSERT_TRUE(Attach(p, parent));
+  XDestroyWindow(mDisplay, parent);
+  XSync(mDisplay, False);
+  mParents.pop_back();
+  Pump(p);
+  EXPECT_TRUE(Gui(p)->hide(p));
+}
+
+TEST_F(X11EditorWindow, OpenAndClose200TimesAndTwoEditorsAtOnceLeaveNothingBehind) {
+  const clap_plugin* p = nullptr;
+  NewPlug(&p);
+  const clap_plugin_gui* gui = Gui(p);
+  const size_t baseTimers = host.timers.size();
+  ASSERT_TRUE(Attach(p, mParent));
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(gui->hide(p));
+    ASSERT_TRUE(gui->show(p));
+    host.FireTimers(p);
+  }
+  gui->destroy(p);
+  EXPECT_TRUE(Children(mParent).empty());
+  EXPECT_EQ(host.timers.size(), baseTimers);
+  EXPECT_TRUE(host.fds.empty());
+
+  const clap_plugin* q = nullptr;
+  NewPlug(&q);
+  ::Window second = MakeParent();
+  ASSERT_TRUE(Attach(p, mParent));
+  ASSERT_TRUE(Attach(q, second));
+  Pump(p);
+  Pump(q);
+  EXPECT_EQ(Children(mParent).size(), 1u);
+  EXPECT_EQ(Children(second).size(), 1u);
+  EXPECT_EQ(host.fds.size(), 2u);
+  for (auto* plugin : {p, q})
+    Gui(plugin)->destroy(plugin);
+  EXPECT_TRUE(Children(mParent).empty());
+  EXPECT_TRUE(Children(second).empty());
+  EXPECT_TRUE(host.fds.empty());
+}
+
+} // namespace
