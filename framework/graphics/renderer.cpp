@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "framework/graphics/compositing.h"
 #include "framework/graphics/shapes.h"
@@ -12,16 +14,35 @@ namespace {
 
 class SolidSink final : public CoverageSink {
 public:
-  SolidSink(Pixmap& target, Color c) : target_(target), word_(PremultipliedWord(c)) {}
+  SolidSink(Pixmap& target, Color c) : target_(target), word_(PremultipliedWord(c)) {
+    std::fill(std::begin(words_), std::end(words_), word_);
+  }
 
   void Row(int y, int x, int count, const float* coverage) override {
     std::uint8_t* d = target_.Row(y) + 4 * x;
     for (int i = 0; i < count; ++i, d += 4) CoverPixel(d, word_, CoverageByte(coverage[i]));
   }
 
+  void Span(int y, int x, int count, float coverage) override {
+    const std::uint32_t c8 = CoverageByte(coverage);
+    if (c8 == 0) return;
+    std::uint8_t* d = target_.Row(y) + 4 * x;
+    if (c8 == 255 && (word_ >> 24) == 255) {
+      // Opaque inside: copies of the colour, a row of words at a time.
+      for (int i = 0; i < count; i += kWords) {
+        const int n = std::min(kWords, count - i);
+        std::memcpy(d + 4 * i, words_, 4 * static_cast<std::size_t>(n));
+      }
+      return;
+    }
+    for (int i = 0; i < count; ++i, d += 4) BlendPixel(d, word_, c8);
+  }
+
 private:
+  static constexpr int kWords = 64;
   Pixmap& target_;
   std::uint32_t word_;
+  std::uint32_t words_[kWords];
 };
 
 // Samples the image bilinearly at each covered pixel's centre, mapped back
@@ -50,10 +71,21 @@ public:
   }
 
   void Row(int y, int x, int count, const float* coverage) override {
+    const auto c8 = [coverage](int i) { return CoverageByte(coverage[i]); };
     if (axisAligned_)
-      AlignedRow(y, x, count, coverage);
+      AlignedRow(y, x, count, c8);
     else
-      GeneralRow(y, x, count, coverage);
+      GeneralRow(y, x, count, c8);
+  }
+
+  void Span(int y, int x, int count, float coverage) override {
+    const std::uint32_t byte = CoverageByte(coverage);
+    if (byte == 0) return;
+    const auto c8 = [byte](int) { return byte; };
+    if (axisAligned_)
+      AlignedRow(y, x, count, c8);
+    else
+      GeneralRow(y, x, count, c8);
   }
 
 private:
@@ -61,7 +93,8 @@ private:
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(i, 0, n - 1));
   }
 
-  void AlignedRow(int y, int x, int count, const float* coverage) {
+  // coverageAt(i): the coverage byte of pixel x + i.
+  template <typename Coverage> void AlignedRow(int y, int x, int count, Coverage coverageAt) {
     const int w = image_.width, h = image_.height;
     const double v = map_.d * (y + 0.5) + map_.f - 0.5;
     const double fv = std::floor(v);
@@ -83,7 +116,7 @@ private:
     const std::int32_t* col = columns_.data() + 2 * x;
     const bool opaque = opaque_;
     for (int i = 0; i < count; ++i, d += 4, col += 2) {
-      const std::uint32_t c8 = CoverageByte(coverage[i]);
+      const std::uint32_t c8 = coverageAt(i);
       if (c8 == 0) continue;
       const std::int32_t u = col[0];
       std::uint32_t texel;
@@ -98,7 +131,7 @@ private:
     }
   }
 
-  void GeneralRow(int y, int x, int count, const float* coverage) {
+  template <typename Coverage> void GeneralRow(int y, int x, int count, Coverage coverageAt) {
     constexpr double kOne = 65536.0;
     // Texel centres lie at i + 0.5.
     std::int64_t u = std::llround((map_.a * (x + 0.5) + map_.c * (y + 0.5) + map_.e - 0.5) * kOne);
@@ -107,7 +140,7 @@ private:
     const int w = image_.width, h = image_.height;
     std::uint8_t* d = target_.Row(y) + 4 * x;
     for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
-      const std::uint32_t c8 = CoverageByte(coverage[i]);
+      const std::uint32_t c8 = coverageAt(i);
       if (c8 == 0) continue;
       const std::int64_t ix = u >> 16, iy = v >> 16;
       const auto fx = static_cast<std::uint32_t>((u >> 8) & 255);
