@@ -34,6 +34,8 @@ public:
   virtual void OnMouseDblClick(float x, float y, const IMouseMod& mod);
   // d: notches, positive away from the user.
   virtual void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
+  // The pointer entered or moves over / left the control: the defaults keep
+  // GetMouseIsOver() and mark nothing.
   virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOut();
 
@@ -163,6 +165,8 @@ public:
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+  // The track: the rectangle less half the handle size at each end.
+  void OnResize() override;
 
 protected:
   IRECT mTrack;

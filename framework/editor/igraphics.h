@@ -14,6 +14,7 @@
 namespace iplug::igraphics {
 
 class IGEditorDelegate;
+class ITextEntry;
 
 // The graphics context of one open editor: a logical canvas of fixed size
 // shown at a draw scale (kept within the scale limits) times the screen's
@@ -71,6 +72,13 @@ public:
   void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds,
                        const char* initialText, int maxLength);
   bool IsTextEntryOpen() const;
+  // The text entry box (open or not), for drawing tests and windows.
+  const ITextEntry& GetTextEntry() const;
+  // The corner handle, or null.
+  IControl* GetCornerResizer() const;
+  bool IsTooltipShown() const;
+  // The shown tooltip's box in logical units, or the empty rectangle.
+  IRECT GetTooltipRECT() const;
 
   // ---- Dirty marking and frames
   void SetControlDirty(const IControl& control);
@@ -91,7 +99,7 @@ public:
   void RecordAll(Canvas& out);
 
   // ---- Drawing, for controls' Draw, in logical units (see Canvas).
-  Canvas& GetCanvas() { return mCanvas; }
+  Canvas& GetCanvas() { return *mTarget; }
   void FillRoundRect(const IColor& c, const IRECT& r, float radius);
   void DrawRoundRect(const IColor& c, const IRECT& r, float radius, float width);
   void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, float width);
@@ -99,8 +107,11 @@ public:
   void FillCircle(const IColor& c, float cx, float cy, float r);
   void FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3);
   void DrawFittedBitmap(const IBitmap& bitmap, const IRECT& bounds);
-  // Centred in the box; an empty text draws nothing.
+  // Centred in the box; an empty text draws nothing. An empty font key
+  // means the first font loaded.
   void DrawText(const IText& text, const char* str, const IRECT& bounds);
+  // The advance width of a text in logical units (0 without a font).
+  float MeasureText(const IText& text, std::string_view str);
   void PathClear();
   void PathMoveTo(float x, float y);
   void PathLineTo(float x, float y);
@@ -138,6 +149,14 @@ public:
 
 private:
   struct Impl;
+  IControl* HitControl(float x, float y, bool forPress) const;
+  IControl* Capture(float x, float y, const IMouseMod& mod);
+  void ReleaseCapture();
+  void HideTooltip();
+  void CompleteTextEntry();
+  void DrawOverlays(const IRECT& region, float scale);
+  void DrawTooltip();
+
   IGEditorDelegate& mDelegate;
   int mWidth, mHeight, mFPS;
   float mDrawScale, mScreenScale = 1.f;
@@ -147,6 +166,7 @@ private:
   double mTime = 0.0;
   std::vector<std::unique_ptr<IControl>> mControls;
   Canvas mCanvas;
+  Canvas* mTarget = &mCanvas; // where the drawing calls go
   Renderer mRenderer;
   Pixmap mBackbuffer;
   std::unique_ptr<Impl> mImpl; // dirty region, capture, tooltip, text entry, resizer

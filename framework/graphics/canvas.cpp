@@ -12,16 +12,31 @@ void Canvas::Clear() {
   strokedEnd_ = 0;
 }
 
-void Canvas::Save() { stack_.push_back(transform_); }
+void Canvas::ResetState() {
+  transform_ = {};
+  stack_.clear();
+  clip_ = {};
+  clipped_ = false;
+  BeginPath();
+}
+
+void Canvas::Save() {
+  stack_.push_back(transform_);
+}
 
 void Canvas::Restore() {
-  if (stack_.empty()) return;  // unbalanced: keep what we have
+  if (stack_.empty())
+    return; // unbalanced: keep what we have
   transform_ = stack_.back();
   stack_.pop_back();
 }
 
-void Canvas::Translate(float dx, float dy) { transform_ = transform_.Translated(dx, dy); }
-void Canvas::Rotate(float degrees) { transform_ = transform_.Rotated(degrees); }
+void Canvas::Translate(float dx, float dy) {
+  transform_ = transform_.Translated(dx, dy);
+}
+void Canvas::Rotate(float degrees) {
+  transform_ = transform_.Rotated(degrees);
+}
 
 void Canvas::SetClip(const Rect& r) {
   clip_ = r.Empty() ? Rect{} : r;
@@ -64,7 +79,9 @@ void Canvas::BeginPath() {
   pathBegin_ = strokedEnd_;
 }
 
-void Canvas::MoveTo(Point p) { list_.Vertices().push_back({p, true}); }
+void Canvas::MoveTo(Point p) {
+  list_.Vertices().push_back({p, true});
+}
 
 void Canvas::LineTo(Point p) {
   auto& v = list_.Vertices();
@@ -105,7 +122,8 @@ void Canvas::FillTriangle(Color c, Point a, Point b, Point p) {
 }
 
 void Canvas::DrawImage(const ImageHandle& image, const Rect& r) {
-  if (!image) return;
+  if (!image)
+    return;
   DrawCommand& cmd = Record(DrawOp::Image, Color{255, 255, 255, 255});
   cmd.image = image;
   cmd.box = r;
@@ -113,7 +131,8 @@ void Canvas::DrawImage(const ImageHandle& image, const Rect& r) {
 
 void Canvas::DrawText(std::string_view fontKey, float size, Color c, std::string_view text,
                       const Rect& box) {
-  if (text.empty()) return;
+  if (text.empty())
+    return;
   DrawCommand& cmd = Record(DrawOp::Text, c);
   cmd.font.assign(fontKey);
   cmd.text.assign(text);

@@ -18,6 +18,9 @@ public:
   const DisplayList& List() const { return list_; }
   // Forgets the recorded calls and resets transform, clip and path.
   void Clear();
+  // Resets transform, transform stack, clip and the unstroked path, keeping
+  // what was recorded: a fresh state for the next drawer on the same list.
+  void ResetState();
 
   // The transform stack. Save and Restore keep the transform only.
   void Save();
@@ -59,7 +62,7 @@ private:
   Rect clip_;
   bool clipped_ = false;
   std::uint32_t pathBegin_ = 0;
-  std::uint32_t strokedEnd_ = 0;  // vertices up to here belong to recorded strokes
+  std::uint32_t strokedEnd_ = 0; // vertices up to here belong to recorded strokes
 };
 
 } // namespace iplug::igraphics

@@ -20,7 +20,8 @@ public:
 
   void Row(int y, int x, int count, const float* coverage) override {
     std::uint8_t* d = target_.Row(y) + 4 * x;
-    for (int i = 0; i < count; ++i, d += 4) CoverPixel(d, word_, CoverageByte(coverage[i]));
+    for (int i = 0; i < count; ++i, d += 4)
+      CoverPixel(d, word_, CoverageByte(coverage[i]));
   }
 
   void Span(int y, int x, int count, float coverage) override {
@@ -57,7 +58,8 @@ public:
       : target_(target), image_(image), opaque_(opaque), map_(deviceToImage), columns_(columns),
         blended_(blended) {
     axisAligned_ = map_.b == 0 && map_.c == 0;
-    if (!axisAligned_) return;
+    if (!axisAligned_)
+      return;
     // Per device column: left texel index and weight of the right one (0..255).
     const int w = target.Width();
     columns_.resize(static_cast<std::size_t>(w) * 2);
@@ -104,12 +106,14 @@ private:
     const std::uint32_t* r1 = image_.Row(static_cast<int>(Clamp(iv + 1, h)));
     // The texel columns this span reads, in either direction.
     std::int32_t lo = columns_[2 * x], hi = columns_[2 * (x + count - 1)];
-    if (lo > hi) std::swap(lo, hi);
+    if (lo > hi)
+      std::swap(lo, hi);
     lo = static_cast<std::int32_t>(Clamp(lo, w));
     hi = static_cast<std::int32_t>(Clamp(hi + 1, w));
     const std::uint32_t* row = r0;
     if (fy != 0 && r0 != r1) {
-      for (std::int32_t i = lo; i <= hi; ++i) blended_[i] = MixWords(r0[i], r1[i], fy);
+      for (std::int32_t i = lo; i <= hi; ++i)
+        blended_[i] = MixWords(r0[i], r1[i], fy);
       row = blended_.data();
     }
     std::uint8_t* d = target_.Row(y) + 4 * x;
@@ -123,7 +127,8 @@ private:
       if (u >= 0 && u + 1 < w)
         texel = MixWords(row[u], row[u + 1], static_cast<std::uint32_t>(col[1]));
       else
-        texel = MixWords(row[Clamp(u, w)], row[Clamp(u + 1, w)], static_cast<std::uint32_t>(col[1]));
+        texel =
+            MixWords(row[Clamp(u, w)], row[Clamp(u + 1, w)], static_cast<std::uint32_t>(col[1]));
       if (c8 == 255 && opaque)
         StorePixel(d, texel);
       else
@@ -163,11 +168,11 @@ private:
   bool axisAligned_ = false;
 };
 
-ClipBox DeviceClip(const DrawCommand& cmd, const Pixmap& target, float scale) {
-  ClipBox box{0.f, 0.f, static_cast<float>(target.Width()), static_cast<float>(target.Height())};
+ClipBox DeviceClip(const DrawCommand& cmd, const ClipBox& outer, float scale) {
+  ClipBox box = outer;
   if (cmd.clipped)
-    box = box.Intersect({cmd.clip.l * scale, cmd.clip.t * scale, cmd.clip.r * scale,
-                         cmd.clip.b * scale});
+    box = box.Intersect(
+        {cmd.clip.l * scale, cmd.clip.t * scale, cmd.clip.r * scale, cmd.clip.b * scale});
   return box;
 }
 
@@ -175,7 +180,8 @@ ClipBox DeviceClip(const DrawCommand& cmd, const Pixmap& target, float scale) {
 
 bool Renderer::LoadFont(std::string_view key, std::span<const std::uint8_t> ttf) {
   std::unique_ptr<Font> font = Font::FromBytes(ttf);
-  if (!font) return false;
+  if (!font)
+    return false;
   fonts_[std::string(key)] = std::move(font);
   return true;
 }
@@ -197,17 +203,33 @@ void Renderer::StrokePolylines(const DisplayList& list, const DrawCommand& cmd) 
     polyline_.clear();
     polyline_.push_back(vertices[i].p);
     ++i;
-    while (i < vertices.size() && !vertices[i].move) polyline_.push_back(vertices[i++].p);
+    while (i < vertices.size() && !vertices[i].move)
+      polyline_.push_back(vertices[i++].p);
     stroker_.Stroke(polyline_, cmd.width, path_);
   }
 }
 
 void Renderer::Render(const DisplayList& list, Pixmap& target, float scale) {
-  if (!(scale > 0) || target.Width() <= 0 || target.Height() <= 0) return;
+  Render(list, target, scale,
+         {0.f, 0.f, static_cast<float>(target.Width()), static_cast<float>(target.Height())}, 0,
+         list.Size());
+}
+
+void Renderer::Render(const DisplayList& list, Pixmap& target, float scale, const ClipBox& outer,
+                      std::size_t first, std::size_t last) {
+  if (!(scale > 0) || target.Width() <= 0 || target.Height() <= 0)
+    return;
+  const ClipBox bounds = outer.Intersect(
+      {0.f, 0.f, static_cast<float>(target.Width()), static_cast<float>(target.Height())});
+  if (bounds.Empty())
+    return;
   const Transform toDevice = Transform::Scale(scale);
-  for (const DrawCommand& cmd : list.Commands()) {
-    const ClipBox clip = DeviceClip(cmd, target, scale);
-    if (clip.Empty()) continue;
+  last = std::min(last, list.Size());
+  for (std::size_t i = first; i < last; ++i) {
+    const DrawCommand& cmd = list.Commands()[i];
+    const ClipBox clip = DeviceClip(cmd, bounds, scale);
+    if (clip.Empty())
+      continue;
     const Transform device = cmd.transform.Then(toDevice);
     const double ppu = device.ScaleFactor();
     path_.Clear();
@@ -216,7 +238,8 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale) {
       AppendRoundRect(path_, cmd.box, cmd.radius, ppu);
       break;
     case DrawOp::StrokeRoundRect: {
-      if (!(cmd.width > 0)) break;
+      if (!(cmd.width > 0))
+        break;
       // The band between the outline offset outwards and inwards by half the
       // width; sharp corners stay sharp outside.
       const float hw = 0.5f * cmd.width;
@@ -224,7 +247,8 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale) {
       const Rect outer{cmd.box.l - hw, cmd.box.t - hw, cmd.box.r + hw, cmd.box.b + hw};
       const Rect inner{cmd.box.l + hw, cmd.box.t + hw, cmd.box.r - hw, cmd.box.b - hw};
       AppendRoundRect(path_, outer, radius > 0 ? radius + hw : 0.f, ppu);
-      if (inner.HasArea()) AppendRoundRect(path_, inner, std::max(radius - hw, 0.f), ppu, true);
+      if (inner.HasArea())
+        AppendRoundRect(path_, inner, std::max(radius - hw, 0.f), ppu, true);
       break;
     }
     case DrawOp::Line: {
@@ -255,7 +279,8 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale) {
       DrawText(cmd, device, clip, target);
       continue;
     }
-    if (path_.Empty()) continue;
+    if (path_.Empty())
+      continue;
     path_.Transform(device);
     FillSolid(clip, target, cmd.color);
   }
@@ -263,7 +288,8 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale) {
 
 void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,
                          Pixmap& target) {
-  if (!cmd.image || !cmd.box.HasArea()) return;
+  if (!cmd.image || !cmd.box.HasArea())
+    return;
   const Image& image = *cmd.image;
   AppendRect(path_, cmd.box);
   path_.Transform(device);
@@ -277,22 +303,26 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
     const double fx = std::hypot(toDevice.a * ux, toDevice.b * uy);
     const double fy = std::hypot(toDevice.c * ux, toDevice.d * uy);
     const double footprint = std::max(fx, fy);
-    while (footprint >= 2.0 * (1 << level) && level + 1 < image.LevelCount()) ++level;
+    while (footprint >= 2.0 * (1 << level) && level + 1 < image.LevelCount())
+      ++level;
   }
   const ImageLevel& texels = image.Level(level);
   const double sx = texels.width / static_cast<double>(cmd.box.W());
   const double sy = texels.height / static_cast<double>(cmd.box.H());
   const Transform userToImage{sx, 0, 0, sy, -cmd.box.l * sx, -cmd.box.t * sy};
-  ImageSink sink(target, texels, image.Opaque(), toDevice.Then(userToImage), imageColumns_, imageRow_);
+  ImageSink sink(target, texels, image.Opaque(), toDevice.Then(userToImage), imageColumns_,
+                 imageRow_);
   rasterizer_.Fill(path_, clip, sink);
 }
 
 void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,
                         Pixmap& target) {
   Font* font = FindFont(cmd.font);
-  if (!font || cmd.text.empty()) return;
+  if (!font || cmd.text.empty())
+    return;
   const float pixelSize = static_cast<float>(cmd.size * device.ScaleFactor());
-  if (!(pixelSize > 0.5f) || pixelSize > 2000.f) return;
+  if (!(pixelSize > 0.5f) || pixelSize > 2000.f)
+    return;
   const float width = font->Layout(cmd.text, pixelSize, glyphs_);
   const Point centre = device.Apply({cmd.box.MW(), cmd.box.MH()});
   // The middle between ascender and descender goes to the box's middle;
@@ -301,8 +331,10 @@ void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const C
       std::round(centre.y + 0.5f * (font->Ascent(pixelSize) + font->Descent(pixelSize)));
   const float startX = centre.x - 0.5f * width;
   const std::uint32_t word = PremultipliedWord(cmd.color);
-  const int clipL = static_cast<int>(std::floor(clip.l)), clipR = static_cast<int>(std::ceil(clip.r));
-  const int clipT = static_cast<int>(std::floor(clip.t)), clipB = static_cast<int>(std::ceil(clip.b));
+  const int clipL = static_cast<int>(std::floor(clip.l)),
+            clipR = static_cast<int>(std::ceil(clip.r));
+  const int clipT = static_cast<int>(std::floor(clip.t)),
+            clipB = static_cast<int>(std::ceil(clip.b));
   const int by = static_cast<int>(baseline);
   for (const PlacedGlyph& g : glyphs_) {
     const float x = startX + g.x;
@@ -313,7 +345,8 @@ void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const C
       ++ix;
     }
     const GlyphMask& mask = font->Mask(g.glyph, pixelSize, sub);
-    if (mask.width == 0) continue;
+    if (mask.width == 0)
+      continue;
     const int left = ix + mask.left, top = by + mask.top;
     const int x0 = std::max(left, clipL), x1 = std::min(left + mask.width, clipR);
     const int y0 = std::max(top, clipT), y1 = std::min(top + mask.height, clipB);
@@ -323,7 +356,8 @@ void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const C
       std::uint8_t* d = target.Row(y) + 4 * x0;
       for (int px = x0; px < x1; ++px, d += 4) {
         std::uint32_t c8 = m[px - left];
-        if (c8 == 0) continue;
+        if (c8 == 0)
+          continue;
         if (px == x0 || px == x1 - 1 || rowFactor < 1.f)
           c8 = CoverageByte(static_cast<float>(c8) / 255.f * rowFactor * clip.ColumnFactor(px));
         CoverPixel(d, word, c8);

@@ -29,6 +29,10 @@ public:
   Font* FindFont(std::string_view key);
 
   void Render(const DisplayList& list, Pixmap& target, float scale);
+  // Plays the commands [first, last) of the list, every one of them clipped
+  // also to `outer` (device pixels): an area of the target redrawn alone.
+  void Render(const DisplayList& list, Pixmap& target, float scale, const ClipBox& outer,
+              std::size_t first, std::size_t last);
 
 private:
   void FillSolid(const ClipBox& clip, Pixmap& target, Color c);

@@ -452,11 +452,6 @@ void IPlugCLAP::OnTimer() {
   OnIdle();
 }
 
-void IPlugCLAP::OnUIOpen() {
-  for (int i = 0; i < NParams(); ++i)
-    SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
-}
-
 void IPlugCLAP::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
   for (int c = 0; c < 2; ++c)
     if (outputs[c] != inputs[c])
@@ -550,6 +545,16 @@ void IPlugCLAP::BeginInformHostOfParamChangeFromUI(int paramIdx) {
 void IPlugCLAP::EndInformHostOfParamChangeFromUI(int paramIdx) {
   if (paramIdx >= 0 && paramIdx < NParams())
     QueueToHost(ParamToHost::Kind::kEndGesture, paramIdx, 0.0);
+}
+
+void IPlugCLAP::EditorResizeFromUI(int width, int height) {
+  if (width <= 0 || height <= 0)
+    return;
+  const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+  if (w != mEditorWidth || h != mEditorHeight)
+    mHostServices.RequestResize(w, h);
+  mEditorWidth = w;
+  mEditorHeight = h;
 }
 
 void IPlugCLAP::SerializeParams(std::vector<uint8_t>& bytes) const {

@@ -8,9 +8,10 @@
 
 #include <clap/clap.h>
 
+#include "framework/editor/igeditor_delegate.h"
+#include "framework/param/iparam.h"
 #include "framework/platform/timer.h"
 #include "framework/plug/host_services.h"
-#include "framework/param/iparam.h"
 #include "framework/plug/iplug_config.h"
 #include "framework/plug/param_change.h"
 #include "framework/plug/spsc_queue.h"
@@ -22,12 +23,14 @@ using sample = double;
 // The CLAP side of a plug-in instance: the plug-in record and the extensions
 // a host sees, the parameters, the audio configuration, the event rings
 // between the editor and the host, and the calls into the program
-// (reset, block, idle, editor hooks). Every entry point from the host is
-// noexcept; each says its thread: [main-thread], [audio-thread], [any].
-class IPlugCLAP {
+// (reset, block, idle, editor hooks). It is the editor's delegate: the
+// controls reach the parameters and the host through it. Every entry point
+// from the host is noexcept; each says its thread: [main-thread],
+// [audio-thread], [any].
+class IPlugCLAP : public igraphics::IGEditorDelegate {
 public:
   IPlugCLAP(const Config& config, const clap_plugin_descriptor* descriptor, const clap_host* host);
-  virtual ~IPlugCLAP();
+  ~IPlugCLAP() override;
   IPlugCLAP(const IPlugCLAP&) = delete;
   IPlugCLAP& operator=(const IPlugCLAP&) = delete;
 
@@ -42,30 +45,25 @@ public:
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
   // [main-thread] Once per timer tick, after host changes reach the editor.
   virtual void OnIdle() {}
-  // [main-thread] The editor window opened / is about to close.
-  virtual void OnUIOpen();
-  virtual void OnUIClose() {}
+  // [main-thread] The editor-opened and editor-closed hooks are the
+  // delegate's OnUIOpen and OnUIClose.
   // [main-thread] A control changes a parameter (normalized value). The
   // framework's own behaviour: store, queue the value for the host, notify.
-  virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
   // [main-thread] Notification that the editor changed a parameter.
   virtual void OnParamChangeUI(int /*paramIdx*/) {}
 
-  // ---- Editor delegate: no-ops until an editor exists ----
-  virtual bool IsEditorOpen() const { return false; }
-  virtual void SendControlValueFromDelegate(int /*ctrlTag*/, double /*normalizedValue*/) {}
-  virtual void SendParameterValueFromDelegate(int /*paramIdx*/, double /*value*/,
-                                              bool /*normalized*/) {}
-  virtual void SetAllControlsDirty() {}
-
-  // [main-thread] The gesture around a control's drag.
-  void BeginInformHostOfParamChangeFromUI(int paramIdx);
-  void EndInformHostOfParamChangeFromUI(int paramIdx);
+  // [main-thread] The gesture around an edit from the editor.
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override;
+  // [main-thread] The editor rescaled itself to width x height pixels: the
+  // host is asked to follow when the size changed; the size is stored.
+  void EditorResizeFromUI(int width, int height) override;
 
   // ---- What the program reads ----
-  int NParams() const { return static_cast<int>(mParams.size()); }
+  int NParams() const override { return static_cast<int>(mParams.size()); }
   IParam* GetParam(int idx) { return mParams[static_cast<size_t>(idx)].get(); }
-  const IParam* GetParam(int idx) const { return mParams[static_cast<size_t>(idx)].get(); }
+  const IParam* GetParam(int idx) const override { return mParams[static_cast<size_t>(idx)].get(); }
   double GetSampleRate() const { return mSampleRate; }
   int GetBlockSize() const { return mBlockSize; }
   bool GetRenderingOffline() const { return mRenderingOffline.load(std::memory_order_relaxed); }
