@@ -80,10 +80,28 @@ public:
       GeneralRow(y, x, count, c8);
   }
 
+  // Samples of this same placement stored earlier (device pixels, rows
+  // [top, bottom), columns [left, right)); fully covered pixels inside are
+  // copied from it.
+  void UseSamples(const Pixmap* samples, int left, int top, int right, int bottom) {
+    samples_ = samples;
+    sl_ = left, st_ = top, sr_ = right, sb_ = bottom;
+  }
+
   void Span(int y, int x, int count, float coverage) override {
     const std::uint32_t byte = CoverageByte(coverage);
     if (byte == 0) return;
     const auto c8 = [byte](int) { return byte; };
+    if (samples_ && byte == 255 && opaque_ && y >= st_ && y < sb_) {
+      const int a = std::clamp(x, sl_, sr_), b = std::clamp(x + count, sl_, sr_);
+      if (b > a) {
+        if (a > x) AlignedRow(y, x, a - x, c8);
+        std::memcpy(target_.Row(y) + 4 * a, samples_->Row(y) + 4 * a,
+                    4 * static_cast<std::size_t>(b - a));
+        if (x + count > b) AlignedRow(y, b, x + count - b, c8);
+        return;
+      }
+    }
     if (axisAligned_)
       AlignedRow(y, x, count, c8);
     else
@@ -166,6 +184,8 @@ private:
   std::vector<std::int32_t>& columns_;
   std::vector<std::uint32_t>& blended_;
   bool axisAligned_ = false;
+  const Pixmap* samples_ = nullptr;
+  int sl_ = 0, st_ = 0, sr_ = 0, sb_ = 0;
 };
 
 ClipBox DeviceClip(const DrawCommand& cmd, const ClipBox& outer, float scale) {
@@ -310,8 +330,40 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
   const double sx = texels.width / static_cast<double>(cmd.box.W());
   const double sy = texels.height / static_cast<double>(cmd.box.H());
   const Transform userToImage{sx, 0, 0, sy, -cmd.box.l * sx, -cmd.box.t * sy};
-  ImageSink sink(target, texels, image.Opaque(), toDevice.Then(userToImage), imageColumns_,
-                 imageRow_);
+  const Transform map = toDevice.Then(userToImage);
+  ImageSink sink(target, texels, image.Opaque(), map, imageColumns_, imageRow_);
+
+  // An unrotated opaque image placed twice in a row in the same way (the
+  // editor's background, under every redrawn area) keeps its filtered
+  // samples at device resolution: the inside of later draws is a copy. The
+  // samples are the very texels the filter gives, so the pixels are equal.
+  if (map.IsAxisAligned() && image.Opaque()) {
+    ImageSamples& c = imageSamples_;
+    const bool same = c.image == cmd.image && c.level == level && c.map == map &&
+                      c.width == target.Width() && c.height == target.Height();
+    if (!same) {
+      c = ImageSamples{};
+      c.image = cmd.image;
+      c.level = level;
+      c.map = map;
+      c.width = target.Width();
+      c.height = target.Height();
+    } else if (!c.built) {
+      // The whole pixels inside the image's device rectangle.
+      const Point a = device.Apply({cmd.box.l, cmd.box.t}), b = device.Apply({cmd.box.r, cmd.box.b});
+      c.left = std::clamp(static_cast<int>(std::ceil(std::min(a.x, b.x))), 0, c.width);
+      c.right = std::clamp(static_cast<int>(std::floor(std::max(a.x, b.x))), c.left, c.width);
+      c.top = std::clamp(static_cast<int>(std::ceil(std::min(a.y, b.y))), 0, c.height);
+      c.bottom = std::clamp(static_cast<int>(std::floor(std::max(a.y, b.y))), c.top, c.height);
+      c.pixels.Resize(c.width, c.height);
+      ImageSink fill(c.pixels, texels, true, map, imageColumns_, imageRow_);
+      for (int y = c.top; y < c.bottom && c.right > c.left; ++y)
+        fill.Span(y, c.left, c.right - c.left, 1.f);
+      c.built = true;
+    }
+    if (c.built)
+      sink.UseSamples(&c.pixels, c.left, c.top, c.right, c.bottom);
+  }
   rasterizer_.Fill(path_, clip, sink);
 }
 
