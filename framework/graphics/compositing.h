@@ -18,14 +18,24 @@ inline std::uint32_t LoadPixel(const std::uint8_t* p) {
 
 inline void StorePixel(std::uint8_t* p, std::uint32_t w) { std::memcpy(p, &w, 4); }
 
-// src at coverage c8 (0..255) over the pixel at d, rounded per channel.
+// Div255 of the two 16-bit lanes (bits 0-15 and 16-31) of x, each at most
+// 65025; a lane never carries into the other.
+inline std::uint32_t Div255Lanes(std::uint32_t x) {
+  x += 0x00800080u;
+  return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// src at coverage c8 (0..255) over the pixel at d, rounded per channel:
+// each channel is Div255(s * c8) + Div255(d * (255 - alpha)), kept to 8
+// bits, two channels at a time.
 inline void BlendPixel(std::uint8_t* d, std::uint32_t src, std::uint32_t c8) {
-  const std::uint32_t sa = Div255((src >> 24) * c8);
-  const std::uint32_t keep = 255 - sa;
-  for (int ch = 0; ch < 4; ++ch) {
-    const std::uint32_t s = ch == 3 ? sa : Div255(((src >> (8 * ch)) & 255) * c8);
-    d[ch] = static_cast<std::uint8_t>(s + Div255(d[ch] * keep));
-  }
+  const std::uint32_t sRB = Div255Lanes((src & 0x00FF00FFu) * c8);
+  const std::uint32_t sAG = Div255Lanes(((src >> 8) & 0x00FF00FFu) * c8);
+  const std::uint32_t keep = 255 - (sAG >> 16);
+  const std::uint32_t dst = LoadPixel(d);
+  const std::uint32_t dRB = Div255Lanes((dst & 0x00FF00FFu) * keep);
+  const std::uint32_t dAG = Div255Lanes(((dst >> 8) & 0x00FF00FFu) * keep);
+  StorePixel(d, ((sRB + dRB) & 0x00FF00FFu) | (((sAG + dAG) & 0x00FF00FFu) << 8));
 }
 
 // Covers the pixel with src, taking the fast store when the result is src.

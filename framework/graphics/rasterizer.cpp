@@ -1,5 +1,7 @@
 #include "framework/graphics/rasterizer.h"
 
+#include <bit>
+
 namespace iplug::igraphics {
 
 bool Rasterizer::FillRectangle(const Path& path, const ClipBox& clip, CoverageSink& sink) {
@@ -21,14 +23,36 @@ bool Rasterizer::FillRectangle(const Path& path, const ClipBox& clip, CoverageSi
   const float first = box.ColumnFactor(x0), last = box.ColumnFactor(x1 - 1);
   for (int y = y0; y < y1; ++y) {
     const float f = box.RowFactor(y);
-    std::fill(coverage_.begin(), coverage_.begin() + w, f);
+    if (w <= 2) {
+      coverage_[0] = first * f;
+      coverage_[w - 1] = last * f;
+      if (w == 1) coverage_[0] = first * f;
+      sink.Row(y, x0, w, coverage_.data());
+      continue;
+    }
+    // The partly covered end columns, and the inside as one span.
     coverage_[0] = first * f;
-    coverage_[w - 1] = last * f;
-    if (w == 1) coverage_[0] = first * f;
-    sink.Row(y, x0, w, coverage_.data());
+    sink.Row(y, x0, 1, coverage_.data());
+    sink.Span(y, x0 + 1, w - 2, f);
+    coverage_[0] = last * f;
+    sink.Row(y, x1 - 1, 1, coverage_.data());
   }
   return true;
 }
+
+namespace {
+
+// The first block at or after `from` that an edge touched, or `end`.
+int NextTouchedBlock(const std::uint64_t* bits, int from, int end) {
+  for (int b = from; b < end;) {
+    const std::uint64_t word = bits[b >> 6] >> (b & 63);
+    if (word != 0) return std::min(b + std::countr_zero(word), end);
+    b = (b | 63) + 1;
+  }
+  return end;
+}
+
+} // namespace
 
 void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink) {
   const auto pts = path.Points();
@@ -93,18 +117,38 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
     for (int b = 0; b < blocksPerRow_; ++b) {
       const int bx0 = b * kBlock;
       if (bx0 >= width_) break;
-      const int bx1 = std::min(bx0 + kBlock, width_);
+      int bx1 = std::min(bx0 + kBlock, width_);
       if (!(bits[b >> 6] >> (b & 63) & 1)) {
-        // No edge here: the winding is whole, so either nothing or a constant.
+        // No edge in this block and up to the next touched one: the winding
+        // is whole there, so either nothing or a constant.
+        const int next = NextTouchedBlock(bits, b + 1, blocksPerRow_);
+        bx1 = std::min(next * kBlock, width_);
+        b = next - 1;
         if (std::fabs(sum) < 1e-4f) {
           sum = 0.f;
           flush();
           continue;
         }
         const float c = std::min(std::fabs(sum), 1.f);
-        std::fill(coverage_.begin() + bx0, coverage_.begin() + bx1, c);
-        if (runStart < 0) runStart = bx0;
-        runLast = bx1 - 1;
+        // The clip's partial end columns go with the varying cells.
+        int s0 = bx0, s1 = bx1;
+        if (s0 == 0) {
+          coverage_[0] = c;
+          if (runStart < 0) runStart = 0;
+          runLast = 0;
+          s0 = 1;
+        }
+        const bool lastColumn = s1 == width_ && s1 > s0;
+        if (lastColumn) --s1;
+        if (s1 > s0) {
+          flush();
+          sink.Span(y0 + y, x0 + s0, s1 - s0, rowFactor < 1.f ? c * rowFactor : c);
+        }
+        if (lastColumn) {
+          coverage_[width_ - 1] = c;
+          if (runStart < 0) runStart = width_ - 1;
+          runLast = width_ - 1;
+        }
         continue;
       }
       for (int x = bx0; x < bx1; ++x) {

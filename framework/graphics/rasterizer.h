@@ -31,6 +31,14 @@ private:
 class CoverageSink {
 public:
   virtual void Row(int y, int x, int count, const float* coverage) = 0;
+  // `count` pixels from x, all at the same coverage: the inside of a shape.
+  // Sinks that can fill such a run faster override this; it must give the
+  // same pixels as Row.
+  virtual void Span(int y, int x, int count, float coverage) {
+    float run[64];
+    std::fill(run, run + 64, coverage);
+    for (int i = 0; i < count; i += 64) Row(y, x + i, std::min(64, count - i), run);
+  }
 
 protected:
   ~CoverageSink() = default;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "framework/graphics/compositing.h"
 #include "framework/graphics/shapes.h"
@@ -12,7 +14,9 @@ namespace {
 
 class SolidSink final : public CoverageSink {
 public:
-  SolidSink(Pixmap& target, Color c) : target_(target), word_(PremultipliedWord(c)) {}
+  SolidSink(Pixmap& target, Color c) : target_(target), word_(PremultipliedWord(c)) {
+    std::fill(std::begin(words_), std::end(words_), word_);
+  }
 
   void Row(int y, int x, int count, const float* coverage) override {
     std::uint8_t* d = target_.Row(y) + 4 * x;
@@ -20,9 +24,26 @@ public:
       CoverPixel(d, word_, CoverageByte(coverage[i]));
   }
 
+  void Span(int y, int x, int count, float coverage) override {
+    const std::uint32_t c8 = CoverageByte(coverage);
+    if (c8 == 0) return;
+    std::uint8_t* d = target_.Row(y) + 4 * x;
+    if (c8 == 255 && (word_ >> 24) == 255) {
+      // Opaque inside: copies of the colour, a row of words at a time.
+      for (int i = 0; i < count; i += kWords) {
+        const int n = std::min(kWords, count - i);
+        std::memcpy(d + 4 * i, words_, 4 * static_cast<std::size_t>(n));
+      }
+      return;
+    }
+    for (int i = 0; i < count; ++i, d += 4) BlendPixel(d, word_, c8);
+  }
+
 private:
+  static constexpr int kWords = 64;
   Pixmap& target_;
   std::uint32_t word_;
+  std::uint32_t words_[kWords];
 };
 
 // Samples the image bilinearly at each covered pixel's centre, mapped back
@@ -52,10 +73,39 @@ public:
   }
 
   void Row(int y, int x, int count, const float* coverage) override {
+    const auto c8 = [coverage](int i) { return CoverageByte(coverage[i]); };
     if (axisAligned_)
-      AlignedRow(y, x, count, coverage);
+      AlignedRow(y, x, count, c8);
     else
-      GeneralRow(y, x, count, coverage);
+      GeneralRow(y, x, count, c8);
+  }
+
+  // Samples of this same placement stored earlier (device pixels, rows
+  // [top, bottom), columns [left, right)); fully covered pixels inside are
+  // copied from it.
+  void UseSamples(const Pixmap* samples, int left, int top, int right, int bottom) {
+    samples_ = samples;
+    sl_ = left, st_ = top, sr_ = right, sb_ = bottom;
+  }
+
+  void Span(int y, int x, int count, float coverage) override {
+    const std::uint32_t byte = CoverageByte(coverage);
+    if (byte == 0) return;
+    const auto c8 = [byte](int) { return byte; };
+    if (samples_ && byte == 255 && opaque_ && y >= st_ && y < sb_) {
+      const int a = std::clamp(x, sl_, sr_), b = std::clamp(x + count, sl_, sr_);
+      if (b > a) {
+        if (a > x) AlignedRow(y, x, a - x, c8);
+        std::memcpy(target_.Row(y) + 4 * a, samples_->Row(y) + 4 * a,
+                    4 * static_cast<std::size_t>(b - a));
+        if (x + count > b) AlignedRow(y, b, x + count - b, c8);
+        return;
+      }
+    }
+    if (axisAligned_)
+      AlignedRow(y, x, count, c8);
+    else
+      GeneralRow(y, x, count, c8);
   }
 
 private:
@@ -63,7 +113,8 @@ private:
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(i, 0, n - 1));
   }
 
-  void AlignedRow(int y, int x, int count, const float* coverage) {
+  // coverageAt(i): the coverage byte of pixel x + i.
+  template <typename Coverage> void AlignedRow(int y, int x, int count, Coverage coverageAt) {
     const int w = image_.width, h = image_.height;
     const double v = map_.d * (y + 0.5) + map_.f - 0.5;
     const double fv = std::floor(v);
@@ -87,9 +138,8 @@ private:
     const std::int32_t* col = columns_.data() + 2 * x;
     const bool opaque = opaque_;
     for (int i = 0; i < count; ++i, d += 4, col += 2) {
-      const std::uint32_t c8 = CoverageByte(coverage[i]);
-      if (c8 == 0)
-        continue;
+      const std::uint32_t c8 = coverageAt(i);
+      if (c8 == 0) continue;
       const std::int32_t u = col[0];
       std::uint32_t texel;
       if (u >= 0 && u + 1 < w)
@@ -104,7 +154,7 @@ private:
     }
   }
 
-  void GeneralRow(int y, int x, int count, const float* coverage) {
+  template <typename Coverage> void GeneralRow(int y, int x, int count, Coverage coverageAt) {
     constexpr double kOne = 65536.0;
     // Texel centres lie at i + 0.5.
     std::int64_t u = std::llround((map_.a * (x + 0.5) + map_.c * (y + 0.5) + map_.e - 0.5) * kOne);
@@ -113,9 +163,8 @@ private:
     const int w = image_.width, h = image_.height;
     std::uint8_t* d = target_.Row(y) + 4 * x;
     for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
-      const std::uint32_t c8 = CoverageByte(coverage[i]);
-      if (c8 == 0)
-        continue;
+      const std::uint32_t c8 = coverageAt(i);
+      if (c8 == 0) continue;
       const std::int64_t ix = u >> 16, iy = v >> 16;
       const auto fx = static_cast<std::uint32_t>((u >> 8) & 255);
       const auto fy = static_cast<std::uint32_t>((v >> 8) & 255);
@@ -135,6 +184,8 @@ private:
   std::vector<std::int32_t>& columns_;
   std::vector<std::uint32_t>& blended_;
   bool axisAligned_ = false;
+  const Pixmap* samples_ = nullptr;
+  int sl_ = 0, st_ = 0, sr_ = 0, sb_ = 0;
 };
 
 ClipBox DeviceClip(const DrawCommand& cmd, const ClipBox& outer, float scale) {
@@ -279,8 +330,40 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
   const double sx = texels.width / static_cast<double>(cmd.box.W());
   const double sy = texels.height / static_cast<double>(cmd.box.H());
   const Transform userToImage{sx, 0, 0, sy, -cmd.box.l * sx, -cmd.box.t * sy};
-  ImageSink sink(target, texels, image.Opaque(), toDevice.Then(userToImage), imageColumns_,
-                 imageRow_);
+  const Transform map = toDevice.Then(userToImage);
+  ImageSink sink(target, texels, image.Opaque(), map, imageColumns_, imageRow_);
+
+  // An unrotated opaque image placed twice in a row in the same way (the
+  // editor's background, under every redrawn area) keeps its filtered
+  // samples at device resolution: the inside of later draws is a copy. The
+  // samples are the very texels the filter gives, so the pixels are equal.
+  if (map.IsAxisAligned() && image.Opaque()) {
+    ImageSamples& c = imageSamples_;
+    const bool same = c.image == cmd.image && c.level == level && c.map == map &&
+                      c.width == target.Width() && c.height == target.Height();
+    if (!same) {
+      c = ImageSamples{};
+      c.image = cmd.image;
+      c.level = level;
+      c.map = map;
+      c.width = target.Width();
+      c.height = target.Height();
+    } else if (!c.built) {
+      // The whole pixels inside the image's device rectangle.
+      const Point a = device.Apply({cmd.box.l, cmd.box.t}), b = device.Apply({cmd.box.r, cmd.box.b});
+      c.left = std::clamp(static_cast<int>(std::ceil(std::min(a.x, b.x))), 0, c.width);
+      c.right = std::clamp(static_cast<int>(std::floor(std::max(a.x, b.x))), c.left, c.width);
+      c.top = std::clamp(static_cast<int>(std::ceil(std::min(a.y, b.y))), 0, c.height);
+      c.bottom = std::clamp(static_cast<int>(std::floor(std::max(a.y, b.y))), c.top, c.height);
+      c.pixels.Resize(c.width, c.height);
+      ImageSink fill(c.pixels, texels, true, map, imageColumns_, imageRow_);
+      for (int y = c.top; y < c.bottom && c.right > c.left; ++y)
+        fill.Span(y, c.left, c.right - c.left, 1.f);
+      c.built = true;
+    }
+    if (c.built)
+      sink.UseSamples(&c.pixels, c.left, c.top, c.right, c.bottom);
+  }
   rasterizer_.Fill(path_, clip, sink);
 }
 

@@ -50,6 +50,17 @@ private:
   std::vector<PlacedGlyph> glyphs_;
   std::vector<std::int32_t> imageColumns_;
   std::vector<std::uint32_t> imageRow_;
+  // Filtered samples of the last unrotated opaque image, for its placement.
+  struct ImageSamples {
+    ImageHandle image;
+    int level = -1;
+    Transform map;
+    int width = 0, height = 0;
+    bool built = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    Pixmap pixels;
+  };
+  ImageSamples imageSamples_;
 };
 
 } // namespace iplug::igraphics

@@ -1,0 +1,266 @@
+#include "ui/analysis_display.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "ui/kest_font.h"
+#include "ui/palette.h"
+
+namespace kest_ui {
+
+using iplug::igraphics::IColor;
+using iplug::igraphics::IGraphics;
+using iplug::igraphics::IRECT;
+using iplug::igraphics::IText;
+
+namespace {
+
+constexpr int kLevels = 0, kReduction = 1, kSpectrum = 2;
+
+// The plot area; its bottom depends on the view.
+constexpr double kPlotLeft = 89.0, kPlotRight = 889.0, kPlotTop = 131.0;
+constexpr double kSpectrumBottom = 238.0, kHistoryBottom = 302.0;
+
+// The change plot: zero at its middle, +-N at its edges.
+constexpr double kChangeZero = 274.0, kChangeHalfHeight = 26.0;
+// Bands where both stages are this quiet or quieter carry no usable change.
+constexpr double kChangeFloorDb = -78.0;
+
+constexpr IColor kStageColours[3] = {ink, amber, sage};
+
+IColor StageColour(int stage) {
+  return kStageColours[std::clamp(stage, 0, 2)];
+}
+
+void Text(IGraphics& g, float size, IColor colour, const char* str, IRECT box) {
+  g.DrawText(IText(size, colour, kFontKey), str, box);
+}
+
+// Value to height: Reduction maps 0..D downward, the other views map T..B.
+struct VerticalScale {
+  double top, bottom, t0, t1;
+
+  float Y(double v) const {
+    return static_cast<float>(top + (bottom - top) * (v - t0) / (t1 - t0));
+  }
+};
+
+VerticalScale ScaleFor(const DisplayInputs& in, double bottom) {
+  if (in.view == kReduction)
+    return {kPlotTop, bottom, 0.0, in.depth};
+  return {kPlotTop, bottom, in.rangeTop, in.rangeBottom};
+}
+
+// 20 Hz at the left edge, 20 kHz at the right: three decades over 800 units.
+float FrequencyX(double hz) {
+  return static_cast<float>(kPlotLeft + 800.0 * std::log10(hz / 20.0) / 3.0);
+}
+
+void GridLine(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale, double v) {
+  if (v == 0.0)
+    v = 0.0; // never print "-0"
+  const float y = scale.Y(v);
+  char text[16];
+  std::snprintf(text, sizeof text, "%g", v);
+  Text(g, 17, ink, text, {33, y - 10, 86, y + 10});
+  const IColor colour = in.view == kLevels && v == 0.0 ? sage : rule;
+  g.DrawLine(colour, static_cast<float>(kPlotLeft), y, static_cast<float>(kPlotRight), y, 1);
+}
+
+void DrawGrid(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale) {
+  if (in.view == kReduction) {
+    for (int i = 0; i <= 4; ++i)
+      GridLine(g, in, scale, i * in.depth * 0.25);
+    return;
+  }
+  // A step that cannot advance would never end the loop.
+  if (!(in.rangeStep > 0.0))
+    return;
+  for (int i = 0;; ++i) {
+    const double v = in.rangeBottom + i * in.rangeStep;
+    if (!(v <= in.rangeTop))
+      break;
+    GridLine(g, in, scale, v);
+  }
+}
+
+void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale,
+                  float readouts[2]) {
+  static constexpr int kFrequencies[] = {20, 100, 1000, 10000, 20000};
+  for (int f : kFrequencies) {
+    const float x = FrequencyX(f);
+    g.DrawLine(rule, x, 131, x, 304, 1);
+    char label[12];
+    if (f < 1000)
+      std::snprintf(label, sizeof label, "%d", f);
+    else
+      std::snprintf(label, sizeof label, "%dk", f / 1000);
+    Text(g, 17, ink, label, {x - 24, 305, x + 24, 329});
+  }
+
+  const kest::SpectrumAnalyser& chosen = in.showingPeak ? in.atPeak : in.live;
+  const IColor second = StageColour(in.pair + 1);
+
+  g.PathClipRegion({89, 130, 889, 239});
+  for (int c = 0; c < 2; ++c) {
+    g.PathClear();
+    bool first = true;
+    for (const kest::SpectrumBand& band : in.live.bands) {
+      const float x = FrequencyX(band.centre_frequency);
+      const float y = scale.Y(c == 0 ? band.level_first : band.level_second);
+      if (first)
+        g.PathMoveTo(x, y);
+      else
+        g.PathLineTo(x, y);
+      first = false;
+    }
+    if (!first)
+      g.PathStroke(c == 0 ? ink : second, c == 0 ? 1.3f : 2.0f);
+  }
+  g.PathClipRegion();
+
+  char changeText[24];
+  std::snprintf(changeText, sizeof changeText, "+/-%d", static_cast<int>(in.change));
+  Text(g, 16, ink, changeText, {30, 246, 89, 270});
+  Text(g, 16, ink, "dB", {30, 270, 89, 292});
+  g.DrawLine(rule, 89, static_cast<float>(kChangeZero), 889, static_cast<float>(kChangeZero), 1);
+
+  g.PathClear();
+  g.PathClipRegion({89, 248, 889, 300});
+  bool drawn = false, startSubpath = true;
+  for (const kest::SpectrumBand& band : chosen.bands) {
+    if (std::max(band.level_first, band.level_second) <= kChangeFloorDb) {
+      startSubpath = true;
+      continue;
+    }
+    const float x = FrequencyX(band.centre_frequency);
+    const float y = static_cast<float>(
+        kChangeZero - kChangeHalfHeight * (band.level_second - band.level_first) / in.change);
+    if (startSubpath)
+      g.PathMoveTo(x, y);
+    else
+      g.PathLineTo(x, y);
+    startSubpath = false;
+    drawn = true;
+  }
+  if (drawn)
+    g.PathStroke(second, 1.8f);
+  g.PathClipRegion();
+
+  Text(g, 18, ink, in.pair == 0 ? "Input  /  Post-clip" : "Post-clip  /  Output",
+       {64, 331, 280, 359});
+  Text(g, 18, second, in.showingPeak ? "Change at peak" : "Live change", {282, 331, 450, 359});
+
+  readouts[0] = chosen.window_clip_depth;
+  readouts[1] = chosen.window_limiter_reduction;
+}
+
+void DrawHistory(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale,
+                 float readouts[2]) {
+  const kest::AnalysisState& s = in.state;
+  constexpr int kLength = kest::AnalysisState::kHistoryLength;
+  const bool levels = in.view == kLevels;
+
+  g.PathClipRegion({89, 130, 889, 303});
+  const int curves = levels ? 3 : 2;
+  for (int k = 0; k < curves; ++k) {
+    g.PathClear();
+    for (int j = 0; j < s.history_fill; ++j) {
+      const kest::HistoryEntry& e =
+          s.history[(s.history_write_index - s.history_fill + kLength + j) % kLength];
+      const double age = static_cast<double>(s.next_position - e.end_position);
+      const float x = static_cast<float>(kPlotRight - (age / s.sample_rate / 6.0) * 800.0);
+      double v;
+      if (levels) {
+        const float peak = k == 0 ? e.input_peak : k == 1 ? e.post_clip_peak : e.output_peak;
+        v = 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
+      } else {
+        v = k == 0 ? e.clip_depth : e.limiter_reduction;
+      }
+      if (j == 0)
+        g.PathMoveTo(x, scale.Y(v));
+      else
+        g.PathLineTo(x, scale.Y(v));
+    }
+    if (s.history_fill > 1) {
+      static constexpr float kLevelWidths[3] = {3.8f, 2.6f, 1.4f};
+      if (levels)
+        g.PathStroke(StageColour(k), kLevelWidths[k]);
+      else
+        g.PathStroke(StageColour(k + 1), 1.7f);
+    }
+  }
+  g.PathClipRegion();
+
+  if (levels) {
+    static constexpr const char* kNames[3] = {"Input", "Post-clip", "Output"};
+    for (int k = 0; k < 3; ++k) {
+      const float x0 = 89.f + 107.f * k;
+      g.DrawLine(StageColour(k), x0, 345, x0 + 18, 345, 3);
+      Text(g, 18, StageColour(k), kNames[k], {x0 + 20, 330, x0 + 87, 359});
+    }
+  } else {
+    readouts[0] = s.RecentReduction(0);
+    readouts[1] = s.RecentReduction(1);
+    Text(g, 18, ink, "Clip depth  /  Limit GR", {62, 330, 368, 359});
+  }
+  Text(g, 17, ink, "-6 s", {69, 303, 111, 329});
+  Text(g, 17, ink, "Now", {851, 303, 895, 329});
+}
+
+void DrawReadouts(IGraphics& g, const DisplayInputs& in, const float readouts[2]) {
+  char value[32];
+  if (in.view == kLevels) {
+    static constexpr const char* kHeadings[3] = {"INPUT PEAK", "POST-CLIP PEAK", "OUTPUT PEAK"};
+    const std::array<float, 3> peaks = in.state.RecentPeaks();
+    for (int k = 0; k < 3; ++k) {
+      const float y0 = 119.f + 65.f * k;
+      if (peaks[k] > 0.f)
+        std::snprintf(value, sizeof value, "%.1f dBFS",
+                      20.0 * std::log10(std::max(static_cast<double>(peaks[k]), 1e-12)));
+      else
+        std::snprintf(value, sizeof value, "-inf dBFS");
+      Text(g, 17, StageColour(k), kHeadings[k], {912, y0, 1078, y0 + 21});
+      Text(g, 26, StageColour(k), value, {908, y0 + 19, 1082, y0 + 54});
+    }
+    return;
+  }
+  static constexpr const char* kHeadings[2] = {"CLIP DEPTH", "LIMIT GR"};
+  for (int k = 0; k < 2; ++k) {
+    const float y0 = 142.f + 85.f * k;
+    std::snprintf(value, sizeof value, "%.1f dB", static_cast<double>(readouts[k]));
+    Text(g, 18, StageColour(k + 1), kHeadings[k], {917, y0, 1070, y0 + 22});
+    Text(g, 34, StageColour(k + 1), value, {913, y0 + 21, 1074, y0 + 62});
+  }
+}
+
+} // namespace
+
+void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
+  const IRECT bounds{28, 70, 1092, 372};
+  g.FillRoundRect(panel, bounds, 9);
+  g.DrawRoundRect(rule, bounds, 9, 1);
+
+  static constexpr const char* kTitles[3] = {"SIGNAL LEVELS", "GAIN REDUCTION", "STAGE SPECTRUM"};
+  Text(g, 22, ink, kTitles[std::clamp(in.view, 0, 2)], {45, 77, 250, 109});
+  Text(g, 17, ink, in.view == kReduction ? "dB" : "dBFS", {30, 104, 89, 125});
+
+  const bool spectrum = in.view == kSpectrum;
+  const VerticalScale scale = ScaleFor(in, spectrum ? kSpectrumBottom : kHistoryBottom);
+  DrawGrid(g, in, scale);
+
+  float readouts[2] = {0.f, 0.f};
+  if (spectrum)
+    DrawSpectrum(g, in, scale, readouts);
+  else
+    DrawHistory(g, in, scale, readouts);
+
+  DrawReadouts(g, in, readouts);
+
+  const char* status = in.hold ? "Held" : spectrum ? "Live spectrum" : "6 s history";
+  Text(g, 18, ink, status, {915, 326, 1073, 358});
+}
+
+} // namespace kest_ui
