@@ -4,8 +4,9 @@
 #include "plugin/graphics_editor_controls.h"
 #include "plugin/kest_config.h"
 #include "plugin/parameters.h"
+#include "ui/analysis_display.h"
 #include "ui/editor_layout.h"
-#include "ui/palette.h"
+#include "ui/loudness_readout.h"
 
 namespace kest {
 
@@ -42,13 +43,13 @@ kest_ui::EditorBindings Kest::MakeEditorBindings() {
   b.changeScale = a.ScaleField(3);
   b.onScaleChange = [&a] { a.ScaleChanged(); };
   b.view = a.View().view;
-  b.drawDisplay = [](IGraphics& g) {
-    const IRECT r{28.f, 70.f, 1092.f, 372.f};
-    g.FillRoundRect(kest_ui::panel, r, 9.f);
-    g.DrawRoundRect(kest_ui::rule, r, 9.f, 1.f);
+  b.drawDisplay = [&a](IGraphics& g) {
+    kest_ui::DrawAnalysisDisplay(g, kest_ui::DisplayInputsOf(a));
   };
-  b.drawReadout = [](IGraphics& g) {
-    g.FillRoundRect(kest_ui::panel, IRECT{732.f, 13.f, 1010.f, 61.f}, 5.f);
+  b.drawReadout = [this, &a](IGraphics& g) {
+    uint64_t shown = a.LastShownLoudnessWord();
+    kest_ui::DrawLoudnessReadout(g, *mProcessor, shown);
+    a.SetLastShownLoudnessWord(shown);
   };
   return b;
 }

@@ -263,4 +263,22 @@ void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
   Text(g, 18, ink, status, {915, 326, 1073, 358});
 }
 
+DisplayInputs DisplayInputsOf(const kest::AnalysisController& analysis) {
+  const kest::AnalysisViewState& v = analysis.View();
+  const kest::LevelRange& range =
+      kest::LevelRangeAt(v.view == kest::kLevelsView ? v.levels_scale : v.spectrum_scale);
+  return DisplayInputs{.view = v.view,
+                       .pair = v.pair,
+                       .hold = v.hold,
+                       .showingPeak = v.showing_peak,
+                       .rangeBottom = range.bottom,
+                       .rangeTop = range.top,
+                       .rangeStep = range.grid_step,
+                       .depth = kest::DepthAt(v.depth_scale),
+                       .change = kest::DepthAt(v.change_scale),
+                       .state = analysis.Shown(),
+                       .live = analysis.LiveAnalyser(),
+                       .atPeak = analysis.PeakAnalyser()};
+}
+
 } // namespace kest_ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/analysis_controller.h"
 #include "analysis/analysis_state.h"
 #include "analysis/spectrum_analyser.h"
 #include "framework/editor/igraphics.h"
@@ -28,5 +29,9 @@ struct DisplayInputs {
 // into fixed buffers and allocates nothing beyond what the graphics context
 // does to record. Main thread.
 void DrawAnalysisDisplay(iplug::igraphics::IGraphics& g, const DisplayInputs& in);
+
+// What the display shows of an analysis: the shown state, both analysers and
+// the current view's scales.
+DisplayInputs DisplayInputsOf(const kest::AnalysisController& analysis);
 
 } // namespace kest_ui

@@ -76,11 +76,11 @@ TEST(LoudnessReadoutTest, PanelAndTextGeometry) {
   const DisplayList& list =
       recorder.Record([&](IGraphics& g) { DrawLoudnessReadout(g, words, lastShown); });
   ASSERT_EQ(list.Size(), 4u);
-  const DrawCommand& panel = list.Commands()[0];
-  EXPECT_EQ(panel.op, DrawOp::FillRoundRect);
-  EXPECT_EQ(panel.box, (IRECT{732, 13, 1010, 61}));
-  EXPECT_EQ(panel.radius, 5);
-  EXPECT_EQ(panel.color, panel);
+  const DrawCommand& panelCmd = list.Commands()[0];
+  EXPECT_EQ(panelCmd.op, DrawOp::FillRoundRect);
+  EXPECT_EQ(panelCmd.box, (IRECT{732, 13, 1010, 61}));
+  EXPECT_EQ(panelCmd.radius, 5);
+  EXPECT_EQ(panelCmd.color, panel);
   const struct {
     IRECT box;
     float size;
