@@ -1,7 +1,7 @@
 // The analysis display in each view, drawn from a synthetic programme that
 // clips and limits, rendered headless and compared with stored images. The
 // rendered images are written to the temporary folder for a look; with
-// KEST_UPDATE_GOLDENS=1 they replace the stored ones.
+// KEST_UPDATE_GOLDEN=1 they replace the stored ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ protected:
     const std::filesystem::path actual = std::filesystem::temp_directory_path() / file;
     ASSERT_TRUE(iplug::igraphics::WritePngFile(out, actual.string()));
     const std::filesystem::path golden = kGoldenDir / file;
-    if (const char* update = std::getenv("KEST_UPDATE_GOLDENS"); update && *update == '1') {
+    if (const char* update = std::getenv("KEST_UPDATE_GOLDEN"); update && *update == '1') {
       std::filesystem::create_directories(kGoldenDir);
       std::filesystem::copy_file(actual, golden, std::filesystem::copy_options::overwrite_existing);
     }
