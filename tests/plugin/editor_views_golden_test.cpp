@@ -1,0 +1,142 @@
+// The whole editor after a fixed programme went through the module with the
+// editor open, in each view the buttons choose, against stored images; and
+// host automation greying a section's controls within one tick. With
+// KEST_UPDATE_GOLDEN=1 the stored images are rewritten from this build.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "framework/graphics/png_codec.h"
+#include "plugin/support/kest_editor_fixture.h"
+
+namespace kest::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace iplug::igraphics;
+
+const fs::path kGoldenDir = fs::path(__FILE__).parent_path().parent_path() / "ui" / "golden";
+constexpr uint32_t kBlock = 240;
+constexpr uint32_t kTickFrames = 960; // the framework's 20 ms at 48 kHz
+
+class EditorViews : public KestEditorFixture {
+protected:
+  void SetUp() override {
+    KestEditorFixture::SetUp();
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, kBlock));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+  }
+
+  // A deterministic programme: a low tone under a bright one, with a loud
+  // burst every quarter second that the clipper and the limiter both take.
+  static double Programme(uint64_t n, int channel) {
+    const double t = static_cast<double>(n) / 48000.0;
+    const double burst = std::fmod(t, 0.25) < 0.03 ? 1.6 : 0.0;
+    const double phase = channel ? 0.3 : 0.0;
+    return 0.35 * std::sin(2 * M_PI * 110.0 * t + phase) +
+           0.2 * std::sin(2 * M_PI * 2500.0 * t) * (0.5 + 0.5 * std::sin(2 * M_PI * 3.0 * t)) +
+           burst * std::sin(2 * M_PI * 220.0 * t);
+  }
+
+  // Plays `frames` through process with the timer ticking every 20 ms, as a
+  // host would; `events` go with the first block.
+  void Play(uint64_t frames, const InputEvents* events = nullptr) {
+    while (frames > 0) {
+      const auto n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, frames));
+      for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t c = 0; c < 2; ++c)
+          buffers.SetInput(c, i, Programme(position + i, static_cast<int>(c)));
+      ASSERT_NE(buffers.Process(plugin, n, events ? events->List() : nullptr), CLAP_PROCESS_ERROR);
+      events = nullptr;
+      position += n;
+      frames -= n;
+      sinceTick += n;
+      if (sinceTick >= kTickFrames) {
+        sinceTick = 0;
+        kest->OnTimer();
+      }
+    }
+  }
+
+  void ExpectGolden(const std::string& name) {
+    DrawFrame();
+    const Pixmap& out = ui->Backbuffer();
+    const fs::path golden = kGoldenDir / (name + ".png");
+    const fs::path actual = fs::temp_directory_path() / ("kest_" + name + ".png");
+    ASSERT_TRUE(WritePngFile(out, actual.string()));
+    if (const char* update = std::getenv("KEST_UPDATE_GOLDEN"); update && *update == '1')
+      fs::copy_file(actual, golden, fs::copy_options::overwrite_existing);
+    std::ifstream in(golden, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const ImageHandle stored = DecodePng(bytes);
+    ASSERT_TRUE(stored) << "missing " << golden << "; rendered " << actual;
+    ASSERT_EQ(stored->Width(), out.Width());
+    ASSERT_EQ(stored->Height(), out.Height());
+    int worst = 0, off = 0;
+    for (int y = 0; y < out.Height(); ++y)
+      for (int x = 0; x < out.Width(); ++x)
+        for (int ch = 0; ch < 4; ++ch) {
+          const int d = std::abs(static_cast<int>((stored->Row(y)[x] >> (8 * ch)) & 255) -
+                                 out.Pixel(x, y)[ch]);
+          worst = std::max(worst, d);
+          off += d > 2;
+        }
+    EXPECT_LE(worst, 8) << "compare " << actual << " with " << golden;
+    EXPECT_LE(off, out.Width() * out.Height() / 2000) << "compare " << actual << " with " << golden;
+  }
+
+  AudioBuffers buffers{2, 2, kBlock, true};
+  uint64_t position = 0;
+  uint32_t sinceTick = 0;
+};
+
+// Button centres on the canvas.
+constexpr Point kLevels{815, 93}, kReduction{915, 93}, kHold{713, 93}, kLimiter{751, 345},
+    kAtPeak{848, 345};
+
+TEST_F(EditorViews, EachViewAfterAFixedProgramme) {
+  Play(48000 * 3);
+  ExpectGolden("editor_view_spectrum_live");
+  Click(kAtPeak.x, kAtPeak.y);
+  Click(kLimiter.x, kLimiter.y);
+  Play(48000 / 2);
+  EXPECT_TRUE(kest->Analysis().View().showing_peak);
+  ExpectGolden("editor_view_spectrum_at_peak");
+  Click(kLevels.x, kLevels.y);
+  Play(48000 / 2);
+  ExpectGolden("editor_view_levels");
+  Click(kReduction.x, kReduction.y);
+  Play(48000 / 2);
+  ExpectGolden("editor_view_reduction");
+  // Held: later audio changes nothing on screen.
+  Click(kHold.x, kHold.y);
+  Play(48000 / 2);
+  ExpectGolden("editor_view_held");
+}
+
+TEST_F(EditorViews, HostSwitchingASectionOffGreysItsControlsWithinATick) {
+  Play(kTickFrames);
+  InputEvents off;
+  off.AddParamValue(kClipperEnabled, 0.0);
+  off.AddParamValue(kLimiterEnabled, 0.0);
+  Play(kTickFrames, &off);
+  for (int tag : {200, 201, 202, 203, 204, 205, 206, 209})
+    EXPECT_TRUE(ui->GetControlWithTag(tag)->IsDisabled()) << tag;
+  // A greyed dial ignores a new drag; the section's own switch stays usable.
+  const double knee = Value(kKnee);
+  Press(318, 520);
+  MoveTo(318, 420);
+  Release(318, 420);
+  EXPECT_EQ(Value(kKnee), knee);
+  Click(491, 413); // clipper "Active"
+  EXPECT_EQ(Value(kClipperEnabled), 1.0);
+  Play(kTickFrames);
+  for (int tag : {200, 201, 202, 203})
+    EXPECT_FALSE(ui->GetControlWithTag(tag)->IsDisabled()) << tag;
+}
+
+} // namespace
+} // namespace kest::test
