@@ -1,0 +1,159 @@
+// What an open editor costs the host's main thread: per 20 ms tick, the
+// framework's timer (host values to the controls, then the periodic update
+// with its drain, view update and spectra) and the frames that follow it (the
+// redraw of what was marked into the backbuffer). The audio is processed
+// through the plug-in's process call with the timing paused: that is the
+// audio thread's share. Reported as CPU time per tick and as a share of one
+// core (the tick is 20 ms). "Quiet" ticks have no audio: nothing changes.
+#include <benchmark/benchmark.h>
+
+#include <clap/clap.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "framework/editor/headless_window.h"
+#include "plugin/kest.h"
+
+namespace {
+
+constexpr uint32_t kBlock = 240;
+constexpr uint32_t kTickFrames = 960; // 20 ms at 48 kHz
+
+const void* NoExtension(const clap_host*, const char*) {
+  return nullptr;
+}
+void Nothing(const clap_host*) {}
+
+const clap_host kHost = {CLAP_VERSION, nullptr,     "bench", "",      "",
+                         "1",          NoExtension, Nothing, Nothing, Nothing};
+
+uint32_t NoEvents(const clap_input_events*) {
+  return 0;
+}
+const clap_event_header* NoEvent(const clap_input_events*, uint32_t) {
+  return nullptr;
+}
+bool Drop(const clap_output_events*, const clap_event_header*) {
+  return true;
+}
+const clap_input_events kIn = {nullptr, NoEvents, NoEvent};
+const clap_output_events kOut = {nullptr, Drop};
+
+// One Kest instance processing a programme that clips and limits, with its
+// editor open headless at a scale, in a chosen view.
+class EditorRig {
+public:
+  EditorRig(float scale, int view) {
+    mKest = std::make_unique<kest::Kest>(nullptr, &kHost);
+    mPlugin = mKest->GetClapPlugin();
+    mPlugin->init(mPlugin);
+    mPlugin->activate(mPlugin, 48000.0, 1, kBlock);
+    mPlugin->start_processing(mPlugin);
+    for (auto& channel : mIn)
+      channel.resize(kBlock);
+    for (auto& channel : mOut)
+      channel.resize(kBlock);
+    mWindow = std::make_unique<iplug::igraphics::HeadlessWindow>(*mKest);
+    mWindow->Open(1.f);
+    mWindow->UI()->SetDrawScale(scale);
+    mKest->Analysis().SelectView(view);
+    // A full sample ring and history first, as after a while of playing.
+    for (int i = 0; i < 50; ++i)
+      Tick(true);
+  }
+  ~EditorRig() {
+    mWindow.reset();
+    mPlugin->stop_processing(mPlugin);
+    mPlugin->deactivate(mPlugin);
+    mPlugin->destroy(mPlugin);
+    mKest.release(); // destroy deleted it
+  }
+
+  void Audio() {
+    for (uint32_t done = 0; done < kTickFrames; done += kBlock) {
+      for (uint32_t i = 0; i < kBlock; ++i, ++mPosition) {
+        const double t = static_cast<double>(mPosition) / 48000.0;
+        const double burst = std::fmod(t, 0.25) < 0.03 ? 1.6 : 0.0;
+        const double x = 0.35 * std::sin(2 * M_PI * 110.0 * t) +
+                         0.2 * std::sin(2 * M_PI * 2500.0 * t) +
+                         burst * std::sin(2 * M_PI * 220.0 * t);
+        mIn[0][i] = x;
+        mIn[1][i] = 0.9 * x;
+      }
+      double* in[2] = {mIn[0].data(), mIn[1].data()};
+      double* out[2] = {mOut[0].data(), mOut[1].data()};
+      clap_audio_buffer inBuffer = {nullptr, in, 2, 0, 0};
+      clap_audio_buffer outBuffer = {nullptr, out, 2, 0, 0};
+      clap_process process = {};
+      process.steady_time = -1;
+      process.frames_count = kBlock;
+      process.audio_inputs = &inBuffer;
+      process.audio_outputs = &outBuffer;
+      process.audio_inputs_count = 1;
+      process.audio_outputs_count = 1;
+      process.in_events = &kIn;
+      process.out_events = &kOut;
+      mPlugin->process(mPlugin, &process);
+    }
+  }
+
+  // The main thread's share of one tick: the timer, then the frames a window
+  // runs until the next tick (the marks are all redrawn by the first).
+  void MainThread() {
+    mKest->OnTimer();
+    mWindow->Frame();
+  }
+
+  void Tick(bool audio) {
+    if (audio)
+      Audio();
+    MainThread();
+  }
+
+private:
+  std::unique_ptr<kest::Kest> mKest;
+  const clap_plugin* mPlugin = nullptr;
+  std::unique_ptr<iplug::igraphics::HeadlessWindow> mWindow;
+  std::vector<double> mIn[2], mOut[2];
+  uint64_t mPosition = 0;
+};
+
+void Report(benchmark::State& state) {
+  state.counters["core_share_%"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 0.020 / 100.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// range(0): scale in percent; range(1): view (0 Levels, 1 Reduction, 2 Spectrum).
+void BM_EditorTickWithAudio(benchmark::State& state) {
+  EditorRig rig(static_cast<float>(state.range(0)) / 100.f, static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    rig.Audio();
+    state.ResumeTiming();
+    rig.MainThread();
+  }
+  Report(state);
+}
+BENCHMARK(BM_EditorTickWithAudio)
+    ->ArgsProduct({{100, 150}, {0, 1, 2}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_EditorTickQuiet(benchmark::State& state) {
+  EditorRig rig(static_cast<float>(state.range(0)) / 100.f, 2);
+  for (auto _ : state)
+    rig.MainThread();
+  Report(state);
+}
+BENCHMARK(BM_EditorTickQuiet)
+    ->Arg(100)
+    ->Arg(150)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
