@@ -4,13 +4,10 @@
 // KEST_UPDATE_GOLDEN=1 the stored images are rewritten from this build.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "framework/graphics/png_codec.h"
 #include "plugin/support/kest_editor_fixture.h"
+#include "support/golden_image.h"
 
 namespace kest::test {
 namespace {
@@ -63,29 +60,7 @@ protected:
 
   void ExpectGolden(const std::string& name) {
     DrawFrame();
-    const Pixmap& out = ui->Backbuffer();
-    const fs::path golden = kGoldenDir / (name + ".png");
-    const fs::path actual = fs::temp_directory_path() / ("kest_" + name + ".png");
-    ASSERT_TRUE(WritePngFile(out, actual.string()));
-    if (const char* update = std::getenv("KEST_UPDATE_GOLDEN"); update && *update == '1')
-      fs::copy_file(actual, golden, fs::copy_options::overwrite_existing);
-    std::ifstream in(golden, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    const ImageHandle stored = DecodePng(bytes);
-    ASSERT_TRUE(stored) << "missing " << golden << "; rendered " << actual;
-    ASSERT_EQ(stored->Width(), out.Width());
-    ASSERT_EQ(stored->Height(), out.Height());
-    int worst = 0, off = 0;
-    for (int y = 0; y < out.Height(); ++y)
-      for (int x = 0; x < out.Width(); ++x)
-        for (int ch = 0; ch < 4; ++ch) {
-          const int d = std::abs(static_cast<int>((stored->Row(y)[x] >> (8 * ch)) & 255) -
-                                 out.Pixel(x, y)[ch]);
-          worst = std::max(worst, d);
-          off += d > 2;
-        }
-    EXPECT_LE(worst, 8) << "compare " << actual << " with " << golden;
-    EXPECT_LE(off, out.Width() * out.Height() / 2000) << "compare " << actual << " with " << golden;
+    ExpectMatchesGolden(ui->Backbuffer(), kGoldenDir / (name + ".png"));
   }
 
   AudioBuffers buffers{2, 2, kBlock, true};
