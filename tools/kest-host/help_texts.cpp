@@ -107,7 +107,7 @@ Options:
   --view V           the analysis view: levels, reduction or spectrum
   --pair P           the stage pair shown: clipper or limiter
   --at-peak          press "At peak"
-  --hold             press "Hold"
+  --hold             press "Hold" at the stop time, freezing the display there
   --scale S          the editor at S times its size (above 0, up to 4; the
                      plug-in may round it to a size it can draw)
   --at SECONDS       stop playing at this time (default: the end of IN)

@@ -160,9 +160,7 @@ int RunSnapshot(const CommandLine& line) {
 
     // The view and its options, chosen as a user would: on the editor's
     // buttons. The view last, since choosing a stage pair may bring its own
-    // view forward.
-    if (request.hold)
-      editor.Click(kHoldButton.x, kHoldButton.y);
+    // view forward; Hold at the stop time, since it freezes what is shown.
     if (request.pair) {
       const Point button = *request.pair == StagePair::Clipper ? kClipperButton : kLimiterButton;
       editor.Click(button.x, button.y);
@@ -188,6 +186,8 @@ int RunSnapshot(const CommandLine& line) {
         editor.Serve(0);
       }
     }
+    if (request.hold)
+      editor.Click(kHoldButton.x, kHoldButton.y);
     image = editor.Capture();
     // The editor closes before the plug-in deactivates, as in a host.
   }
