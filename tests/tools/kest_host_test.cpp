@@ -23,6 +23,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <stb_image.h>
 
 #include "support/clap_test_host.h"
 
@@ -778,6 +779,108 @@ TEST_F(KestHostTest, InfoShowsThePluginAsItPresentsItself) {
             std::count(json.out.begin(), json.out.end(), '}'));
 }
 
+// The editor hosted through the ABI in kest-host's own window: needs an X
+// display (the test command runs everything under xvfb-run).
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+Png ReadPng(const std::string& path) {
+  Png png;
+  const std::string bytes = ReadBytes(path);
+  int channels = 0;
+  unsigned char* pixels =
+      stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<int>(bytes.size()), &png.width, &png.height, &channels, 3);
+  if (pixels) {
+    png.rgb.assign(pixels, pixels + static_cast<size_t>(png.width) * png.height * 3);
+    stbi_image_free(pixels);
+  }
+  return png;
+}
+
+class KestHostSnapshotTest : public KestHostTest {
+protected:
+  void SetUp() override {
+    KestHostTest::SetUp();
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+      GTEST_SKIP() << "no X display (the test command runs the tests under xvfb-run)";
+    input = Path("in.wav");
+    WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, TestSignal(2, 48000, 1.5));
+  }
+  std::string input;
+};
+
+TEST_F(KestHostSnapshotTest, EachViewShowsTheEditorAndTheViewsDiffer) {
+  std::vector<Png> shots;
+  for (const char* view : {"levels", "reduction", "spectrum"}) {
+    const std::string out = Path(std::string(view) + ".png");
+    const RunResult run = Run({"snapshot", input, out, "--view", view});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    shots.push_back(ReadPng(out));
+    EXPECT_EQ(shots.back().width, 1120) << view;
+    EXPECT_EQ(shots.back().height, 710) << view;
+  }
+  EXPECT_NE(shots[0].rgb, shots[1].rgb);
+  EXPECT_NE(shots[1].rgb, shots[2].rgb);
+  EXPECT_NE(shots[0].rgb, shots[2].rgb);
+}
+
+TEST_F(KestHostSnapshotTest, SameInputAndOptionsGiveTheSamePicture) {
+  const std::vector<std::string> options = {"--view",    "reduction", "--pair", "limiter",
+                                            "--at-peak", "--hold",    "--at",   "1.0",
+                                            "--set",     "In Gain=3"};
+  for (const char* name : {"a.png", "b.png"}) {
+    std::vector<std::string> args = {"snapshot", input, Path(name)};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  const Png a = ReadPng(Path("a.png")), b = ReadPng(Path("b.png"));
+  ASSERT_EQ(a.width, 1120);
+  EXPECT_EQ(a.rgb, b.rgb);
+}
+
+TEST_F(KestHostSnapshotTest, ScaleSetsTheEditorsSize) {
+  const RunResult run = Run({"snapshot", input, Path("big.png"), "--scale", "1.5"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Png png = ReadPng(Path("big.png"));
+  EXPECT_EQ(png.width, 1680);
+  EXPECT_EQ(png.height, 1065);
+}
+
+TEST_F(KestHostSnapshotTest, NoDisplayOrBadOptionsWriteNothing) {
+  const std::string out = Path("out.png");
+  const std::string command = "env -u DISPLAY " + Quote(KestHostPath()) + " snapshot " +
+                              Quote(input) + " " + Quote(out) + " 2>" + Quote(Path("err"));
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = ReadBytes(Path("err"));
+  EXPECT_THAT(err, HasSubstr("X display"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_FALSE(fs::exists(out));
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"snapshot", input},
+      {"snapshot", input, out, "--view", "meters"},
+      {"snapshot", input, out, "--pair", "both"},
+      {"snapshot", input, out, "--scale", "0"},
+      {"snapshot", input, out, "--scale", "big"},
+      {"snapshot", input, out, "--at", "-1"},
+      {"snapshot", input, out, "--block", "64"},
+      {"snapshot", input, out, "--set", "No Such=1"},
+  };
+  for (const auto& args : bad) {
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exitCode, 2) << args.back() << ": " << run.err;
+    EXPECT_THAT(run.err, HasSubstr("kest-host snapshot --help")) << args.back();
+    EXPECT_FALSE(fs::exists(out)) << args.back();
+  }
+}
+
 TEST_F(KestHostTest, HelpForEachCommand) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--help"}, "Usage: kest-host [--plugin PATH] [COMMAND]"},
@@ -786,6 +889,7 @@ TEST_F(KestHostTest, HelpForEachCommand) {
       {{"help", "render"}, "Usage: kest-host render IN OUT"},
       {{"info", "-h"}, "Usage: kest-host info"},
       {{"demo", "--help"}, "Usage: kest-host demo"},
+      {{"snapshot", "--help"}, "Usage: kest-host snapshot IN OUT.png"},
   };
   for (const auto& [args, usage] : cases) {
     const RunResult run = Run(args);

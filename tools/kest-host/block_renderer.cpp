@@ -19,11 +19,9 @@
 
 namespace kest_host {
 
-namespace {
-
 // Playing at 120 beats per minute in 4/4 from the start of the file: the
 // position follows the frames rendered.
-clap_event_transport Transport(int64_t frame, double sampleRate) {
+clap_event_transport PlayingTransport(int64_t frame, double sampleRate) {
   clap_event_transport t{};
   t.header.size = sizeof t;
   t.header.time = 0;
@@ -47,6 +45,8 @@ clap_event_transport Transport(int64_t frame, double sampleRate) {
   t.tsig_denom = 4;
   return t;
 }
+
+namespace {
 
 class BlockLoop {
 public:
@@ -96,7 +96,7 @@ public:
           mIn32[c][i] = static_cast<float>(sample);
         }
 
-      const clap_event_transport transport = Transport(totals.frames, mFormat.sampleRate);
+      const clap_event_transport transport = PlayingTransport(totals.frames, mFormat.sampleRate);
       clap_process process{};
       process.steady_time = totals.frames;
       process.frames_count = static_cast<uint32_t>(n);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include <clap/clap.h>
+
 #include "sample_peak.h"
 
 namespace kest_host {
@@ -30,6 +32,10 @@ struct BlockTotals {
   uint64_t nonFiniteSamples = 0; // written as 0
   double wallSeconds = 0.0;      // processing loop, file reading and writing included
 };
+
+// The transport of a file playing from its start at 120 beats per minute in
+// 4/4, at the given frame.
+clap_event_transport PlayingTransport(int64_t frame, double sampleRate);
 
 // Throws RuntimeFailure (from either thread) when reading, processing or writing fails.
 BlockTotals RenderBlocks(PluginInstance& instance, const BlockFormat& format, AudioReader& input,

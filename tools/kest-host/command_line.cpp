@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,8 @@ std::optional<Command> CommandNamed(const std::string& name) {
     return Command::Info;
   if (name == "render")
     return Command::Render;
+  if (name == "snapshot")
+    return Command::Snapshot;
   if (name == "help")
     return Command::Help;
   return std::nullopt;
@@ -32,6 +35,8 @@ const char* CommandName(Command command) {
     return "info";
   case Command::Render:
     return "render";
+  case Command::Snapshot:
+    return "snapshot";
   default:
     return "";
   }
@@ -74,6 +79,35 @@ uint32_t BlockSize(const std::string& text) {
   return value;
 }
 
+// A decimal number in (low, high], or [low, high] with lowIncluded.
+double Number(const std::string& text, const std::string& option, double low, double high,
+              bool lowIncluded, const std::string& expected) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+      value < low || (value == low && !lowIncluded) || value > high)
+    throw UsageError(option + " expects " + expected + ", got \"" + text + "\"");
+  return value;
+}
+
+AnalysisView ViewNamed(const std::string& text) {
+  if (text == "levels")
+    return AnalysisView::Levels;
+  if (text == "reduction")
+    return AnalysisView::Reduction;
+  if (text == "spectrum")
+    return AnalysisView::Spectrum;
+  throw UsageError("--view expects levels, reduction or spectrum, got \"" + text + "\"");
+}
+
+StagePair PairNamed(const std::string& text) {
+  if (text == "clipper")
+    return StagePair::Clipper;
+  if (text == "limiter")
+    return StagePair::Limiter;
+  throw UsageError("--pair expects clipper or limiter, got \"" + text + "\"");
+}
+
 } // namespace
 
 void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
@@ -85,6 +119,7 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
     const std::string arg = args.Next();
     if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       const bool render = line.command == Command::Render;
+      const bool snapshot = line.command == Command::Snapshot;
       if (arg == "--") {
         optionsEnded = true;
       } else if (arg == "-h" || arg == "--help") {
@@ -102,6 +137,24 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
         line.render.settings.push_back(args.Value(arg, "--set"));
       } else if (render && Is(arg, "--state")) {
         line.render.loadState = args.Value(arg, "--state");
+      } else if (snapshot && Is(arg, "--set")) {
+        line.snapshot.settings.push_back(args.Value(arg, "--set"));
+      } else if (snapshot && Is(arg, "--state")) {
+        line.snapshot.loadState = args.Value(arg, "--state");
+      } else if (snapshot && Is(arg, "--view")) {
+        line.snapshot.view = ViewNamed(args.Value(arg, "--view"));
+      } else if (snapshot && Is(arg, "--pair")) {
+        line.snapshot.pair = PairNamed(args.Value(arg, "--pair"));
+      } else if (snapshot && arg == "--at-peak") {
+        line.snapshot.atPeak = true;
+      } else if (snapshot && arg == "--hold") {
+        line.snapshot.hold = true;
+      } else if (snapshot && Is(arg, "--scale")) {
+        line.snapshot.scale = Number(args.Value(arg, "--scale"), "--scale", 0.0, 4.0, false,
+                                     "a scale above 0, up to 4");
+      } else if (snapshot && Is(arg, "--at")) {
+        line.snapshot.atSeconds =
+            Number(args.Value(arg, "--at"), "--at", 0.0, 1e9, true, "a time in seconds, 0 or more");
       } else if (render && Is(arg, "--save-state")) {
         line.render.saveState = args.Value(arg, "--save-state");
       } else if (render && Is(arg, "--block")) {
@@ -146,6 +199,12 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
       throw UsageError("render needs IN and OUT");
     line.render.input = operands[0];
     line.render.output = operands[1];
+    break;
+  case Command::Snapshot:
+    if (operands.size() != 2)
+      throw UsageError("snapshot needs IN and OUT.png");
+    line.snapshot.input = operands[0];
+    line.snapshot.output = operands[1];
     break;
   default:
     if (!operands.empty())

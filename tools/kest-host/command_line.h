@@ -7,10 +7,11 @@
 #include <string>
 
 #include "render_job.h"
+#include "snapshot_request.h"
 
 namespace kest_host {
 
-enum class Command { Demo, Info, Render, Help, Version };
+enum class Command { Demo, Info, Render, Snapshot, Help, Version };
 
 struct CommandLine {
   Command command = Command::Demo; // what kest-host does without a command
@@ -19,6 +20,7 @@ struct CommandLine {
   std::string modulePath;          // empty: the default
   bool json = false;
   RenderRequest render;
+  SnapshotRequest snapshot;
 };
 
 // Fills line as far as the arguments go, so that after a UsageError

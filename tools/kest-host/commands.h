@@ -1,6 +1,6 @@
 #pragma once
 
-// The three commands. Each returns the exit code of a success (0) and throws
+// The commands. Each returns the exit code of a success (0) and throws
 // UsageError or RuntimeFailure otherwise.
 
 #include "command_line.h"
@@ -10,5 +10,6 @@ namespace kest_host {
 int RunInfo(const CommandLine& line);
 int RunRender(const CommandLine& line);
 int RunDemo(const CommandLine& line);
+int RunSnapshot(const CommandLine& line);
 
 } // namespace kest_host

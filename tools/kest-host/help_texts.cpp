@@ -12,6 +12,8 @@ Commands:
             default settings, write kest-demo-in.wav and kest-demo-out.wav
             (what kest-host does without a command)
   render    render an audio file through the plug-in
+  snapshot  play an audio file through the plug-in with its editor open and
+            write a picture of the editor to a PNG file (needs an X display)
   info      describe the plug-in: descriptor, ports, configurations, parameters
   help      this text, or "kest-host help COMMAND"
 
@@ -87,6 +89,37 @@ kest-demo-out.wav (the result) to the current folder and prints the summary.
 Options:
   --plugin PATH   the .clap module to load (default: Kest.clap beside kest-host)
   -h, --help      this text
+)";
+
+const char kSnapshotHelp[] = R"(Usage: kest-host snapshot IN OUT.png [OPTIONS]
+
+Plays the audio file IN through the plug-in with its editor open, as a DAW
+shows it on Linux: the editor in a window of kest-host's own, its timers run
+every 20 ms of audio, so that the display shows what it would show live.
+Before playing, kest-host presses the editor's own buttons, as a user would,
+to choose the view and its options. At the end of IN (or at --at) it writes
+what the editor's window shows to OUT.png. The audio output is not kept.
+
+snapshot needs an X display. Without one, run it under xvfb-run:
+  xvfb-run -s "-screen 0 1920x1200x24" kest-host snapshot in.wav out.png
+
+Options:
+  --view V           the analysis view: levels, reduction or spectrum
+  --pair P           the stage pair shown: clipper or limiter
+  --at-peak          press "At peak"
+  --hold             press "Hold" at the stop time, freezing the display there
+  --scale S          the editor at S times its size (above 0, up to 4; the
+                     plug-in may round it to a size it can draw)
+  --at SECONDS       stop playing at this time (default: the end of IN)
+  --set NAME=VALUE   set a parameter before playing, as in render; may be
+                     repeated
+  --state FILE       load the plug-in's saved state from FILE first
+                     (--set applies after it)
+  --plugin PATH      the .clap module to load (default: Kest.clap beside kest-host)
+  -h, --help         this text
+
+Exit codes: 0 success; 1 no X display, a file that cannot be read or written,
+or a plug-in failure (OUT.png is then left untouched); 2 bad usage.
 )";
 
 } // namespace kest_host

@@ -8,5 +8,6 @@ extern const char kMainHelp[];
 extern const char kInfoHelp[];
 extern const char kRenderHelp[];
 extern const char kDemoHelp[];
+extern const char kSnapshotHelp[];
 
 } // namespace kest_host

@@ -67,6 +67,75 @@ HostRecord::HostRecord() : mMainThread(std::this_thread::get_id()) {
   mParams.clear = [](const clap_host*, clap_id, clap_param_clear_flags) noexcept {};
   mParams.request_flush = [](const clap_host*) noexcept {};
   mState.mark_dirty = [](const clap_host*) noexcept {};
+
+  // The editor lives in a window of kest-host's own that follows its size;
+  // showing, hiding and closing are kest-host's decisions alone.
+  mGui.resize_hints_changed = [](const clap_host*) noexcept {};
+  mGui.request_resize = [](const clap_host* host, uint32_t width, uint32_t height) noexcept {
+    HostRecord* self = Self(host);
+    self->mResizeRequested = true;
+    self->mRequestedWidth = width;
+    self->mRequestedHeight = height;
+    return true;
+  };
+  mGui.request_show = [](const clap_host*) noexcept { return false; };
+  mGui.request_hide = [](const clap_host*) noexcept { return false; };
+  mGui.closed = [](const clap_host*, bool) noexcept {};
+
+  mTimerSupport.register_timer = [](const clap_host* host, uint32_t periodMs,
+                                    clap_id* timerId) noexcept {
+    HostRecord* self = Self(host);
+    if (!timerId)
+      return false;
+    *timerId = self->mNextTimerId++;
+    self->mTimers.emplace_back(*timerId, periodMs);
+    return true;
+  };
+  mTimerSupport.unregister_timer = [](const clap_host* host, clap_id timerId) noexcept {
+    auto& timers = Self(host)->mTimers;
+    for (auto it = timers.begin(); it != timers.end(); ++it)
+      if (it->first == timerId) {
+        timers.erase(it);
+        return true;
+      }
+    return false;
+  };
+  mPosixFdSupport.register_fd = [](const clap_host* host, int fd,
+                                   clap_posix_fd_flags_t flags) noexcept {
+    auto& fds = Self(host)->mFds;
+    for (const auto& entry : fds)
+      if (entry.first == fd)
+        return false;
+    fds.emplace_back(fd, flags);
+    return true;
+  };
+  mPosixFdSupport.modify_fd = [](const clap_host* host, int fd,
+                                 clap_posix_fd_flags_t flags) noexcept {
+    for (auto& entry : Self(host)->mFds)
+      if (entry.first == fd) {
+        entry.second = flags;
+        return true;
+      }
+    return false;
+  };
+  mPosixFdSupport.unregister_fd = [](const clap_host* host, int fd) noexcept {
+    auto& fds = Self(host)->mFds;
+    for (auto it = fds.begin(); it != fds.end(); ++it)
+      if (it->first == fd) {
+        fds.erase(it);
+        return true;
+      }
+    return false;
+  };
+}
+
+bool HostRecord::TakeResizeRequest(uint32_t& width, uint32_t& height) {
+  if (!mResizeRequested)
+    return false;
+  mResizeRequested = false;
+  width = mRequestedWidth;
+  height = mRequestedHeight;
+  return true;
 }
 
 HostRecord* HostRecord::Self(const clap_host* host) {
@@ -85,6 +154,14 @@ const void* HostRecord::GetExtension(const clap_host* host, const char* id) noex
     return &self->mParams;
   if (!std::strcmp(id, CLAP_EXT_STATE))
     return &self->mState;
+  if (self->offerEditor) {
+    if (!std::strcmp(id, CLAP_EXT_GUI))
+      return &self->mGui;
+    if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT))
+      return &self->mTimerSupport;
+    if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT))
+      return &self->mPosixFdSupport;
+  }
   return nullptr;
 }
 

@@ -24,6 +24,8 @@ const char* HelpFor(kest_host::Command command) {
     return kest_host::kRenderHelp;
   case kest_host::Command::Demo:
     return kest_host::kDemoHelp;
+  case kest_host::Command::Snapshot:
+    return kest_host::kSnapshotHelp;
   default:
     return kest_host::kMainHelp;
   }
@@ -37,6 +39,8 @@ const char* HelpName(kest_host::Command command) {
     return "kest-host render --help";
   case kest_host::Command::Demo:
     return "kest-host demo --help";
+  case kest_host::Command::Snapshot:
+    return "kest-host snapshot --help";
   default:
     return "kest-host --help";
   }
@@ -62,6 +66,8 @@ int main(int argc, char** argv) {
       return RunRender(line);
     case Command::Demo:
       return RunDemo(line);
+    case Command::Snapshot:
+      return RunSnapshot(line);
     }
   } catch (const UsageError& error) {
     std::cout.flush();

@@ -17,8 +17,6 @@
 
 namespace kest_host {
 
-namespace {
-
 // Makes the plug-in's main ports as wide as the file: the configuration of
 // that width is selected while inactive; a plug-in without configurations
 // must already have it.
@@ -52,6 +50,8 @@ void MatchChannels(PluginInstance& instance, uint32_t channels) {
                            (channels == 1 ? " channel" : " channels"));
   }
 }
+
+namespace {
 
 bool Supports64Bit(const PluginInstance& instance) {
   const clap_plugin_audio_ports* ports = instance.AudioPorts();

@@ -43,4 +43,10 @@ struct RenderReport {
 // Throws UsageError (OUT is IN, bad --set) or RuntimeFailure.
 RenderReport RunRender(const RenderRequest& request);
 
+class PluginInstance;
+
+// [main thread, inactive] Makes the plug-in's main ports channels wide, or
+// throws RuntimeFailure.
+void MatchChannels(PluginInstance& instance, uint32_t channels);
+
 } // namespace kest_host

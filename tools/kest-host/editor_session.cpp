@@ -1,0 +1,157 @@
+#include "editor_session.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "failure.h"
+#include "host_record.h"
+#include "plugin_instance.h"
+
+namespace kest_host {
+
+namespace {
+
+template <typename T> const T* Extension(const clap_plugin* plugin, const char* id) {
+  return plugin->get_extension ? static_cast<const T*>(plugin->get_extension(plugin, id)) : nullptr;
+}
+
+const clap_plugin_gui* X11Gui(const clap_plugin* plugin) {
+  const auto* gui = Extension<clap_plugin_gui>(plugin, CLAP_EXT_GUI);
+  if (!gui || !gui->is_api_supported || !gui->create || !gui->destroy || !gui->get_size ||
+      !gui->set_parent || !gui->set_size || !gui->adjust_size ||
+      !gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false))
+    throw RuntimeFailure("the plug-in has no editor that kest-host can embed (X11)");
+  return gui;
+}
+
+} // namespace
+
+EditorSession::EditorSession(PluginInstance& instance, double scale)
+    : mInstance(instance), mHost(instance.Host()), mPlugin(instance.Plugin()),
+      mGui(X11Gui(mPlugin)), mWindow(1, 1) {
+  if (const auto* e = Extension<clap_plugin_timer_support>(mPlugin, CLAP_EXT_TIMER_SUPPORT);
+      e && e->on_timer)
+    mTimers = e;
+  if (const auto* e = Extension<clap_plugin_posix_fd_support>(mPlugin, CLAP_EXT_POSIX_FD_SUPPORT);
+      e && e->on_fd)
+    mFds = e;
+
+  if (!mGui->create(mPlugin, CLAP_WINDOW_API_X11, false))
+    throw RuntimeFailure("the plug-in refused to create its editor");
+  clap_window window{};
+  window.api = CLAP_WINDOW_API_X11;
+  window.x11 = mWindow.Id();
+  if (!mGui->set_parent(mPlugin, &window) ||
+      !mGui->get_size(mPlugin, &mNaturalWidth, &mNaturalHeight) || mNaturalWidth == 0 ||
+      mNaturalHeight == 0) {
+    mGui->destroy(mPlugin);
+    throw RuntimeFailure("the plug-in could not open its editor in kest-host's window");
+  }
+  mWidth = mNaturalWidth;
+  mHeight = mNaturalHeight;
+  if (scale != 1.0) {
+    uint32_t width = static_cast<uint32_t>(std::lround(mNaturalWidth * scale));
+    uint32_t height = static_cast<uint32_t>(std::lround(mNaturalHeight * scale));
+    if (!mGui->adjust_size(mPlugin, &width, &height) || !mGui->set_size(mPlugin, width, height) ||
+        !mGui->get_size(mPlugin, &mWidth, &mHeight)) {
+      mGui->destroy(mPlugin);
+      throw RuntimeFailure("the plug-in refused the editor size for scale " +
+                           std::to_string(scale));
+    }
+  }
+  // The size now set is the one asked for; no request is outstanding.
+  uint32_t ignoredWidth = 0, ignoredHeight = 0;
+  mHost.TakeResizeRequest(ignoredWidth, ignoredHeight);
+  mWindow.Resize(mWidth, mHeight);
+}
+
+EditorSession::~EditorSession() {
+  mGui->destroy(mPlugin);
+  mWindow.Sync();
+}
+
+void EditorSession::Serve(int waitMs) {
+  ServeFds(waitMs);
+  if (mTimers) {
+    // A callback may register or unregister timers: the round covers the
+    // ones held when it began that are still held.
+    const auto timers = mHost.Timers();
+    for (const auto& [id, period] : timers) {
+      bool held = false;
+      for (const auto& current : mHost.Timers())
+        held = held || current.first == id;
+      if (held)
+        mTimers->on_timer(mPlugin, id);
+    }
+  }
+  mInstance.ServiceMainThread();
+  FollowResizeRequest();
+}
+
+void EditorSession::ServeFds(int waitMs) {
+  if (!mFds)
+    return;
+  // A burst of input may reach the plug-in's connection in pieces: after the
+  // first readable round, briefly wait for more.
+  int timeout = waitMs;
+  for (int round = 0; round < 16; ++round) {
+    std::vector<pollfd> watched;
+    for (const auto& [fd, flags] : mHost.Fds()) {
+      short events = 0;
+      if (flags & CLAP_POSIX_FD_READ)
+        events |= POLLIN;
+      if (flags & CLAP_POSIX_FD_WRITE)
+        events |= POLLOUT;
+      watched.push_back({fd, events, 0});
+    }
+    if (watched.empty() || poll(watched.data(), watched.size(), timeout) <= 0)
+      return;
+    for (const pollfd& p : watched) {
+      clap_posix_fd_flags_t flags = 0;
+      if (p.revents & POLLIN)
+        flags |= CLAP_POSIX_FD_READ;
+      if (p.revents & POLLOUT)
+        flags |= CLAP_POSIX_FD_WRITE;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+        flags |= CLAP_POSIX_FD_ERROR;
+      if (flags)
+        mFds->on_fd(mPlugin, p.fd, flags);
+    }
+    timeout = waitMs > 0 ? 10 : 0;
+  }
+}
+
+void EditorSession::FollowResizeRequest() {
+  uint32_t width = 0, height = 0;
+  if (!mHost.TakeResizeRequest(width, height) || width == 0 || height == 0)
+    return;
+  mWidth = width;
+  mHeight = height;
+  mWindow.Resize(width, height);
+}
+
+void EditorSession::Click(double x, double y) {
+  const double sx = static_cast<double>(mWidth) / mNaturalWidth;
+  const double sy = static_cast<double>(mHeight) / mNaturalHeight;
+  const int px = static_cast<int>(std::lround(x * sx));
+  const int py = static_cast<int>(std::lround(y * sy));
+  mWindow.PressAt(px, py);
+  Serve(200);
+  mWindow.ReleaseAt(px, py);
+  Serve(200);
+}
+
+HostWindow::Image EditorSession::Capture() {
+  // The editor's last frame was sent on its own connection: give the server
+  // a moment to draw it before reading the window back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  mWindow.Sync();
+  return mWindow.CaptureEditor();
+}
+
+} // namespace kest_host

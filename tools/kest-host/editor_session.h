@@ -1,0 +1,59 @@
+#pragma once
+
+// The plug-in's editor hosted as a DAW hosts it on Linux: created through
+// "clap.gui" with the "x11" api, embedded in kest-host's own window, and kept
+// alive by the host's side of "clap.timer-support" and
+// "clap.posix-fd-support", which kest-host serves when it chooses (so that a
+// render can drive the editor on its own clock). The host record must offer
+// the editor's extensions.
+
+#include <cstdint>
+
+#include <clap/clap.h>
+
+#include "host_window.h"
+
+namespace kest_host {
+
+class HostRecord;
+class PluginInstance;
+
+class EditorSession {
+public:
+  // Opens the editor at scale times its natural size: the size is adjusted
+  // by the plug-in and then set. Throws RuntimeFailure (no display, no X11
+  // editor, a refused call).
+  EditorSession(PluginInstance& instance, double scale);
+  ~EditorSession();
+  EditorSession(const EditorSession&) = delete;
+  EditorSession& operator=(const EditorSession&) = delete;
+
+  // [main thread] One round of the host's loop: the watched descriptors that
+  // are readable (waiting up to waitMs for the first), every timer once in
+  // the order registered, and the plug-in's requests.
+  void Serve(int waitMs);
+
+  // A left click at (x, y) of the editor at its natural size, placed at the
+  // editor's current scale.
+  void Click(double x, double y);
+
+  uint32_t Width() const { return mWidth; }
+  uint32_t Height() const { return mHeight; }
+  HostWindow::Image Capture();
+
+private:
+  void ServeFds(int waitMs);
+  void FollowResizeRequest();
+
+  PluginInstance& mInstance;
+  HostRecord& mHost;
+  const clap_plugin* mPlugin;
+  const clap_plugin_gui* mGui = nullptr;
+  const clap_plugin_timer_support* mTimers = nullptr;
+  const clap_plugin_posix_fd_support* mFds = nullptr;
+  uint32_t mNaturalWidth = 0, mNaturalHeight = 0;
+  uint32_t mWidth = 0, mHeight = 0;
+  HostWindow mWindow;
+};
+
+} // namespace kest_host

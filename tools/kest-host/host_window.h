@@ -1,0 +1,44 @@
+#pragma once
+
+// kest-host's own top-level X11 window, the parent of the plug-in's editor:
+// it follows the editor's size, presses the editor's buttons with real
+// pointer events (XTest), and reads back what the editor's window shows.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kest_host {
+
+class HostWindow {
+public:
+  // Throws RuntimeFailure when there is no X display or no XTest on it.
+  HostWindow(uint32_t width, uint32_t height);
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  // The X window id, as clap_window.x11 carries it.
+  unsigned long Id() const;
+
+  void Resize(uint32_t width, uint32_t height);
+  // Waits until the server has handled every request made so far.
+  void Sync();
+
+  // A left click at (x, y) of the editor's window (the window's only child).
+  void PressAt(int x, int y);
+  void ReleaseAt(int x, int y);
+
+  // What the editor's window shows: its size and 8-bit RGB rows, top to bottom.
+  struct Image {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+  };
+  Image CaptureEditor();
+
+private:
+  struct Connection;
+  std::unique_ptr<Connection> mX;
+};
+
+} // namespace kest_host
