@@ -72,7 +72,7 @@ bool IPlugCLAP::GuiCreate(const char* api, bool floating) {
   // destroy it first.
   if (mEditorCreated || !api || !IsWindowApiName(api))
     return false;
-  mGuiApi = api ? api : "";
+  mGuiApi = api;
   mGuiFloating = floating;
   mEditorCreated = true;
   return true;
