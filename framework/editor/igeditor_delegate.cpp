@@ -33,6 +33,7 @@ IGraphics* IGEditorDelegate::OpenEditor(float screenScale) {
 void IGEditorDelegate::CloseEditor() {
   if (!mGraphics)
     return;
+  mGraphics->OnCaptureLost();
   mRememberedScale = mGraphics->GetDrawScale();
   mHasRemembered = true;
   mGraphics.reset();

@@ -141,6 +141,9 @@ public:
   void OnMouseDblClick(float x, float y, const IMouseMod& mod);
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float delta);
   void OnMouseOut();
+  // The window goes while a control holds the mouse: the control lets go
+  // and the host's gesture ends, as a release would end it.
+  void OnCaptureLost() { ReleaseCapture(); }
   // Keys and typed text go to the text entry box while it is open; false
   // when nothing took them.
   bool OnKeyDown(EVirtualKey key);

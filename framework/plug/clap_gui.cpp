@@ -16,6 +16,21 @@ namespace {
 // the 20 ms tick runs besides it.
 constexpr uint32_t kRedrawTimerMs = 16;
 
+// The largest screen scale a host may set: well above any display's (500 %
+// is the most a desktop offers), low enough that the window's pixel size and
+// its backing image stay within what the window system and memory allow.
+constexpr double kMaxScreenScale = 8.0;
+
+// One of the window systems the CLAP ABI names. create records it without
+// checking it against this platform's; anything else is no window system.
+bool IsWindowApiName(const char* api) {
+  for (const char* known :
+       {CLAP_WINDOW_API_X11, CLAP_WINDOW_API_WIN32, CLAP_WINDOW_API_COCOA, CLAP_WINDOW_API_WAYLAND})
+    if (std::strcmp(api, known) == 0)
+      return true;
+  return false;
+}
+
 } // namespace
 
 float IPlugCLAP::GetEditorScreenScale() const {
@@ -53,7 +68,11 @@ bool IPlugCLAP::GuiIsApiSupported(const char* api, bool floating) const {
 }
 
 bool IPlugCLAP::GuiCreate(const char* api, bool floating) {
-  mGuiApi = api ? api : "";
+  // A second create would orphan the first editor's state; the host must
+  // destroy it first.
+  if (mEditorCreated || !api || !IsWindowApiName(api))
+    return false;
+  mGuiApi = api;
   mGuiFloating = floating;
   mEditorCreated = true;
   return true;
@@ -67,11 +86,13 @@ void IPlugCLAP::GuiDestroy() {
 }
 
 bool IPlugCLAP::GuiSetScale(double scale) {
+  // A scale of nothing would leave no window, an enormous one a window no
+  // server can make.
+  if (!(scale > 0.0) || !(scale <= kMaxScreenScale))
+    return false;
   igraphics::IGraphics* ui = mEditorWindow ? GetUI() : nullptr;
   if (!ui)
     return true;
-  if (!(scale > 0.0) || !std::isfinite(scale))
-    return false; // a scale of nothing would leave no window
   ui->SetScreenScale(static_cast<float>(scale));
   StoreEditorPixelSize();
   mEditorWindow->FollowFrameSize();
@@ -93,7 +114,8 @@ bool IPlugCLAP::GuiSetSize(uint32_t width, uint32_t height) {
 }
 
 bool IPlugCLAP::GuiSetParent(const clap_window* window) {
-  if (!window || !window->api || std::strcmp(window->api, platform::ChildWindow::Api()) != 0)
+  if (!mEditorCreated || !window || !window->api ||
+      std::strcmp(window->api, platform::ChildWindow::Api()) != 0)
     return false;
   const std::uintptr_t parent = std::strcmp(window->api, CLAP_WINDOW_API_X11) == 0
                                     ? static_cast<std::uintptr_t>(window->x11)
@@ -112,6 +134,8 @@ bool IPlugCLAP::GuiShow() {
 }
 
 bool IPlugCLAP::GuiHide() {
+  if (!mEditorCreated)
+    return false;
   CloseEditorWindow();
   return true;
 }
