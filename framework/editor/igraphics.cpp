@@ -598,8 +598,12 @@ void IGraphics::CompleteTextEntry() {
   const std::string text = entry.GetString();
   MarkRectDirty(entry.GetRECT());
   entry.Close();
-  // The typed value reaches the host as one edit of its own.
-  const int idx = c->GetParam() ? c->GetParamIdx() : kNoParameter;
+  // The typed value reaches the host as one edit of its own, unless the
+  // press that opened the entry is still held: its gesture on the same
+  // parameter is open, and the host must not see a second one begin in it.
+  int idx = c->GetParam() ? c->GetParamIdx() : kNoParameter;
+  if (idx == mImpl->gestureParam)
+    idx = kNoParameter;
   if (idx != kNoParameter)
     mDelegate.BeginInformHostOfParamChangeFromUI(idx);
   c->OnTextEntryCompletion(text.c_str());

@@ -1,6 +1,7 @@
 // The dials: drawing from the bound value and the parameter's text, drags,
 // the wheel, double-click and the text entry box.
 #include <cmath>
+#include <string>
 
 #include "framework/editor/itext_entry.h"
 #include "ui/dial.h"
@@ -156,6 +157,22 @@ TEST_F(DialTest, ValueStripOpensTheTextEntryBox) {
     EXPECT_EQ(delegate.events.front().kind, 'b');
     EXPECT_EQ(delegate.events.back().kind, 'e');
   }
+}
+
+// Enter typed while the press that opened the entry is still held: the value
+// lands inside that press's gesture, which ends once, at the release.
+TEST_F(DialTest, EnterWhileThePressIsHeldGivesOneGesture) {
+  delegate.events.clear();
+  Press(679.f, 610.f);
+  ASSERT_TRUE(ui->IsTextEntryOpen());
+  window.Text("-10");
+  window.Key(EVirtualKey::Enter);
+  Release(679.f, 610.f);
+  EXPECT_EQ(Value(kThreshold), -10.0);
+  std::string kinds;
+  for (const auto& e : delegate.events)
+    kinds += e.kind;
+  EXPECT_EQ(kinds, "bve");
 }
 
 TEST_F(DialTest, TextEntryTakesSevenCharacters) {
