@@ -104,6 +104,9 @@ public:
   // A file descriptor that becomes readable when events are pending; -1 when
   // the window has none.
   virtual int EventFd() const { return -1; }
+  // Whether the window system's connection is gone (the X server ended):
+  // the window then shows and does nothing, and only waits to be destroyed.
+  virtual bool IsLost() const { return false; }
 
   // The native window (HWND or X window id), for tests and hosts.
   virtual std::uintptr_t Native() const = 0;

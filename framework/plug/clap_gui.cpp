@@ -190,13 +190,26 @@ void IPlugCLAP::EditorResizeFromUI(int widthPx, int heightPx) {
 }
 
 void IPlugCLAP::OnEditorTimer() {
-  if (mEditorWindow)
-    mEditorWindow->Pump();
+  if (!mEditorWindow)
+    return;
+  mEditorWindow->Pump();
+  CloseLostEditorWindow();
 }
 
 void IPlugCLAP::OnEditorFd(int fd) {
-  if (mEditorWindow && fd == mEditorFd)
-    mEditorWindow->HandleEvents();
+  if (!mEditorWindow || fd != mEditorFd)
+    return;
+  mEditorWindow->HandleEvents();
+  CloseLostEditorWindow();
+}
+
+void IPlugCLAP::CloseLostEditorWindow() {
+  if (!mEditorWindow || !mEditorWindow->IsLost())
+    return;
+  // A dead connection's descriptor stays readable: the host must stop
+  // watching it now. The editor stays created; show tries a new window.
+  CloseEditorWindow();
+  mHostServices.Log(CLAP_LOG_ERROR, "The editor closed: the window system connection was lost");
 }
 
 bool ClapExtensions::GuiIsApiSupported(const clap_plugin* p, const char* api,

@@ -55,8 +55,12 @@ void HostServices::Init() {
 }
 
 void HostServices::LogHostMisbehaving(const char* message) const {
+  Log(CLAP_LOG_HOST_MISBEHAVING, message);
+}
+
+void HostServices::Log(clap_log_severity severity, const char* message) const {
   if (mLog)
-    mLog->log(mHost, CLAP_LOG_HOST_MISBEHAVING, message);
+    mLog->log(mHost, severity, message);
 }
 
 bool HostServices::IsMainThread() const {

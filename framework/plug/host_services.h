@@ -27,6 +27,8 @@ public:
 
   // [thread-safe] Logs with CLAP_LOG_HOST_MISBEHAVING, if the host logs.
   void LogHostMisbehaving(const char* message) const;
+  // [thread-safe] Logs with the given severity, if the host logs.
+  void Log(clap_log_severity severity, const char* message) const;
   // [thread-safe] True when the host says so; false when it cannot tell.
   bool IsMainThread() const;
 

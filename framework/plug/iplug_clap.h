@@ -149,6 +149,9 @@ private:
   void StoreEditorPixelSize();
   void OnEditorTimer();
   void OnEditorFd(int fd);
+  // Closes the editor window whose window system connection was lost, and
+  // tells the host's log.
+  void CloseLostEditorWindow();
 
   static IPlugCLAP* Self(const clap_plugin* plugin);
   friend struct ClapExtensions;

@@ -9,22 +9,28 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/clap_test_host.h"
 
 // After the plug-in's headers: Xlib's macros clash with names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace kest::test {
 namespace {
@@ -354,9 +360,19 @@ TEST_F(GuiMisuseTest, DestroyingTheInstanceWithTheEditorInAnyStateLeavesNothingB
   }
 }
 
-// Random pointer motion, clicks, drags and wheel turns over the whole editor
-// while the host moves every parameter through process and flush: whatever
-// the editor sends is in range, and every gesture it begins it ends.
+// Presses and releases a key through XTest.
+void TypeKey(Display* display, KeySym sym) {
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  if (code == 0)
+    return; // not on this server's keyboard
+  XTestFakeKeyEvent(display, code, True, 0);
+  XTestFakeKeyEvent(display, code, False, 0);
+}
+
+// Random pointer motion, clicks, drags, wheel turns and keys over the whole
+// editor, some of them into an open text entry, while the host moves every
+// parameter through process and flush: whatever the editor sends is in
+// range, and every gesture it begins it ends.
 TEST_F(GuiMisuseTest, AnInputStormWhileTheHostMovesParameters) {
   Make();
   ASSERT_TRUE(Open());
@@ -385,8 +401,48 @@ TEST_F(GuiMisuseTest, AnInputStormWhileTheHostMovesParameters) {
   OutputEvents out;
   out.events.reserve(1 << 16);
 
+  // The value strips under the six dials open their text entry.
+  const auto strip = [&](int dial, int& sx, int& sy) {
+    const float cx =
+        (dial % 3 == 0 ? 131.f : (dial % 3 == 1 ? 318.f : 461.f)) + (dial >= 3 ? 548.f : 0.f);
+    const float r = dial % 3 == 0 ? 63.f : 43.f;
+    sx = originX + static_cast<int>(cx);
+    sy = originY + static_cast<int>(555.f - r / 3.f + r + 14.f);
+  };
+  const auto click = [&](int sx, int sy) {
+    XTestFakeMotionEvent(sDisplay, DefaultScreen(sDisplay), sx, sy, 0);
+    XTestFakeButtonEvent(sDisplay, 1, True, 0);
+    XTestFakeButtonEvent(sDisplay, 1, False, 0);
+  };
+
+  // The keys reach the entry at all: "-10" typed under the threshold dial
+  // comes to the host as its value.
+  {
+    int sx = 0, sy = 0;
+    strip(3, sx, sy);
+    click(sx, sy);
+    Pump();
+    for (KeySym sym : {XK_minus, XK_1, XK_0, XK_Return})
+      TypeKey(sDisplay, sym);
+    Pump();
+    double expected = -1.0;
+    ASSERT_TRUE(params->text_to_value(plugin, 4, "-10", &expected));
+    OutputEvents typed;
+    params->flush(plugin, NoInputEvents(), typed.List());
+    bool reached = false;
+    for (const OutputEvents::Event& e : typed.events)
+      reached = reached || (e.type == CLAP_EVENT_PARAM_VALUE && e.paramId == 4 &&
+                            std::abs(e.value - expected) < 1e-9);
+    ASSERT_TRUE(reached) << "the typed threshold did not reach the host";
+  }
+
+  const KeySym keys[] = {XK_0,      XK_1,         XK_5,      XK_9,     XK_minus,  XK_period,
+                         XK_plus,   XK_a,         XK_e,      XK_space, XK_Return, XK_KP_Enter,
+                         XK_Escape, XK_BackSpace, XK_Delete, XK_Left,  XK_Right,  XK_Home,
+                         XK_End,    XK_Tab,       XK_F1};
   std::mt19937 rng(20);
-  std::uniform_int_distribution<int> x(0, spanX - 1), y(0, spanY - 1), kind(0, 9), param(0, 9);
+  std::uniform_int_distribution<int> x(0, spanX - 1), y(0, spanY - 1), kind(0, 13), param(0, 9),
+      dial(0, 5), key(0, static_cast<int>(std::size(keys)) - 1);
   std::uniform_real_distribution<double> value(0.0, 1.0);
   bool held = false;
   for (int i = 0; i < 2000; ++i) {
@@ -397,10 +453,16 @@ TEST_F(GuiMisuseTest, AnInputStormWhileTheHostMovesParameters) {
     } else if (k < 8) {
       held = !held;
       XTestFakeButtonEvent(sDisplay, 1, held ? True : False, 0);
-    } else {
+    } else if (k < 10) {
       const unsigned wheel = k == 8 ? 4 : 5;
       XTestFakeButtonEvent(sDisplay, wheel, True, 0);
       XTestFakeButtonEvent(sDisplay, wheel, False, 0);
+    } else if (k == 10 && !held) {
+      int sx = 0, sy = 0;
+      strip(dial(rng), sx, sy);
+      click(sx, sy);
+    } else {
+      TypeKey(sDisplay, keys[key(rng)]);
     }
     if (i % 10 != 9)
       continue;
@@ -441,6 +503,148 @@ TEST_F(GuiMisuseTest, AnInputStormWhileTheHostMovesParameters) {
     EXPECT_FALSE(open) << "gesture left open on " << id;
   EXPECT_GT(values, 0u) << "the storm reached no control";
   EXPECT_EQ(Children().size(), 1u);
+  ExpectANormalOpenWorks();
+}
+
+// An X server of the test's own, on a display number it picks itself, that
+// the test can end while a client is connected.
+class PrivateXServer {
+public:
+  PrivateXServer() {
+    int ready[2];
+    if (pipe(ready) != 0)
+      return;
+    mPid = fork();
+    if (mPid == 0) {
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+             "1280x800x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    char number[16] = {0};
+    ssize_t got = 0;
+    while (mPid > 0 && got < static_cast<ssize_t>(sizeof number) - 1) {
+      const ssize_t n = read(ready[0], number + got, sizeof number - 1 - static_cast<size_t>(got));
+      if (n <= 0)
+        break;
+      got += n;
+      if (number[got - 1] == '\n')
+        break;
+    }
+    close(ready[0]);
+    if (got > 0 && number[got - 1] == '\n')
+      mName = ":" + std::string(number, static_cast<size_t>(got - 1));
+  }
+  ~PrivateXServer() { Kill(); }
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  // Empty when the server did not start.
+  const std::string& Name() const { return mName; }
+  // Ends the server as a crash would; it leaves its lock and socket behind.
+  void Kill() {
+    if (mPid <= 0)
+      return;
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
+    mPid = -1;
+    if (!mName.empty()) {
+      const std::string number = mName.substr(1);
+      unlink(("/tmp/.X" + number + "-lock").c_str());
+      unlink(("/tmp/.X11-unix/X" + number).c_str());
+    }
+  }
+
+private:
+  pid_t mPid = -1;
+  std::string mName;
+};
+
+// The X server goes away while the editor is open: the host's next fd or
+// timer callback closes the editor, which says so in the host's log; the
+// process lives on, the host stops watching the dead connection, and hide,
+// show and destroy still answer.
+TEST_F(GuiMisuseTest, TheXServerEndingClosesTheEditorAndTheHostLivesOn) {
+  const std::string defaultDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const XErrorHandler errorHandler = XSetErrorHandler(nullptr);
+  XSetErrorHandler(errorHandler);
+  const XIOErrorHandler ioHandler = XSetIOErrorHandler(nullptr);
+  XSetIOErrorHandler(ioHandler);
+
+  for (const bool fdFirst : {true, false}) {
+    SCOPED_TRACE(fdFirst ? "the fd callback first" : "only the timer");
+    PrivateXServer server;
+    if (server.Name().empty())
+      GTEST_SKIP() << "no Xvfb to start";
+    // The editor opens its connection where the host's windows are.
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> restore(
+        &defaultDisplay, [](const std::string* d) { setenv("DISPLAY", d->c_str(), 1); });
+    Display* hostDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(hostDisplay, nullptr);
+    bool hostLost = false;
+    XSetIOErrorExitHandler(
+        hostDisplay, [](Display*, void* lost) { *static_cast<bool*>(lost) = true; }, &hostLost);
+    const ::Window parent =
+        XCreateSimpleWindow(hostDisplay, DefaultRootWindow(hostDisplay), 0, 0, 1200, 800, 0, 0, 0);
+    XMapWindow(hostDisplay, parent);
+    XSync(hostDisplay, False);
+
+    Make();
+    const size_t baseTimers = host.timers.size(); // the 20 ms tick
+    clap_window w;
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent;
+    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->set_parent(plugin, &w));
+    for (int i = 0; i < 2; ++i) {
+      XSync(hostDisplay, False);
+      host.FireReadableFds(plugin);
+      host.FireTimers(plugin);
+    }
+    ASSERT_EQ(host.fds.size(), 1u);
+    ASSERT_EQ(host.timers.size(), baseTimers + 1);
+    const size_t logsBefore = host.logs.size();
+
+    server.Kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 3; ++i) {
+      if (fdFirst)
+        host.FireReadableFds(plugin);
+      host.FireTimers(plugin);
+    }
+    ASSERT_EQ(host.logs.size(), logsBefore + 1);
+    EXPECT_EQ(host.logs.back(), "The editor closed: the window system connection was lost");
+    EXPECT_TRUE(host.fds.empty());
+    EXPECT_EQ(host.timers.size(), baseTimers);
+
+    EXPECT_TRUE(gui->hide(plugin));
+    EXPECT_FALSE(gui->show(plugin)); // no server to open a window on
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(gui->get_size(plugin, &width, &height));
+    EXPECT_EQ(width, 1120u);
+    gui->destroy(plugin);
+    gui->destroy(plugin);
+    plugin->destroy(plugin);
+    plugin = nullptr;
+    EXPECT_TRUE(host.fds.empty());
+    EXPECT_EQ(host.logs.size(), logsBefore + 1);
+
+    // The test's own connection is gone too; Xlib's default would end the
+    // process at its close.
+    const XIOErrorHandler before = XSetIOErrorHandler([](Display*) { return 0; });
+    XCloseDisplay(hostDisplay);
+    XSetIOErrorHandler(before);
+    EXPECT_TRUE(hostLost);
+  }
+  // Nothing of the editor's is left installed process-wide.
+  EXPECT_EQ(XSetErrorHandler(errorHandler), errorHandler);
+  EXPECT_EQ(XSetIOErrorHandler(ioHandler), ioHandler);
+
+  // The default server still serves a new editor.
+  Make();
   ExpectANormalOpenWorks();
 }
 

@@ -27,9 +27,43 @@ int CountError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// Xlib's default handler of a lost server connection ends the process
+// (before the connection's own exit handler runs), and a host's may do the
+// same. While a call of ours runs, a handler of our own takes the loss of our
+// connection and returns; a loss of any other connection still goes to the
+// handler installed before ours. The host's handler comes back afterwards.
+Display* gTrappedDisplay = nullptr;
+int gLossTrapDepth = 0;
+XIOErrorHandler gPreviousIOHandler = nullptr;
+
+int TakeConnectionLoss(Display* display) {
+  if (display != gTrappedDisplay && gPreviousIOHandler)
+    return gPreviousIOHandler(display);
+  return 0;
+}
+
+class LossTrap {
+public:
+  explicit LossTrap(Display* display) : mPreviousDisplay(gTrappedDisplay) {
+    gTrappedDisplay = display;
+    if (gLossTrapDepth++ == 0)
+      gPreviousIOHandler = XSetIOErrorHandler(TakeConnectionLoss);
+  }
+  ~LossTrap() {
+    if (--gLossTrapDepth == 0)
+      XSetIOErrorHandler(gPreviousIOHandler);
+    gTrappedDisplay = mPreviousDisplay;
+  }
+  LossTrap(const LossTrap&) = delete;
+  LossTrap& operator=(const LossTrap&) = delete;
+
+private:
+  Display* mPreviousDisplay;
+};
+
 class ErrorTrap {
 public:
-  explicit ErrorTrap(Display* display) : mDisplay(display) {
+  explicit ErrorTrap(Display* display) : mLossTrap(display), mDisplay(display) {
     XSync(mDisplay, False); // errors of earlier requests are not ours to take
     mErrorsBefore = gTrappedErrors;
     mPrevious = XSetErrorHandler(CountError);
@@ -47,6 +81,7 @@ public:
   }
 
 private:
+  LossTrap mLossTrap; // first in, last out: the syncs below may meet the loss
   Display* mDisplay;
   int mErrorsBefore = 0;
   int (*mPrevious)(Display*, XErrorEvent*) = nullptr;
@@ -122,7 +157,12 @@ std::string Latin1ToUtf8(const char* text, int length) {
 
 class X11Window final : public ChildWindow {
 public:
-  X11Window(Display* display, WindowClient& client) : mDisplay(display), mClient(client) {}
+  X11Window(Display* display, WindowClient& client) : mDisplay(display), mClient(client) {
+    // When the server goes away, Xlib's exit handler would end the host's
+    // process. This connection is ours alone: its loss only marks the window
+    // lost, and every later call on the connection returns at once.
+    XSetIOErrorExitHandler(mDisplay, &X11Window::OnConnectionLost, this);
+  }
 
   ~X11Window() override {
     {
@@ -138,6 +178,7 @@ public:
       if (mBlankCursor)
         XFreeCursor(mDisplay, mBlankCursor);
     }
+    LossTrap trap(mDisplay); // closing syncs first
     XCloseDisplay(mDisplay);
   }
 
@@ -193,7 +234,7 @@ public:
 
   void FollowFrameSize() override {
     const FrameView frame = mClient.Frame();
-    if (frame.width == mWidth && frame.height == mHeight)
+    if (mLost || (frame.width == mWidth && frame.height == mHeight))
       return;
     ErrorTrap trap(mDisplay);
     mWidth = std::max(1, frame.width);
@@ -205,15 +246,23 @@ public:
   }
 
   void HandleEvents() override {
+    if (mLost)
+      return;
     ErrorTrap trap(mDisplay);
     HandlePending();
+    if (mLost)
+      return;
     UpdatePointerAndFocus();
     XFlush(mDisplay);
   }
 
   void Pump() override {
+    if (mLost)
+      return;
     ErrorTrap trap(mDisplay);
     HandlePending();
+    if (mLost)
+      return;
     mUpdated.clear();
     mClient.DrawFrame(mUpdated);
     const FrameView frame = mClient.Frame();
@@ -231,8 +280,13 @@ public:
 
   int EventFd() const override { return ConnectionNumber(mDisplay); }
   std::uintptr_t Native() const override { return static_cast<std::uintptr_t>(mWindow); }
+  bool IsLost() const override { return mLost; }
 
 private:
+  static void OnConnectionLost(Display*, void* window) {
+    static_cast<X11Window*>(window)->mLost = true;
+  }
+
   void HandlePending() {
     mClient.SetTime(Now());
     while (XPending(mDisplay) > 0) {
@@ -390,6 +444,7 @@ private:
   int mLastPressX = 0, mLastPressY = 0;
   bool mPointerHidden = false;
   bool mHasFocus = false;
+  bool mLost = false;
 };
 
 } // namespace
