@@ -154,6 +154,8 @@ public:
     mHeight = std::max(1, frame.height);
     Reallocate();
     Convert(frame, PixelRect{0, 0, mWidth, mHeight});
+    if (!mHwnd)
+      return; // gone with the host's window; a null handle would mean every window
     SetWindowPos(mHwnd, nullptr, 0, 0, mWidth, mHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(mHwnd, nullptr, FALSE);
   }
@@ -361,6 +363,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!window)
     return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // The host destroyed its window, and ours with it (its timer too): the
+    // handle may soon name another window, so it must not be used again.
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    window->mHwnd = nullptr;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
   return window->Handle(message, wParam, lParam);
 }
 
