@@ -617,6 +617,7 @@ TEST_F(GuiMisuseTest, TheXServerEndingClosesTheEditorAndTheHostLivesOn) {
     }
     ASSERT_EQ(host.logs.size(), logsBefore + 1);
     EXPECT_EQ(host.logs.back(), "The editor closed: the window system connection was lost");
+    EXPECT_EQ(host.logSeverities.back(), CLAP_LOG_ERROR);
     EXPECT_TRUE(host.fds.empty());
     EXPECT_EQ(host.timers.size(), baseTimers);
 
