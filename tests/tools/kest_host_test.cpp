@@ -992,23 +992,26 @@ TEST_F(KestHostViewTest, PlaysToTheEndLikeRender) {
   EXPECT_THAT(run.out, Not(HasSubstr("edited")));
 }
 
-// Closed by the window manager or destroyed by another client, view stops
-// and keeps what it played; with --loop it plays on past the end of IN
-// until then.
+// Closed by the window manager, destroyed by another client or interrupted
+// (Ctrl-C), view stops and keeps what it played; with --loop it plays on
+// past the end of IN until then.
 TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
-  // IN is long where the window closes before its end, so that a slow
-  // start cannot reach the end first; short where the loop must come round.
+  enum class Way { Close, Destroy, Interrupt };
+  // IN is long where playing stops before its end, so that a slow start
+  // cannot reach the end first; short where the loop must come round.
   struct Case {
     const char* name;
-    bool destroy;
+    Way way;
     bool loop;
     double seconds;
     int playMs;
+    const char* said;
   };
   const Case cases[] = {
-      {"close", false, false, 6.0, 500},
-      {"destroy", true, false, 6.0, 500},
-      {"close after a loop", false, true, 1.0, 2200},
+      {"close", Way::Close, false, 6.0, 500, "the window was closed before the end; "},
+      {"destroy", Way::Destroy, false, 6.0, 500, "the window was closed before the end; "},
+      {"interrupt", Way::Interrupt, false, 6.0, 500, "interrupted before the end; "},
+      {"close after a loop", Way::Close, true, 1.0, 2200, "looped until the window was closed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1022,22 +1025,22 @@ TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
     const unsigned long window = WaitForWindow("in.wav");
     ASSERT_NE(window, 0u) << Finish().err;
     std::this_thread::sleep_for(std::chrono::milliseconds(c.playMs));
-    if (c.destroy)
+    if (c.way == Way::Destroy)
       user.Destroy(window);
-    else
+    else if (c.way == Way::Close)
       user.SendDeleteWindow(window);
+    else
+      kill(pid, SIGINT);
     const RunResult run = Finish();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Audio played = ReadAudio(out);
     EXPECT_GT(played.info.frames, 0);
-    if (c.loop) {
+    if (c.loop)
       EXPECT_GT(played.info.frames, in.info.frames);
-      EXPECT_THAT(run.out, HasSubstr("looped until the window was closed"));
-    } else {
+    else
       EXPECT_LT(played.info.frames, in.info.frames);
-      EXPECT_THAT(run.out, HasSubstr("the window was closed before the end; " + out +
-                                     " holds what was played"));
-    }
+    EXPECT_THAT(run.out, HasSubstr(c.said + (c.loop ? std::string() : out)));
+    EXPECT_EQ(Files(), (std::vector<std::string>{".stderr", ".stdout", "in.wav", "out.wav"}));
     // What was played starts as render's output does.
     const RunResult render = Run({"render", input, Path("render.wav")});
     ASSERT_EQ(render.exitCode, 0) << render.err;
@@ -1046,6 +1049,7 @@ TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
     EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.begin() + common,
                            rendered.samples.begin()));
     fs::remove(out);
+    fs::remove(Path("render.wav"));
   }
 }
 

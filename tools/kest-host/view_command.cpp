@@ -24,6 +24,7 @@
 #include "render_job.h"
 #include "sample_peak.h"
 #include "state_file.h"
+#include "stop_signals.h"
 #include "view_summary.h"
 
 namespace kest_host {
@@ -147,7 +148,7 @@ int RunView(const CommandLine& line) {
     r.output = request.output;
     r.format = format;
     r.blockSize = kBlockSize;
-    r.loop = request.loop;
+    r.loop = request.loop && format.frames > 0;
 
     r.settings = ResolveSettings(instance, request.settings);
     if (!request.loadState.empty())
@@ -178,26 +179,29 @@ int RunView(const CommandLine& line) {
                             request.loop ? format.frames : 0);
       InputFeeder feeder(input, playback, request.loop);
       OutputDrain drain(playback, channels, sampleRate, output.get());
+      StopSignals signals;
       feeder.Feed();
       playback.Start();
       // The host's main loop: the window's events, the plug-in's descriptors
       // and timers on the real clock, the rings kept fed and drained, until
       // the audio ends or the window is closed.
-      bool closed = false;
       while (!playback.Ended()) {
         feeder.Feed();
         drain.Drain();
         edited.Take(playback.EditorChanges());
         editor.ServeInRealTime(kLoopWaitMs);
         if (editor.CloseRequested()) {
-          closed = true;
+          r.stop = ViewReport::Stop::WindowClosed;
+          break;
+        }
+        if (signals.Requested()) {
+          r.stop = ViewReport::Stop::Interrupted;
           break;
         }
       }
       playback.Stop();
       drain.Drain();
       edited.Take(playback.EditorChanges());
-      r.closedEarly = closed && !request.loop;
       r.frames = drain.Frames();
       r.outputPeakDbfs = drain.Peak().Dbfs();
       r.outputTruePeakDbtp = drain.Loudness().TruePeakDbtp();

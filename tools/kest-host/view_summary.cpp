@@ -36,14 +36,16 @@ void PrintViewSummary(std::ostream& out, const ViewReport& r) {
   const double played = static_cast<double>(r.frames) / rate;
   const double length = static_cast<double>(r.format.frames) / rate;
   out << "  played       " << FixedText(played, 3, "s");
-  if (r.loop)
-    out << " (" << FixedText(length > 0.0 ? played / length : 0.0, 2, "times")
-        << " through IN, looped until the window was closed)\n";
-  else if (r.closedEarly)
-    out << " of " << FixedText(length, 3, "s") << ": the window was closed before the end"
-        << (r.output.empty() ? std::string() : "; " + r.output + " holds what was played") << '\n';
-  else
+  const char* stopped =
+      r.stop == ViewReport::Stop::WindowClosed ? "the window was closed" : "interrupted";
+  if (r.stop == ViewReport::Stop::EndOfInput)
     out << ", to the end of IN\n";
+  else if (r.loop)
+    out << " (" << FixedText(length > 0.0 ? played / length : 0.0, 2, "times")
+        << " through IN, looped until " << stopped << ")\n";
+  else
+    out << " of " << FixedText(length, 3, "s") << ": " << stopped << " before the end"
+        << (r.output.empty() ? std::string() : "; " + r.output + " holds what was played") << '\n';
   if (r.nonFiniteSamples > 0)
     out << "  warning      the plug-in produced " << r.nonFiniteSamples
         << " samples that were not numbers; they were written as 0\n";

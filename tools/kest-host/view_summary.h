@@ -24,8 +24,11 @@ struct ViewReport {
   uint32_t blockSize = 0;
   bool float32 = false;
   bool loop = false;
-  bool closedEarly = false; // the window closed before the end of IN
-  int64_t frames = 0;       // played
+  // How playing ended: at the end of IN, or earlier (with --loop, the only
+  // way) because the window was closed or a signal asked kest-host to stop.
+  enum class Stop { EndOfInput, WindowClosed, Interrupted };
+  Stop stop = Stop::EndOfInput;
+  int64_t frames = 0; // played
   double outputPeakDbfs = 0.0, outputTruePeakDbtp = 0.0, loudnessLufs = 0.0;
   uint64_t nonFiniteSamples = 0;
 };
