@@ -132,10 +132,10 @@ open in a window of kest-host's own (titled with the plug-in's name and IN),
 as a DAW does on Linux: the audio in blocks of 512 frames on an audio thread
 paced by the clock (no sound card is used or needed; the output is kept with
 --out), the editor's timers and input on the main thread. What you change in
-the editor (dials, switches, buttons) is heard from the next block on, as the
-plug-in reports it to the host. kest-host stops at the end of IN, or with
---loop when the window is closed; closing the window stops it at any time.
-The summary at the end lists the parameters changed in the editor.
+the editor (dials, switches, buttons) is heard from the next block on; the
+plug-in tells kest-host of it in its output events. kest-host stops at the end of IN, or with
+--loop when the window is closed; closing the window (or Ctrl-C) stops it at
+any time. The summary at the end lists the parameters changed in the editor.
 
 view needs an X display. Without one, run it under xvfb-run:
   xvfb-run -s "-screen 0 1920x1200x24" kest-host view in.wav --out out.wav
@@ -156,7 +156,7 @@ Options:
   --plugin PATH      the .clap module to load (default: Kest.clap beside kest-host)
   -h, --help         this text
 
-Exit codes: 0 played to the end or until the window was closed; 1 no X
+Exit codes: 0 played to the end or until stopped; 1 no X
 display, a file that cannot be read or written, or a plug-in failure (no
 --out file is then written); 2 bad usage.
 )";

@@ -176,8 +176,8 @@ int RunView(const CommandLine& line) {
     EditedParameters edited;
     {
       LivePlayback playback(instance, {channels, sampleRate, kBlockSize, r.float32},
-                            request.loop ? format.frames : 0);
-      InputFeeder feeder(input, playback, request.loop);
+                            r.loop ? format.frames : 0);
+      InputFeeder feeder(input, playback, r.loop);
       OutputDrain drain(playback, channels, sampleRate, output.get());
       StopSignals signals;
       feeder.Feed();
