@@ -11,8 +11,6 @@ void EditedParameters::Take(OutputParamEvents& events) {
   while (events.Pop(change)) {
     if (change.type == CLAP_EVENT_PARAM_VALUE)
       mLastValues[change.paramId] = change.value;
-    else if (change.type == CLAP_EVENT_PARAM_GESTURE_BEGIN)
-      ++mGestures;
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the user changed in the plug-in's editor during a session, as a DAW
-// learns it: from the parameter events the plug-in sends out (values and the
-// gestures around them), the last value of each parameter kept.
+// learns it: from the parameter value events the plug-in sends out, the last
+// value of each parameter kept.
 
 #include <map>
 #include <string>
@@ -22,11 +22,9 @@ public:
 
   // "Out Gain = -6.0 dB", in the plug-in's own names and texts, by id.
   std::vector<std::string> Describe(const PluginInstance& instance) const;
-  size_t Gestures() const { return mGestures; }
 
 private:
   std::map<clap_id, double> mLastValues;
-  size_t mGestures = 0;
 };
 
 } // namespace kest_host
