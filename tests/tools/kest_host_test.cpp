@@ -3,11 +3,13 @@
 // written with the same libsndfile settings; so the checks hold whatever the
 // signal chain does to the sound.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include <stb_image.h>
 
 #include "support/clap_test_host.h"
+#include "tools/support/x_user.h"
 
 namespace {
 
@@ -890,6 +894,7 @@ TEST_F(KestHostTest, HelpForEachCommand) {
       {{"info", "-h"}, "Usage: kest-host info"},
       {{"demo", "--help"}, "Usage: kest-host demo"},
       {{"snapshot", "--help"}, "Usage: kest-host snapshot IN OUT.png"},
+      {{"view", "--help"}, "Usage: kest-host view IN"},
   };
   for (const auto& [args, usage] : cases) {
     const RunResult run = Run(args);
@@ -899,6 +904,219 @@ TEST_F(KestHostTest, HelpForEachCommand) {
   }
   EXPECT_THAT(Run({"render", "--frobnicate"}).err, HasSubstr("kest-host render --help"));
   EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+// kest-host view, as a user meets it: a real window on the test command's X
+// server, closed and turned by another X client the way a window manager
+// and a mouse would.
+class KestHostViewTest : public KestHostSnapshotTest {
+protected:
+  void SetUp() override {
+    KestHostSnapshotTest::SetUp();
+    if (IsSkipped())
+      return;
+    ASSERT_TRUE(user.Connected());
+  }
+  void TearDown() override {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    KestHostSnapshotTest::TearDown();
+  }
+
+  // Starts kest-host in the background, its output in files.
+  void Start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {KestHostPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int out = open(Path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(Path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (chdir(dir.c_str()) != 0 || out < 0 || err < 0)
+        _exit(127);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> pointers;
+      for (std::string& arg : argv)
+        pointers.push_back(arg.data());
+      pointers.push_back(nullptr);
+      execv(pointers[0], pointers.data());
+      _exit(127);
+    }
+  }
+
+  // Waits for kest-host to end; one that has not ended after 30 s is killed
+  // and reported with exit code -1, so a window that ignores its close
+  // cannot hang the test.
+  RunResult Finish() {
+    RunResult result;
+    int status = 0;
+    bool ended = false;
+    for (int attempt = 0; attempt < 1500 && !ended; ++attempt) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    pid = -1;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadBytes(Path(".stdout"));
+    result.err = ReadBytes(Path(".stderr"));
+    return result;
+  }
+
+  // view's window for file, once the editor fills it at its natural size.
+  unsigned long WaitForWindow(const std::string& file) {
+    return user.WaitForWindow("Kest - " + file + " (kest-host)", 1120, 710,
+                              [this] { return waitpid(pid, nullptr, WNOHANG) == 0; });
+  }
+
+  kest::test::XUser user;
+  pid_t pid = -1;
+};
+
+// Untouched, view plays what render writes, sample for sample, and ends by
+// itself at the end of IN.
+TEST_F(KestHostViewTest, PlaysToTheEndLikeRender) {
+  const Settings settings = {{"In Gain", "4 dB"}, {"Release", "40"}};
+  const RunResult run = Run(
+      {"view", input, "--out", Path("out.wav"), "--set", "In Gain=4 dB", "--set", "Release=40"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectRenderedLikeInProcess(input, Path("out.wav"), settings, 512, false);
+  EXPECT_THAT(run.out, HasSubstr("1.500 s, to the end of IN"));
+  EXPECT_THAT(run.out, Not(HasSubstr("edited")));
+}
+
+// Closed by the window manager, destroyed by another client or interrupted
+// (Ctrl-C), view stops and keeps what it played; with --loop it plays on
+// past the end of IN until then.
+TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
+  enum class Way { Close, Destroy, Interrupt };
+  // IN is long where playing stops before its end, so that a slow start
+  // cannot reach the end first; short where the loop must come round.
+  struct Case {
+    const char* name;
+    Way way;
+    bool loop;
+    double seconds;
+    int playMs;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"close", Way::Close, false, 6.0, 500, "the window was closed before the end; "},
+      {"destroy", Way::Destroy, false, 6.0, 500, "the window was closed before the end; "},
+      {"interrupt", Way::Interrupt, false, 6.0, 500, "interrupted before the end; "},
+      {"close after a loop", Way::Close, true, 1.0, 2200, "looped until the window was closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, TestSignal(2, 48000, c.seconds));
+    const Audio in = ReadAudio(input);
+    const std::string out = Path("out.wav");
+    std::vector<std::string> args = {"view", input, "--out", out};
+    if (c.loop)
+      args.push_back("--loop");
+    Start(args);
+    const unsigned long window = WaitForWindow("in.wav");
+    ASSERT_NE(window, 0u) << Finish().err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.playMs));
+    if (c.way == Way::Destroy)
+      user.Destroy(window);
+    else if (c.way == Way::Close)
+      user.SendDeleteWindow(window);
+    else
+      kill(pid, SIGINT);
+    const RunResult run = Finish();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Audio played = ReadAudio(out);
+    EXPECT_GT(played.info.frames, 0);
+    if (c.loop)
+      EXPECT_GT(played.info.frames, in.info.frames);
+    else
+      EXPECT_LT(played.info.frames, in.info.frames);
+    EXPECT_THAT(run.out, HasSubstr(c.said + (c.loop ? std::string() : out)));
+    EXPECT_EQ(Files(), (std::vector<std::string>{".stderr", ".stdout", "in.wav", "out.wav"}));
+    // What was played starts as render's output does.
+    const RunResult render = Run({"render", input, Path("render.wav")});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const Audio rendered = ReadAudio(Path("render.wav"));
+    const size_t common = std::min(played.samples.size(), rendered.samples.size());
+    EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.begin() + common,
+                           rendered.samples.begin()));
+    fs::remove(out);
+    fs::remove(Path("render.wav"));
+  }
+}
+
+// A real drag down on the Out Gain dial while playing lowers what is heard
+// from then on, and the host learns the new value from the plug-in.
+TEST_F(KestHostViewTest, DraggingTheOutGainDialChangesTheOutput) {
+  // A steady tone well below the clipper and the limiter, long enough to
+  // drag during it.
+  const int rate = 48000;
+  std::vector<double> tone(static_cast<size_t>(rate) * 4 * 2);
+  for (size_t i = 0; i < tone.size() / 2; ++i)
+    tone[2 * i] = tone[2 * i + 1] = 0.1 * std::sin(2 * M_PI * 440.0 * i / rate);
+  const std::string quiet = Path("tone.wav");
+  WriteAudio(quiet, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate, tone);
+
+  Start({"view", quiet, "--out", Path("out.wav")});
+  const unsigned long window = WaitForWindow("tone.wav");
+  ASSERT_NE(window, 0u) << Finish().err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The Out Gain dial's centre on the editor at its natural size; the
+  // editor fills the window.
+  user.DragDown(window, 461, 541, 150);
+  const RunResult run = Finish();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("edited       Out Gain = -"));
+
+  const Audio out = ReadAudio(Path("out.wav"));
+  ASSERT_EQ(out.info.frames, 4 * rate);
+  auto level = [&](double from, double to) {
+    double peak = 0.0;
+    for (auto i = static_cast<size_t>(from * rate) * 2; i < static_cast<size_t>(to * rate) * 2; ++i)
+      peak = std::max(peak, std::fabs(out.samples[i]));
+    return 20.0 * std::log10(peak);
+  };
+  // The gain moved by about 13 dB (150 of the dial's 344 pixels for 30 dB).
+  EXPECT_LT(level(3.5, 4.0), level(0.1, 0.2) - 6.0);
+}
+
+TEST_F(KestHostViewTest, NoDisplayOrBadOptionsWriteNothing) {
+  const std::string out = Path("out.wav");
+  const std::string command = "env -u DISPLAY " + Quote(KestHostPath()) + " view " + Quote(input) +
+                              " --out " + Quote(out) + " 2>" + Quote(Path("err"));
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = ReadBytes(Path("err"));
+  EXPECT_THAT(err, HasSubstr("X display"));
+  EXPECT_THAT(err, HasSubstr("view"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_FALSE(fs::exists(out));
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"view"},
+      {"view", input, out},
+      {"view", input, "--out"},
+      {"view", input, "--out", input},
+      {"view", input, "--scale", "0"},
+      {"view", input, "--loop=yes"},
+      {"view", input, "--view", "levels"},
+      {"view", input, "--set", "No Such=1"},
+  };
+  for (const auto& args : bad) {
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exitCode, 2) << args.back() << ": " << run.err;
+    EXPECT_THAT(run.err, HasSubstr("kest-host view --help")) << args.back();
+    EXPECT_FALSE(fs::exists(out)) << args.back();
+  }
 }
 
 } // namespace

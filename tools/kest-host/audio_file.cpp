@@ -36,6 +36,11 @@ sf_count_t AudioReader::Read(double* interleaved, sf_count_t frames) {
   return total;
 }
 
+void AudioReader::Rewind() {
+  if (sf_seek(mFile, 0, SEEK_SET) != 0)
+    throw RuntimeFailure("cannot go back to the start of " + mPath + ": " + sf_strerror(mFile));
+}
+
 AudioWriter::AudioWriter(const std::string& path, const SF_INFO& info) : mPath(path) {
   SF_INFO format{};
   format.samplerate = info.samplerate;

@@ -25,6 +25,8 @@ public:
   const SF_INFO& Info() const { return mInfo; }
   // Reads up to frames frames, fewer only at the end of the file; 0 at the end.
   sf_count_t Read(double* interleaved, sf_count_t frames);
+  // Back to the first frame. Throws RuntimeFailure.
+  void Rewind();
 
 private:
   std::string mPath;

@@ -22,6 +22,8 @@ std::optional<Command> CommandNamed(const std::string& name) {
     return Command::Render;
   if (name == "snapshot")
     return Command::Snapshot;
+  if (name == "view")
+    return Command::View;
   if (name == "help")
     return Command::Help;
   return std::nullopt;
@@ -37,6 +39,8 @@ const char* CommandName(Command command) {
     return "render";
   case Command::Snapshot:
     return "snapshot";
+  case Command::View:
+    return "view";
   default:
     return "";
   }
@@ -120,6 +124,7 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
     if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       const bool render = line.command == Command::Render;
       const bool snapshot = line.command == Command::Snapshot;
+      const bool view = line.command == Command::View;
       if (arg == "--") {
         optionsEnded = true;
       } else if (arg == "-h" || arg == "--help") {
@@ -155,6 +160,17 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
       } else if (snapshot && Is(arg, "--at")) {
         line.snapshot.atSeconds =
             Number(args.Value(arg, "--at"), "--at", 0.0, 1e9, true, "a time in seconds, 0 or more");
+      } else if (view && Is(arg, "--set")) {
+        line.view.settings.push_back(args.Value(arg, "--set"));
+      } else if (view && Is(arg, "--state")) {
+        line.view.loadState = args.Value(arg, "--state");
+      } else if (view && Is(arg, "--scale")) {
+        line.view.scale = Number(args.Value(arg, "--scale"), "--scale", 0.0, 4.0, false,
+                                 "a scale above 0, up to 4");
+      } else if (view && Is(arg, "--out")) {
+        line.view.output = args.Value(arg, "--out");
+      } else if (view && arg == "--loop") {
+        line.view.loop = true;
       } else if (render && Is(arg, "--save-state")) {
         line.render.saveState = args.Value(arg, "--save-state");
       } else if (render && Is(arg, "--block")) {
@@ -205,6 +221,11 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
       throw UsageError("snapshot needs IN and OUT.png");
     line.snapshot.input = operands[0];
     line.snapshot.output = operands[1];
+    break;
+  case Command::View:
+    if (operands.size() != 1)
+      throw UsageError("view needs IN, and only IN");
+    line.view.input = operands[0];
     break;
   default:
     if (!operands.empty())

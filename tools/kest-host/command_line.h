@@ -8,10 +8,11 @@
 
 #include "render_job.h"
 #include "snapshot_request.h"
+#include "view_request.h"
 
 namespace kest_host {
 
-enum class Command { Demo, Info, Render, Snapshot, Help, Version };
+enum class Command { Demo, Info, Render, Snapshot, View, Help, Version };
 
 struct CommandLine {
   Command command = Command::Demo; // what kest-host does without a command
@@ -21,6 +22,7 @@ struct CommandLine {
   bool json = false;
   RenderRequest render;
   SnapshotRequest snapshot;
+  ViewRequest view;
 };
 
 // Fills line as far as the arguments go, so that after a UsageError

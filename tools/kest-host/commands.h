@@ -11,5 +11,6 @@ int RunInfo(const CommandLine& line);
 int RunRender(const CommandLine& line);
 int RunDemo(const CommandLine& line);
 int RunSnapshot(const CommandLine& line);
+int RunView(const CommandLine& line);
 
 } // namespace kest_host

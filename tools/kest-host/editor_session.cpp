@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -31,9 +32,10 @@ const clap_plugin_gui* X11Gui(const clap_plugin* plugin) {
 
 } // namespace
 
-EditorSession::EditorSession(PluginInstance& instance, double scale)
+EditorSession::EditorSession(PluginInstance& instance, double scale,
+                             const HostWindowPurpose& purpose)
     : mInstance(instance), mHost(instance.Host()), mPlugin(instance.Plugin()),
-      mGui(X11Gui(mPlugin)), mWindow(1, 1) {
+      mGui(X11Gui(mPlugin)), mWindow(1, 1, purpose) {
   if (const auto* e = Extension<clap_plugin_timer_support>(mPlugin, CLAP_EXT_TIMER_SUPPORT);
       e && e->on_timer)
     mTimers = e;
@@ -100,7 +102,15 @@ void EditorSession::ServeFds(int waitMs) {
   // first readable round, briefly wait for more.
   int timeout = waitMs;
   for (int round = 0; round < 16; ++round) {
-    std::vector<pollfd> watched;
+    if (!PollFds(timeout, -1))
+      return;
+    timeout = waitMs > 0 ? 10 : 0;
+  }
+}
+
+bool EditorSession::PollFds(int waitMs, int extraFd) {
+  std::vector<pollfd> watched;
+  if (mFds)
     for (const auto& [fd, flags] : mHost.Fds()) {
       short events = 0;
       if (flags & CLAP_POSIX_FD_READ)
@@ -109,21 +119,69 @@ void EditorSession::ServeFds(int waitMs) {
         events |= POLLOUT;
       watched.push_back({fd, events, 0});
     }
-    if (watched.empty() || poll(watched.data(), watched.size(), timeout) <= 0)
-      return;
-    for (const pollfd& p : watched) {
-      clap_posix_fd_flags_t flags = 0;
-      if (p.revents & POLLIN)
-        flags |= CLAP_POSIX_FD_READ;
-      if (p.revents & POLLOUT)
-        flags |= CLAP_POSIX_FD_WRITE;
-      if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
-        flags |= CLAP_POSIX_FD_ERROR;
-      if (flags)
-        mFds->on_fd(mPlugin, p.fd, flags);
-    }
-    timeout = waitMs > 0 ? 10 : 0;
+  const size_t pluginFds = watched.size();
+  if (extraFd >= 0)
+    watched.push_back({extraFd, POLLIN, 0});
+  if (watched.empty() || poll(watched.data(), watched.size(), waitMs) <= 0)
+    return false;
+  for (size_t i = 0; i < pluginFds; ++i) {
+    const pollfd& p = watched[i];
+    clap_posix_fd_flags_t flags = 0;
+    if (p.revents & POLLIN)
+      flags |= CLAP_POSIX_FD_READ;
+    if (p.revents & POLLOUT)
+      flags |= CLAP_POSIX_FD_WRITE;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+      flags |= CLAP_POSIX_FD_ERROR;
+    if (flags)
+      mFds->on_fd(mPlugin, p.fd, flags);
   }
+  return true;
+}
+
+void EditorSession::ServeInRealTime(int maxWaitMs) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point now = Clock::now();
+  // Timers registered since the last round start their first period now;
+  // unregistered ones are forgotten.
+  std::map<clap_id, Clock::time_point> due;
+  for (const auto& [id, period] : mHost.Timers()) {
+    const auto known = mTimerDue.find(id);
+    due[id] = known != mTimerDue.end() ? known->second : now + std::chrono::milliseconds(period);
+  }
+  mTimerDue = std::move(due);
+
+  int waitMs = maxWaitMs;
+  for (const auto& [id, when] : mTimerDue) {
+    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
+    waitMs = static_cast<int>(std::clamp<long long>(untilDue, 0, waitMs));
+  }
+  PollFds(waitMs, mWindow.ConnectionFd());
+
+  if (mTimers) {
+    now = Clock::now();
+    // In the order registered; a callback may register or unregister timers.
+    const auto timers = mHost.Timers();
+    for (const auto& [id, period] : timers) {
+      const auto it = mTimerDue.find(id);
+      if (it == mTimerDue.end() || it->second > now)
+        continue;
+      bool held = false;
+      for (const auto& current : mHost.Timers())
+        held = held || current.first == id;
+      if (!held)
+        continue;
+      // The next period counts from this one's due time, so the ticks keep
+      // their rate; after a stall they restart from now instead of bunching.
+      const auto periodTime = std::chrono::milliseconds(std::max<uint32_t>(period, 1));
+      it->second += periodTime;
+      if (it->second <= now)
+        it->second = now + periodTime;
+      mTimers->on_timer(mPlugin, id);
+    }
+  }
+  mInstance.ServiceMainThread();
+  FollowResizeRequest();
 }
 
 void EditorSession::FollowResizeRequest() {

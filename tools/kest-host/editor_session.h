@@ -7,7 +7,9 @@
 // render can drive the editor on its own clock). The host record must offer
 // the editor's extensions.
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 
 #include <clap/clap.h>
 
@@ -23,7 +25,7 @@ public:
   // Opens the editor at scale times its natural size: the size is adjusted
   // by the plug-in and then set. Throws RuntimeFailure (no display, no X11
   // editor, a refused call).
-  EditorSession(PluginInstance& instance, double scale);
+  EditorSession(PluginInstance& instance, double scale, const HostWindowPurpose& purpose = {});
   ~EditorSession();
   EditorSession(const EditorSession&) = delete;
   EditorSession& operator=(const EditorSession&) = delete;
@@ -32,6 +34,16 @@ public:
   // are readable (waiting up to waitMs for the first), every timer once in
   // the order registered, and the plug-in's requests.
   void Serve(int waitMs);
+
+  // [main thread] One round of the host's loop on the real clock, as a DAW
+  // runs it: waits up to maxWaitMs (less when a timer falls due sooner) for
+  // the watched descriptors or the window, serves what is readable, runs each
+  // timer whose period has passed, and the plug-in's requests.
+  void ServeInRealTime(int maxWaitMs);
+
+  // [main thread] Whether the window manager asked to close the window or
+  // the window was destroyed.
+  bool CloseRequested() { return mWindow.CloseRequested(); }
 
   // A left click at (x, y) of the editor at its natural size, placed at the
   // editor's current scale.
@@ -43,6 +55,9 @@ public:
 
 private:
   void ServeFds(int waitMs);
+  // One poll of the watched descriptors and extraFd (-1: none); true when
+  // something was readable.
+  bool PollFds(int waitMs, int extraFd);
   void FollowResizeRequest();
 
   PluginInstance& mInstance;
@@ -54,6 +69,8 @@ private:
   uint32_t mNaturalWidth = 0, mNaturalHeight = 0;
   uint32_t mWidth = 0, mHeight = 0;
   HostWindow mWindow;
+  // On the real clock: when each timer is next due.
+  std::map<clap_id, std::chrono::steady_clock::time_point> mTimerDue;
 };
 
 } // namespace kest_host

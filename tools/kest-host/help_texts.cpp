@@ -14,6 +14,9 @@ Commands:
   render    render an audio file through the plug-in
   snapshot  play an audio file through the plug-in with its editor open and
             write a picture of the editor to a PNG file (needs an X display)
+  view      play an audio file through the plug-in in real time with its
+            editor open in a window, where its dials can be turned (needs an
+            X display)
   info      describe the plug-in: descriptor, ports, configurations, parameters
   help      this text, or "kest-host help COMMAND"
 
@@ -120,6 +123,42 @@ Options:
 
 Exit codes: 0 success; 1 no X display, a file that cannot be read or written,
 or a plug-in failure (OUT.png is then left untouched); 2 bad usage.
+)";
+
+const char kViewHelp[] = R"(Usage: kest-host view IN [OPTIONS]
+
+Plays the audio file IN through the plug-in in real time with its editor
+open in a window of kest-host's own (titled with the plug-in's name and IN),
+as a DAW does on Linux: the audio in blocks of 512 frames on an audio thread
+paced by the clock (no sound card is used or needed; the output is kept with
+--out), the editor's timers and input on the main thread. What you change in
+the editor (dials, switches, buttons) is heard from the next block on; the
+plug-in tells kest-host of it in its output events. kest-host stops at the end of IN, or with
+--loop when the window is closed; closing the window (or Ctrl-C) stops it at
+any time. The summary at the end lists the parameters changed in the editor.
+
+view needs an X display. Without one, run it under xvfb-run:
+  xvfb-run -s "-screen 0 1920x1200x24" kest-host view in.wav --out out.wav
+
+Options:
+  --out FILE         write what was played to FILE, its format chosen by the
+                     extension as in render; after an early close FILE holds
+                     what had been played. Untouched, it equals what render
+                     writes for the same IN and settings.
+  --loop             play IN over and over until the window is closed; the
+                     transport loops, the plug-in's meters run on
+  --scale S          the editor at S times its size (above 0, up to 4; the
+                     plug-in may round it to a size it can draw)
+  --set NAME=VALUE   set a parameter before playing, as in render; may be
+                     repeated
+  --state FILE       load the plug-in's saved state from FILE first
+                     (--set applies after it)
+  --plugin PATH      the .clap module to load (default: Kest.clap beside kest-host)
+  -h, --help         this text
+
+Exit codes: 0 played to the end or until stopped; 1 no X
+display, a file that cannot be read or written, or a plug-in failure (no
+--out file is then written); 2 bad usage.
 )";
 
 } // namespace kest_host

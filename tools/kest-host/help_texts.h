@@ -9,5 +9,6 @@ extern const char kInfoHelp[];
 extern const char kRenderHelp[];
 extern const char kDemoHelp[];
 extern const char kSnapshotHelp[];
+extern const char kViewHelp[];
 
 } // namespace kest_host

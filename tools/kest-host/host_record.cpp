@@ -61,8 +61,9 @@ HostRecord::HostRecord() : mMainThread(std::this_thread::get_id()) {
     return std::this_thread::get_id() == Self(host)->mAudioThread.load();
   };
   // Values only change through kest-host itself, which reads them back when
-  // it needs them; a flush request is served by the flush kest-host makes
-  // right after its own edits.
+  // it needs them, and through the editor, whose changes arrive with every
+  // block processed; the flushes kest-host makes after its own edits and at
+  // the end of a view serve the rest.
   mParams.rescan = [](const clap_host*, clap_param_rescan_flags) noexcept {};
   mParams.clear = [](const clap_host*, clap_id, clap_param_clear_flags) noexcept {};
   mParams.request_flush = [](const clap_host*) noexcept {};

@@ -10,9 +10,32 @@
 
 namespace kest_host {
 
+namespace {
+
+// Xlib has one error handler per process. Another client may destroy the
+// host window (and the editor in it) at any moment, so requests about it can
+// fail after the fact: those errors on the host's own connection are
+// ignored rather than ending kest-host; every other error goes on to the
+// handler that was there before.
+Display* gHostDisplay = nullptr;
+XErrorHandler gPreviousHandler = nullptr;
+
+int IgnoreGoneWindowErrors(Display* display, XErrorEvent* error) {
+  if (display == gHostDisplay &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable ||
+       error->error_code == BadMatch))
+    return 0;
+  return gPreviousHandler ? gPreviousHandler(display, error) : 0;
+}
+
+} // namespace
+
 struct HostWindow::Connection {
   Display* display = nullptr;
   ::Window window = 0;
+  Atom protocols = 0, deleteWindow = 0;
+  bool destroyed = false;
+  bool closeRequested = false;
 
   // The editor's window: the host window's first child.
   ::Window Editor() const {
@@ -37,27 +60,50 @@ struct HostWindow::Connection {
   }
 };
 
-HostWindow::HostWindow(uint32_t width, uint32_t height) : mX(std::make_unique<Connection>()) {
+HostWindow::HostWindow(uint32_t width, uint32_t height, const HostWindowPurpose& purpose)
+    : mX(std::make_unique<Connection>()) {
   mX->display = XOpenDisplay(nullptr);
   if (!mX->display)
-    throw RuntimeFailure("cannot open the X display; snapshot needs one (run it under xvfb-run)");
+    throw RuntimeFailure("cannot open the X display; " + purpose.command +
+                         " needs one (run it under xvfb-run)");
   int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(mX->display, &event, &error, &major, &minor)) {
+  if (purpose.pressesButtons && !XTestQueryExtension(mX->display, &event, &error, &major, &minor)) {
     XCloseDisplay(mX->display);
-    throw RuntimeFailure("the X display has no XTest extension, which snapshot needs for input");
+    throw RuntimeFailure("the X display has no XTest extension, which " + purpose.command +
+                         " needs for input");
   }
+  gHostDisplay = mX->display;
+  gPreviousHandler = XSetErrorHandler(IgnoreGoneWindowErrors);
   const int screen = DefaultScreen(mX->display);
   // At the screen's origin, so that the whole editor is on screen for the
   // pointer and for the read-back.
   mX->window = XCreateSimpleWindow(mX->display, RootWindow(mX->display, screen), 0, 0, width,
                                    height, 0, 0, BlackPixel(mX->display, screen));
-  XStoreName(mX->display, mX->window, "kest-host");
+  // The title both as Latin-1 (WM_NAME) and as UTF-8 (_NET_WM_NAME), since
+  // file names may be either.
+  XStoreName(mX->display, mX->window, purpose.title.c_str());
+  XChangeProperty(mX->display, mX->window, XInternAtom(mX->display, "_NET_WM_NAME", False),
+                  XInternAtom(mX->display, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(purpose.title.data()),
+                  static_cast<int>(purpose.title.size()));
+  // A window manager's close button asks rather than kills the connection.
+  mX->protocols = XInternAtom(mX->display, "WM_PROTOCOLS", False);
+  mX->deleteWindow = XInternAtom(mX->display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(mX->display, mX->window, &mX->deleteWindow, 1);
+  XSelectInput(mX->display, mX->window, StructureNotifyMask);
   XMapRaised(mX->display, mX->window);
   XSync(mX->display, False);
 }
 
 HostWindow::~HostWindow() {
-  XDestroyWindow(mX->display, mX->window);
+  if (!mX->destroyed)
+    XDestroyWindow(mX->display, mX->window);
+  XSync(mX->display, False);
+  // Put the previous handler back, unless someone replaced ours meanwhile.
+  const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+  if (current != IgnoreGoneWindowErrors)
+    XSetErrorHandler(current);
+  gHostDisplay = nullptr;
   XCloseDisplay(mX->display);
 }
 
@@ -66,12 +112,34 @@ unsigned long HostWindow::Id() const {
 }
 
 void HostWindow::Resize(uint32_t width, uint32_t height) {
+  if (mX->destroyed)
+    return;
   XResizeWindow(mX->display, mX->window, width, height);
   XSync(mX->display, False);
 }
 
 void HostWindow::Sync() {
   XSync(mX->display, False);
+}
+
+int HostWindow::ConnectionFd() const {
+  return ConnectionNumber(mX->display);
+}
+
+bool HostWindow::CloseRequested() {
+  while (XPending(mX->display) > 0) {
+    XEvent event;
+    XNextEvent(mX->display, &event);
+    if (event.type == ClientMessage && event.xclient.window == mX->window &&
+        event.xclient.message_type == mX->protocols && event.xclient.format == 32 &&
+        static_cast<Atom>(event.xclient.data.l[0]) == mX->deleteWindow)
+      mX->closeRequested = true;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == mX->window) {
+      mX->destroyed = true;
+      mX->closeRequested = true;
+    }
+  }
+  return mX->closeRequested;
 }
 
 void HostWindow::PressAt(int x, int y) {

@@ -2,18 +2,29 @@
 
 // kest-host's own top-level X11 window, the parent of the plug-in's editor:
 // it follows the editor's size, presses the editor's buttons with real
-// pointer events (XTest), and reads back what the editor's window shows.
+// pointer events (XTest), reads back what the editor's window shows, and
+// tells when the window manager asks to close it or the window is destroyed.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kest_host {
 
+// What the window is for: its title, the command named when there is no
+// display, and whether kest-host presses the editor's buttons itself.
+struct HostWindowPurpose {
+  std::string title = "kest-host";
+  std::string command = "snapshot";
+  bool pressesButtons = true;
+};
+
 class HostWindow {
 public:
-  // Throws RuntimeFailure when there is no X display or no XTest on it.
-  HostWindow(uint32_t width, uint32_t height);
+  // Throws RuntimeFailure when there is no X display, or no XTest on it when
+  // kest-host presses buttons.
+  HostWindow(uint32_t width, uint32_t height, const HostWindowPurpose& purpose);
   ~HostWindow();
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
@@ -24,6 +35,13 @@ public:
   void Resize(uint32_t width, uint32_t height);
   // Waits until the server has handled every request made so far.
   void Sync();
+
+  // The connection's descriptor, readable when events arrive.
+  int ConnectionFd() const;
+  // [main thread] Handles the events that arrived; true once the window
+  // manager asked to close the window (WM_DELETE_WINDOW) or the window was
+  // destroyed by someone else.
+  bool CloseRequested();
 
   // A left click at (x, y) of the editor's window (the window's only child).
   void PressAt(int x, int y);

@@ -26,6 +26,8 @@ const char* HelpFor(kest_host::Command command) {
     return kest_host::kDemoHelp;
   case kest_host::Command::Snapshot:
     return kest_host::kSnapshotHelp;
+  case kest_host::Command::View:
+    return kest_host::kViewHelp;
   default:
     return kest_host::kMainHelp;
   }
@@ -41,6 +43,8 @@ const char* HelpName(kest_host::Command command) {
     return "kest-host demo --help";
   case kest_host::Command::Snapshot:
     return "kest-host snapshot --help";
+  case kest_host::Command::View:
+    return "kest-host view --help";
   default:
     return "kest-host --help";
   }
@@ -68,6 +72,8 @@ int main(int argc, char** argv) {
       return RunDemo(line);
     case Command::Snapshot:
       return RunSnapshot(line);
+    case Command::View:
+      return RunView(line);
     }
   } catch (const UsageError& error) {
     std::cout.flush();

@@ -51,8 +51,6 @@ void MatchChannels(PluginInstance& instance, uint32_t channels) {
   }
 }
 
-namespace {
-
 bool Supports64Bit(const PluginInstance& instance) {
   const clap_plugin_audio_ports* ports = instance.AudioPorts();
   for (bool input : {true, false}) {
@@ -63,8 +61,6 @@ bool Supports64Bit(const PluginInstance& instance) {
   }
   return true;
 }
-
-} // namespace
 
 RenderReport RunRender(const RenderRequest& request) {
   if (SameFile(request.input, request.output))

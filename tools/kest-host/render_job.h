@@ -49,4 +49,7 @@ class PluginInstance;
 // throws RuntimeFailure.
 void MatchChannels(PluginInstance& instance, uint32_t channels);
 
+// Whether both main ports take 64-bit samples (else kest-host sends 32-bit).
+bool Supports64Bit(const PluginInstance& instance);
+
 } // namespace kest_host

@@ -5,20 +5,9 @@
 #include <string>
 
 #include "audio_file.h"
+#include "fixed_text.h"
 
 namespace kest_host {
-
-namespace {
-
-std::string Fixed(double value, int decimals, const char* unit, bool sign = false) {
-  if (std::isinf(value) && value < 0)
-    return std::string("-inf ") + unit;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, sign ? "%+.*f %s" : "%.*f %s", decimals, value, unit);
-  return buffer;
-}
-
-} // namespace
 
 void PrintRenderSummary(std::ostream& out, const RenderReport& r) {
   out << r.pluginName << ' ' << r.pluginVersion << ": " << r.input << " -> " << r.output << '\n';
@@ -40,13 +29,13 @@ void PrintRenderSummary(std::ostream& out, const RenderReport& r) {
       out << (i ? ", " : "") << r.settings[i].name << " = " << r.settings[i].text;
     out << '\n';
   }
-  out << "  input peak   " << Fixed(r.inputPeakDbfs, 2, "dBFS") << '\n';
+  out << "  input peak   " << FixedText(r.inputPeakDbfs, 2, "dBFS") << '\n';
   // A sample-peak limit says little about the peaks between the samples,
   // which a converter or a lossy encoder will reproduce.
-  out << "  output peak  " << Fixed(r.outputPeakDbfs, 2, "dBFS") << ", true peak "
-      << Fixed(r.outputTruePeakDbtp, 2, "dBTP", true) << '\n';
-  out << "  loudness     " << Fixed(r.loudnessLufs, 1, "LUFS") << " integrated, output\n";
-  out << "  duration     " << Fixed(r.durationSeconds, 3, "s") << '\n';
+  out << "  output peak  " << FixedText(r.outputPeakDbfs, 2, "dBFS") << ", true peak "
+      << FixedText(r.outputTruePeakDbtp, 2, "dBTP", true) << '\n';
+  out << "  loudness     " << FixedText(r.loudnessLufs, 1, "LUFS") << " integrated, output\n";
+  out << "  duration     " << FixedText(r.durationSeconds, 3, "s") << '\n';
   char speed[96];
   if (r.wallSeconds > 0.0)
     std::snprintf(speed, sizeof speed, "%.1fx real time (%.3f s)",

@@ -1,0 +1,33 @@
+#include "stop_signals.h"
+
+namespace kest_host {
+
+namespace {
+
+volatile std::sig_atomic_t gStopRequested = 0;
+
+void RequestStop(int) {
+  gStopRequested = 1;
+}
+
+} // namespace
+
+StopSignals::StopSignals() {
+  gStopRequested = 0;
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &mPreviousInterrupt);
+  sigaction(SIGTERM, &action, &mPreviousTerminate);
+}
+
+StopSignals::~StopSignals() {
+  sigaction(SIGINT, &mPreviousInterrupt, nullptr);
+  sigaction(SIGTERM, &mPreviousTerminate, nullptr);
+}
+
+bool StopSignals::Requested() const {
+  return gStopRequested != 0;
+}
+
+} // namespace kest_host
