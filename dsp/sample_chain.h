@@ -58,6 +58,24 @@ struct SampleChain {
   // and the chain's state come out the same either way.
   template <bool kReadings = true>
   void ProcessFrame(StageFrame& frame, const std::array<double, 2>& input, int channels);
+
+  // True when no ramp is running and both sections are fully in, so that
+  // every frame until the next UpdateParameters takes the same gains.
+  bool IsSteady() const {
+    return input_gain.remaining <= 0 && output_gain.remaining <= 0 && clipper_mix.remaining <= 0 &&
+           limiter_mix.remaining <= 0 && clipper_mix.current == 1.0 && limiter_mix.current == 1.0;
+  }
+
+  // What ProcessFrame<false> does to two channels, for `frames` frames of a
+  // steady chain, with both channels in one vector and the data-dependent
+  // choices made by selects rather than branches: the same operations on
+  // the same values, so the same outputs and state to the bit. Each output
+  // frame goes to outputs[0][i], outputs[1][i] and then to
+  // sink(const double* frame) (channel 0, channel 1). Outputs may be the
+  // inputs.
+  template <typename Sink>
+  void ProcessSteadyStereo(const double* const* inputs, double* const* outputs, int frames,
+                           Sink&& sink);
 };
 
 // Kept in the header so that the block loop can inline it.
@@ -164,6 +182,67 @@ SampleChain::ProcessFrame(StageFrame& frame, const std::array<double, 2>& input,
     if (g < 1.0)
       frame[kLimitGR] = -20.0 * std::log10(std::max(g, 1e-12)) * lm;
   }
+}
+
+template <typename Sink>
+[[gnu::always_inline]] inline void SampleChain::ProcessSteadyStereo(const double* const* inputs,
+                                                                    double* const* outputs,
+                                                                    int frames, Sink&& sink) {
+  using Pair = double __attribute__((vector_size(16)));
+  using Bits = int64_t __attribute__((vector_size(16)));
+  constexpr double kFloatMax = 3.4028234663852886e38;
+  const Bits magnitude = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()};
+  const Pair zero = {0.0, 0.0};
+  const Pair largest = zero + std::numeric_limits<double>::max();
+  const Pair low = zero - kFloatMax, high = zero + kFloatMax;
+  const Pair gi = zero + input_gain.current, go = zero + output_gain.current;
+  const Pair upper = zero + knee_upper, lower = zero + knee_lower;
+  const Pair threshold = zero + clip_threshold;
+  const Pair out_ceiling = zero + ceiling, out_floor = zero - ceiling;
+  const double width = knee_width;
+  const double lim_threshold = limiter_threshold;
+  const double makeup = ceiling / limiter_threshold;
+  const double release = release_step;
+  const int64_t knee = width > 0.0 ? -1 : 0;
+  const Bits knee_on = {knee, knee};
+  double gain = limiter_gain;
+
+  for (int i = 0; i < frames; ++i) {
+    Pair x = {inputs[0][i], inputs[1][i]};
+    x = reinterpret_cast<Pair>(reinterpret_cast<Bits>(x) & magnitude) <= largest ? x : zero;
+    const Pair y = gi * (x < low ? low : (high < x ? high : x));
+    const Pair a = reinterpret_cast<Pair>(reinterpret_cast<Bits>(y) & magnitude);
+    Pair t = a >= upper ? threshold : a;
+    const Bits in_knee = (a < upper) & (a > lower) & knee_on;
+    if (in_knee[0] | in_knee[1]) {
+      for (int j = 0; j < 2; ++j) {
+        if (!in_knee[j])
+          continue;
+        const double d = 20.0 * std::log10(std::max(a[j] / knee_lower, 1e-12));
+        t[j] = a[j] * std::pow(10.0, -(d * d) / (2.0 * width) / 20.0);
+      }
+    }
+    const Pair c = reinterpret_cast<Pair>((reinterpret_cast<Bits>(t * go) & magnitude) |
+                                          (reinterpret_cast<Bits>(y) & ~magnitude));
+    const Pair c_abs = reinterpret_cast<Pair>(reinterpret_cast<Bits>(c) & magnitude);
+    const double peak = std::max(std::max(0.0, c_abs[0]), c_abs[1]);
+
+    const double released = release * gain;
+    double g = released < 1.0 ? released : 1.0;
+    double to_threshold = lim_threshold / peak; // unused, so harmless, when peak is 0
+    if (to_threshold < std::numeric_limits<double>::min())
+      to_threshold = std::numeric_limits<double>::min();
+    g = peak > lim_threshold && to_threshold < g ? to_threshold : g;
+    gain = g;
+
+    Pair v = makeup * (c * g);
+    v = v < out_floor ? out_floor : (v > out_ceiling ? out_ceiling : v);
+    outputs[0][i] = v[0];
+    outputs[1][i] = v[1];
+    const double frame[2] = {v[0], v[1]};
+    sink(frame);
+  }
+  limiter_gain = gain;
 }
 
 } // namespace kest
