@@ -208,6 +208,8 @@ template <typename Sink>
   const Pair out_ceiling = zero + ceiling, out_floor = zero - ceiling;
   const Pair makeup = zero + ceiling / limiter_threshold;
   const double width = knee_width;
+  const int64_t knee = width > 0.0 ? -1 : 0;
+  const Bits knee_on = {knee, knee};
   const double release = release_step;
   double gain = limiter_gain;
 
@@ -226,37 +228,28 @@ template <typename Sink>
   for (int start = 0; start < frames; start += kPiece) {
     const int count = std::min(kPiece, frames - start);
 
-    // The clipper: nothing carries from frame to frame. Samples in the knee
-    // are rare below the knee's lower edge, so they are found here and
-    // worked out afterwards, one by one.
+    // The clipper: nothing carries from frame to frame.
     for (int j = 0; j < 2; ++j) {
       const double* in = inputs[j] + start;
-      Bits any_in_knee = {0, 0};
       for (int i = 0; i < count; i += 2) {
         Pair x = i + 1 < count ? load(in + i) : Pair{in[i], 0.0};
         x = abs(x) <= largest ? x : zero; // infinities and NaNs become 0
         const Pair y = gi * (x < low ? low : (high < x ? high : x));
         const Pair a = abs(y);
-        const Pair t = a >= upper ? threshold : a;
-        any_in_knee |= (a < upper) & (a > lower);
+        Pair t = a >= upper ? threshold : a;
+        const Bits in_knee = (a < upper) & (a > lower) & knee_on;
+        if (in_knee[0] | in_knee[1]) {
+          for (int k = 0; k < 2; ++k) {
+            if (!in_knee[k])
+              continue;
+            // Quadratic knee in dB: slope 1 at the lower edge, 0 at the upper edge.
+            const double d = 20.0 * std::log10(std::max(a[k] / knee_lower, 1e-12));
+            t[k] = a[k] * std::pow(10.0, -(d * d) / (2.0 * width) / 20.0);
+          }
+        }
         store(signal[j] + i,
               reinterpret_cast<Pair>((reinterpret_cast<Bits>(t * go) & magnitude) |
                                      (reinterpret_cast<Bits>(y) & ~magnitude))); // copysign
-      }
-      if (!(any_in_knee[0] | any_in_knee[1]) || !(width > 0.0))
-        continue;
-      for (int i = 0; i < count; ++i) {
-        double x = in[i];
-        if (!std::isfinite(x))
-          x = 0.0;
-        const double y = input_gain.current * std::clamp(x, -kFloatMax, kFloatMax);
-        const double a = std::fabs(y);
-        if (!(a < knee_upper && a > knee_lower))
-          continue;
-        // Quadratic knee in dB: slope 1 at the lower edge, 0 at the upper edge.
-        const double d = 20.0 * std::log10(std::max(a / knee_lower, 1e-12));
-        const double t = a * std::pow(10.0, -(d * d) / (2.0 * width) / 20.0);
-        signal[j][i] = std::copysign(t * output_gain.current, y);
       }
     }
 
