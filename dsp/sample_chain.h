@@ -198,7 +198,7 @@ template <typename Sink>
   const Bits magnitude = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()};
   const Pair zero = {0.0, 0.0};
   const Pair one = zero + 1.0;
-  const Pair largest = zero + std::numeric_limits<double>::max();
+  const Pair infinity = zero + std::numeric_limits<double>::infinity();
   const Pair smallest = zero + std::numeric_limits<double>::min();
   const Pair low = zero - kFloatMax, high = zero + kFloatMax;
   const Pair gi = zero + input_gain.current, go = zero + output_gain.current;
@@ -233,7 +233,9 @@ template <typename Sink>
       const double* in = inputs[j] + start;
       for (int i = 0; i < count; i += 2) {
         Pair x = i + 1 < count ? load(in + i) : Pair{in[i], 0.0};
-        x = abs(x) <= largest ? x : zero; // infinities and NaNs become 0
+        // Infinities and NaNs become 0; tested with the quiet comparisons,
+        // which raise no floating-point exception on a NaN.
+        x = (x == x) & (abs(x) != infinity) ? x : zero;
         const Pair y = gi * (x < low ? low : (high < x ? high : x));
         const Pair a = abs(y);
         Pair t = a >= upper ? threshold : a;
@@ -260,7 +262,8 @@ template <typename Sink>
     for (int i = 0; i < count; i += 2) {
       const Pair a0 = abs(load(signal[0] + i)), a1 = abs(load(signal[1] + i));
       const Pair peak = a0 < a1 ? a1 : a0;
-      Pair to_threshold = lim_threshold / peak; // unused, so harmless, when peak is 0
+      // Divided only where it is used, so that silence divides by nothing.
+      Pair to_threshold = lim_threshold / (peak > lim_threshold ? peak : one);
       to_threshold = to_threshold < smallest ? smallest : to_threshold;
       store(bound + i, peak > lim_threshold && to_threshold < one ? to_threshold : one);
     }
