@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "dsp/gain_ramp.h"
@@ -58,6 +59,25 @@ struct SampleChain {
   // and the chain's state come out the same either way.
   template <bool kReadings = true>
   void ProcessFrame(StageFrame& frame, const std::array<double, 2>& input, int channels);
+
+  // True when no ramp is running and both sections are fully in, so that
+  // every frame until the next UpdateParameters takes the same gains.
+  bool IsSteady() const {
+    return input_gain.remaining <= 0 && output_gain.remaining <= 0 && clipper_mix.remaining <= 0 &&
+           limiter_mix.remaining <= 0 && clipper_mix.current == 1.0 && limiter_mix.current == 1.0;
+  }
+
+  // What ProcessFrame<false> does to two channels, for `frames` frames of a
+  // steady chain, in passes over pieces of the block: the clipper and the
+  // limiter's output two frames at a time, with the data-dependent choices
+  // made by selects rather than branches, and only the limiter's gain
+  // carried frame by frame. The same operations on the same values, so the
+  // same outputs and state to the bit. Each output frame goes to
+  // outputs[0][i], outputs[1][i] and then to sink(const double* frame)
+  // (channel 0, channel 1). Outputs may be the inputs.
+  template <typename Sink>
+  void ProcessSteadyStereo(const double* const* inputs, double* const* outputs, int frames,
+                           Sink&& sink);
 };
 
 // Kept in the header so that the block loop can inline it.
@@ -164,6 +184,117 @@ SampleChain::ProcessFrame(StageFrame& frame, const std::array<double, 2>& input,
     if (g < 1.0)
       frame[kLimitGR] = -20.0 * std::log10(std::max(g, 1e-12)) * lm;
   }
+}
+
+template <typename Sink>
+[[gnu::always_inline]] inline void SampleChain::ProcessSteadyStereo(const double* const* inputs,
+                                                                    double* const* outputs,
+                                                                    int frames, Sink&& sink) {
+  using Pair = double __attribute__((vector_size(16)));
+  using Bits = int64_t __attribute__((vector_size(16)));
+  constexpr double kFloatMax = 3.4028234663852886e38;
+  // Pieces of the block, short enough for their scratch to live on the stack.
+  constexpr int kPiece = 64;
+  const Bits magnitude = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()};
+  const Pair zero = {0.0, 0.0};
+  const Pair one = zero + 1.0;
+  const Pair infinity = zero + std::numeric_limits<double>::infinity();
+  const Pair smallest = zero + std::numeric_limits<double>::min();
+  const Pair low = zero - kFloatMax, high = zero + kFloatMax;
+  const Pair gi = zero + input_gain.current, go = zero + output_gain.current;
+  const Pair upper = zero + knee_upper, lower = zero + knee_lower;
+  const Pair threshold = zero + clip_threshold;
+  const Pair lim_threshold = zero + limiter_threshold;
+  const Pair out_ceiling = zero + ceiling, out_floor = zero - ceiling;
+  const Pair makeup = zero + ceiling / limiter_threshold;
+  const double width = knee_width;
+  const int64_t knee = width > 0.0 ? -1 : 0;
+  const Bits knee_on = {knee, knee};
+  const double release = release_step;
+  double gain = limiter_gain;
+
+  auto load = [](const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  auto store = [](double* p, Pair v) { std::memcpy(p, &v, sizeof v); };
+  auto abs = [&](Pair v) { return reinterpret_cast<Pair>(reinterpret_cast<Bits>(v) & magnitude); };
+
+  // Two frames of one channel per vector. A piece of odd length pads its
+  // last vector with a silent frame, whose results are never used.
+  alignas(16) double signal[2][kPiece];
+  alignas(16) double bound[kPiece];
+  for (int start = 0; start < frames; start += kPiece) {
+    const int count = std::min(kPiece, frames - start);
+
+    // The clipper: nothing carries from frame to frame.
+    for (int j = 0; j < 2; ++j) {
+      const double* in = inputs[j] + start;
+      for (int i = 0; i < count; i += 2) {
+        Pair x = i + 1 < count ? load(in + i) : Pair{in[i], 0.0};
+        // Infinities and NaNs become 0; tested with the quiet comparisons,
+        // which raise no floating-point exception on a NaN.
+        x = (x == x) & (abs(x) != infinity) ? x : zero;
+        const Pair y = gi * (x < low ? low : (high < x ? high : x));
+        const Pair a = abs(y);
+        Pair t = a >= upper ? threshold : a;
+        const Bits in_knee = (a < upper) & (a > lower) & knee_on;
+        if (in_knee[0] | in_knee[1]) {
+          for (int k = 0; k < 2; ++k) {
+            if (!in_knee[k])
+              continue;
+            // Quadratic knee in dB: slope 1 at the lower edge, 0 at the upper edge.
+            const double d = 20.0 * std::log10(std::max(a[k] / knee_lower, 1e-12));
+            t[k] = a[k] * std::pow(10.0, -(d * d) / (2.0 * width) / 20.0);
+          }
+        }
+        store(signal[j] + i,
+              reinterpret_cast<Pair>((reinterpret_cast<Bits>(t * go) & magnitude) |
+                                     (reinterpret_cast<Bits>(y) & ~magnitude))); // copysign
+      }
+    }
+
+    // Per frame, the least of 1 and the gain that brings its peak down to
+    // the threshold when the peak is above it. The limiter's gain is then
+    // the lesser of this and the released gain: the same value as taking
+    // the three in turn, as none of them is a NaN.
+    for (int i = 0; i < count; i += 2) {
+      const Pair a0 = abs(load(signal[0] + i)), a1 = abs(load(signal[1] + i));
+      const Pair peak = a0 < a1 ? a1 : a0;
+      // Divided only where it is used, so that silence divides by nothing.
+      Pair to_threshold = lim_threshold / (peak > lim_threshold ? peak : one);
+      to_threshold = to_threshold < smallest ? smallest : to_threshold;
+      store(bound + i, peak > lim_threshold && to_threshold < one ? to_threshold : one);
+    }
+    for (int i = 0; i < count; ++i) {
+      // Fully recovered and nothing to limit: the gain stays at 1 (the
+      // release step is at least 1), without waiting on the multiply.
+      if (gain == 1.0 && bound[i] == 1.0 && release >= 1.0)
+        continue;
+      const double released = release * gain;
+      gain = released < bound[i] ? released : bound[i];
+      bound[i] = gain;
+    }
+
+    // The limiter's output, then the meter, frame by frame.
+    for (int j = 0; j < 2; ++j) {
+      double* out = outputs[j] + start;
+      for (int i = 0; i < count; i += 2) {
+        Pair v = makeup * (load(signal[j] + i) * load(bound + i));
+        v = v < out_floor ? out_floor : (v > out_ceiling ? out_ceiling : v);
+        store(signal[j] + i, v);
+        out[i] = v[0];
+        if (i + 1 < count)
+          out[i + 1] = v[1];
+      }
+    }
+    for (int i = 0; i < count; ++i) {
+      const double frame[2] = {signal[0][i], signal[1][i]};
+      sink(frame);
+    }
+  }
+  limiter_gain = gain;
 }
 
 } // namespace kest

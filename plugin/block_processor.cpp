@@ -60,6 +60,16 @@ void BlockProcessor::RunFrames(const BlockContext& context, double* const* input
                                double* const* outputs, int frames, int mask) {
   SampleChain chain = mChain;
   LoudnessMeter::Feed feed(mMeter); // hands back what it took when the meter is off
+  if constexpr (!kCapture && kChannels == 2) {
+    if (chain.IsSteady()) {
+      chain.ProcessSteadyStereo(inputs, outputs, frames, [&](const double* frame) {
+        if constexpr (kMeter)
+          feed.Add(frame, 2);
+      });
+      mChain = chain;
+      return;
+    }
+  }
   StageFrame frame{};
   for (int i = 0; i < frames; ++i) {
     std::array<double, 2> in{0.0, 0.0};

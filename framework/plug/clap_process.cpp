@@ -154,8 +154,13 @@ void IPlugCLAP::ProcessChunk(const clap_process* process, uint32_t offset, uint3
                    if (use64 && d64) {
                      inputs[c] = d64 + offset;
                    } else if (d32) {
+                     // Through plain pointers: indexed as d32[offset + s],
+                     // the 32-bit index may wrap, and the loop is not
+                     // turned into vector conversions.
+                     const float* source = d32 + offset;
+                     double* scratch = mScratch[c].data();
                      for (uint32_t s = 0; s < frames; ++s)
-                       mScratch[c][s] = static_cast<double>(d32[offset + s]);
+                       scratch[s] = static_cast<double>(source[s]);
                      mScratchInDirty[c] = true;
                    } else {
                      std::fill_n(mScratch[c].begin(), frames, 0.0);

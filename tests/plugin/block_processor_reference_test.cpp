@@ -146,7 +146,15 @@ ParameterSnapshot Automate(std::mt19937_64& rng, ParameterSnapshot p) {
 }
 
 TEST(BlockProcessorReference, SameOutputsWordsAndRecordsAsTheFrameByFrameLoop) {
-  for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+  // Calm programmes move a parameter in one block of fifty, so that long
+  // runs of blocks see settled gains, as most of a real session does.
+  struct Programme {
+    uint64_t mSeed;
+    bool mCalm;
+  };
+  for (const Programme programme : {Programme{1, false}, Programme{2, false}, Programme{3, false},
+                                    Programme{4, false}, Programme{5, true}, Programme{6, true}}) {
+    const uint64_t seed = programme.mSeed;
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937_64 rng(seed);
     auto bp = std::make_unique<BlockProcessor>(kParameterDefaults);
@@ -191,7 +199,8 @@ TEST(BlockProcessorReference, SameOutputsWordsAndRecordsAsTheFrameByFrameLoop) {
         bp->Reset(rate);
         ref.Reset(rate);
       }
-      params = Automate(rng, params);
+      if (!programme.mCalm || pick(rng) < 20)
+        params = Automate(rng, params);
 
       // Widths around the 100 ms sub-block and capture block edges now and then.
       int frames = width(rng);
