@@ -38,12 +38,31 @@ IRECT Inflated(const IRECT& r, float d) {
   return {r.l - d, r.t - d, r.r + d, r.b + d};
 }
 
+bool Encloses(const IRECT& outer, const IRECT& inner) {
+  return inner.l >= outer.l && inner.t >= outer.t && inner.r <= outer.r && inner.b <= outer.b;
+}
+
+// The whole device pixels inside a control's opaque area.
+IRECT OpaquePixels(const IControl& c, float s) {
+  const IRECT& o = c.GetOpaqueRECT();
+  if (!o.HasArea())
+    return {};
+  return {std::ceil(o.l * s), std::ceil(o.t * s), std::floor(o.r * s), std::floor(o.b * s)};
+}
+
 } // namespace
 
 struct IGraphics::Impl {
   // Changed areas in device pixels (whole numbers), pairwise disjoint.
   std::vector<IRECT> dirty;
   std::vector<IRECT> regions; // scratch of DrawFrame
+  // Scratch of DrawFrame: the controls recorded for a region, each with the
+  // index of its first command.
+  struct Recorded {
+    const IControl* control;
+    std::size_t first;
+  };
+  std::vector<Recorded> recorded;
   bool fullRedraw = true;
 
   std::map<std::string, IBitmap, std::less<>> bitmaps;
@@ -305,28 +324,71 @@ bool IGraphics::DrawFrame(std::vector<IRECT>& updated) {
   mCanvas.Clear();
   mTarget = &mCanvas;
   const std::uint32_t clear = PremultipliedWord(kClearColor);
+  const auto& list = mCanvas.List();
   for (const IRECT& region : m.regions) {
     if (!region.HasArea())
       continue;
-    const std::size_t first = mCanvas.List().Size();
+    const std::size_t first = list.Size();
+    m.recorded.clear();
     for (const auto& c : mControls) {
       if (c->IsHidden())
         continue;
       const IRECT e = Inflated(c->GetRECT(), kDirtyMargin);
       if (!Meets({e.l * s, e.t * s, e.r * s, e.b * s}, region))
         continue;
+      m.recorded.push_back({c.get(), list.Size()});
       mCanvas.ResetState();
       c->Draw(*this);
     }
     DrawOverlays(region, s);
-    const auto x0 = static_cast<int>(region.l), x1 = static_cast<int>(region.r);
-    for (int y = static_cast<int>(region.t); y < static_cast<int>(region.b); ++y) {
-      std::uint8_t* d = mBackbuffer.Row(y) + 4 * x0;
-      for (int x = x0; x < x1; ++x, d += 4)
-        std::memcpy(d, &clear, 4);
+    const std::size_t last = list.Size();
+
+    // The region in pieces: inside the topmost opaque area that meets it,
+    // and the rest around it. Pixels under an opaque area need nothing drawn
+    // beneath it: the analysis display hides most of the background there.
+    IRECT pieces[5] = {region};
+    int count = 1;
+    for (auto it = m.recorded.rbegin(); it != m.recorded.rend(); ++it) {
+      const IRECT o = OpaquePixels(*it->control, s);
+      if (!o.HasArea() || !Meets(o, region))
+        continue;
+      if (Encloses(o, region))
+        break;
+      const IRECT in{std::max(o.l, region.l), std::max(o.t, region.t), std::min(o.r, region.r),
+                     std::min(o.b, region.b)};
+      count = 0;
+      pieces[count++] = in;
+      const IRECT around[4] = {{region.l, region.t, region.r, in.t},
+                               {region.l, in.b, region.r, region.b},
+                               {region.l, in.t, in.l, in.b},
+                               {in.r, in.t, region.r, in.b}};
+      for (const IRECT& a : around)
+        if (a.HasArea())
+          pieces[count++] = a;
+      break;
     }
-    mRenderer.Render(mCanvas.List(), mBackbuffer, s, {region.l, region.t, region.r, region.b},
-                     first, mCanvas.List().Size());
+
+    for (int p = 0; p < count; ++p) {
+      const IRECT& piece = pieces[p];
+      std::size_t start = first;
+      bool covered = false;
+      for (auto it = m.recorded.rbegin(); it != m.recorded.rend(); ++it) {
+        if (Encloses(OpaquePixels(*it->control, s), piece)) {
+          start = it->first;
+          covered = true;
+          break;
+        }
+      }
+      if (!covered) {
+        const auto x0 = static_cast<int>(piece.l), x1 = static_cast<int>(piece.r);
+        for (int y = static_cast<int>(piece.t); y < static_cast<int>(piece.b); ++y) {
+          std::uint8_t* d = mBackbuffer.Row(y) + 4 * x0;
+          for (int x = x0; x < x1; ++x, d += 4)
+            std::memcpy(d, &clear, 4);
+        }
+      }
+      mRenderer.Render(list, mBackbuffer, s, {piece.l, piece.t, piece.r, piece.b}, start, last);
+    }
     updated.push_back(region);
   }
   return true;
