@@ -38,10 +38,6 @@ IRECT Inflated(const IRECT& r, float d) {
   return {r.l - d, r.t - d, r.r + d, r.b + d};
 }
 
-bool Encloses(const IRECT& outer, const IRECT& inner) {
-  return inner.l >= outer.l && inner.t >= outer.t && inner.r <= outer.r && inner.b <= outer.b;
-}
-
 // The whole device pixels inside a control's opaque area.
 IRECT OpaquePixels(const IControl& c, float s) {
   const IRECT& o = c.GetOpaqueRECT();
@@ -343,51 +339,42 @@ bool IGraphics::DrawFrame(std::vector<IRECT>& updated) {
     DrawOverlays(region, s);
     const std::size_t last = list.Size();
 
-    // The region in pieces: inside the topmost opaque area that meets it,
-    // and the rest around it. Pixels under an opaque area need nothing drawn
-    // beneath it: the analysis display hides most of the background there.
-    IRECT pieces[5] = {region};
-    int count = 1;
+    // The topmost opaque area that meets the region hides everything drawn
+    // before its control there: those commands are played only around it,
+    // the rest over the whole region. The analysis display hides most of
+    // the background this way.
+    const Impl::Recorded* occluder = nullptr;
+    IRECT hidden;
     for (auto it = m.recorded.rbegin(); it != m.recorded.rend(); ++it) {
       const IRECT o = OpaquePixels(*it->control, s);
-      if (!o.HasArea() || !Meets(o, region))
-        continue;
-      if (Encloses(o, region))
+      if (o.HasArea() && Meets(o, region)) {
+        occluder = &*it;
+        hidden = {std::max(o.l, region.l), std::max(o.t, region.t), std::min(o.r, region.r),
+                  std::min(o.b, region.b)};
         break;
-      const IRECT in{std::max(o.l, region.l), std::max(o.t, region.t), std::min(o.r, region.r),
-                     std::min(o.b, region.b)};
-      count = 0;
-      pieces[count++] = in;
-      const IRECT around[4] = {{region.l, region.t, region.r, in.t},
-                               {region.l, in.b, region.r, region.b},
-                               {region.l, in.t, in.l, in.b},
-                               {in.r, in.t, region.r, in.b}};
+      }
+    }
+    const auto clearAndRender = [&](const IRECT& area, std::size_t from, std::size_t to) {
+      const auto x0 = static_cast<int>(area.l), x1 = static_cast<int>(area.r);
+      for (int y = static_cast<int>(area.t); y < static_cast<int>(area.b); ++y) {
+        std::uint8_t* d = mBackbuffer.Row(y) + 4 * x0;
+        for (int x = x0; x < x1; ++x, d += 4)
+          std::memcpy(d, &clear, 4);
+      }
+      mRenderer.Render(list, mBackbuffer, s, {area.l, area.t, area.r, area.b}, from, to);
+    };
+    if (!occluder) {
+      clearAndRender(region, first, last);
+    } else {
+      const IRECT around[4] = {{region.l, region.t, region.r, hidden.t},
+                               {region.l, hidden.b, region.r, region.b},
+                               {region.l, hidden.t, hidden.l, hidden.b},
+                               {hidden.r, hidden.t, region.r, hidden.b}};
       for (const IRECT& a : around)
         if (a.HasArea())
-          pieces[count++] = a;
-      break;
-    }
-
-    for (int p = 0; p < count; ++p) {
-      const IRECT& piece = pieces[p];
-      std::size_t start = first;
-      bool covered = false;
-      for (auto it = m.recorded.rbegin(); it != m.recorded.rend(); ++it) {
-        if (Encloses(OpaquePixels(*it->control, s), piece)) {
-          start = it->first;
-          covered = true;
-          break;
-        }
-      }
-      if (!covered) {
-        const auto x0 = static_cast<int>(piece.l), x1 = static_cast<int>(piece.r);
-        for (int y = static_cast<int>(piece.t); y < static_cast<int>(piece.b); ++y) {
-          std::uint8_t* d = mBackbuffer.Row(y) + 4 * x0;
-          for (int x = x0; x < x1; ++x, d += 4)
-            std::memcpy(d, &clear, 4);
-        }
-      }
-      mRenderer.Render(list, mBackbuffer, s, {piece.l, piece.t, piece.r, piece.b}, start, last);
+          clearAndRender(a, first, occluder->first);
+      mRenderer.Render(list, mBackbuffer, s, {region.l, region.t, region.r, region.b},
+                       occluder->first, last);
     }
     updated.push_back(region);
   }
