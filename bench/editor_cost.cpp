@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint32_t kBlock = 240;
 constexpr uint32_t kTickFrames = 960; // 20 ms at 48 kHz
+constexpr int kFillTicks = 320;       // 6.4 s
 
 const void* NoExtension(const clap_host*, const char*) {
   return nullptr;
@@ -59,9 +60,13 @@ public:
     mWindow->Open(1.f);
     mWindow->UI()->SetDrawScale(scale);
     mKest->Analysis().SelectView(view);
-    // A full sample ring and history first, as after a while of playing.
-    for (int i = 0; i < 50; ++i)
-      Tick(true);
+    // A full sample ring and six-second history first, as after a while of
+    // playing: the curves are as long as they get.
+    for (int i = 0; i < kFillTicks; ++i) {
+      Audio();
+      mKest->OnTimer();
+    }
+    mWindow->Frame();
   }
   ~EditorRig() {
     mWindow.reset();

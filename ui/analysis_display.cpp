@@ -238,10 +238,25 @@ void DrawReadouts(IGraphics& g, const DisplayInputs& in, const float readouts[2]
 
 } // namespace
 
+namespace {
+
+constexpr IRECT kPanelBounds{28, 70, 1092, 372};
+constexpr float kPanelRadius = 9;
+
+} // namespace
+
+IRECT AnalysisDisplayOpaqueRECT() {
+  // A corner's arc stays within r (1 - 1/sqrt 2) of the edges on the
+  // diagonal; one unit more keeps clear of its antialiased pixels.
+  constexpr float inset = kPanelRadius * 0.293f + 1.f;
+  return {kPanelBounds.l + inset, kPanelBounds.t + inset, kPanelBounds.r - inset,
+          kPanelBounds.b - inset};
+}
+
 void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
-  const IRECT bounds{28, 70, 1092, 372};
-  g.FillRoundRect(panel, bounds, 9);
-  g.DrawRoundRect(rule, bounds, 9, 1);
+  const IRECT bounds = kPanelBounds;
+  g.FillRoundRect(panel, bounds, kPanelRadius);
+  g.DrawRoundRect(rule, bounds, kPanelRadius, 1);
 
   static constexpr const char* kTitles[3] = {"SIGNAL LEVELS", "GAIN REDUCTION", "STAGE SPECTRUM"};
   Text(g, 22, ink, kTitles[std::clamp(in.view, 0, 2)], {45, 77, 250, 109});

@@ -30,6 +30,10 @@ struct DisplayInputs {
 // does to record. Main thread.
 void DrawAnalysisDisplay(iplug::igraphics::IGraphics& g, const DisplayInputs& in);
 
+// The part of the display's rectangle that it always paints opaque: its
+// panel without the rounded corners.
+iplug::igraphics::IRECT AnalysisDisplayOpaqueRECT();
+
 // What the display shows of an analysis: the shown state, both analysers and
 // the current view's scales.
 DisplayInputs DisplayInputsOf(const kest::AnalysisController& analysis);

@@ -78,6 +78,13 @@ public:
   void SetIgnoreMouse(bool ignore) { mIgnoreMouse = ignore; }
   bool GetMouseIsOver() const { return mMouseIsOver; }
 
+  // An area (logical units) that every Draw of this control paints with
+  // opaque colour, whatever its state: a redraw inside it starts with this
+  // control, since nothing beneath it shows there. Empty by default; it does
+  // not follow SetRECT.
+  const IRECT& GetOpaqueRECT() const { return mOpaqueRECT; }
+  void SetOpaqueRECT(const IRECT& area) { mOpaqueRECT = area; }
+
   const char* GetTooltip() const { return mTooltip.empty() ? nullptr : mTooltip.c_str(); }
   void SetTooltip(const char* text) { mTooltip = text ? text : ""; }
 
@@ -119,6 +126,7 @@ private:
   bool mDisabled = false;
   bool mIgnoreMouse = false;
   bool mMouseIsOver = false;
+  IRECT mOpaqueRECT;
   std::string mTooltip;
 };
 

@@ -38,12 +38,27 @@ IRECT Inflated(const IRECT& r, float d) {
   return {r.l - d, r.t - d, r.r + d, r.b + d};
 }
 
+// The whole device pixels inside a control's opaque area.
+IRECT OpaquePixels(const IControl& c, float s) {
+  const IRECT& o = c.GetOpaqueRECT();
+  if (!o.HasArea())
+    return {};
+  return {std::ceil(o.l * s), std::ceil(o.t * s), std::floor(o.r * s), std::floor(o.b * s)};
+}
+
 } // namespace
 
 struct IGraphics::Impl {
   // Changed areas in device pixels (whole numbers), pairwise disjoint.
   std::vector<IRECT> dirty;
   std::vector<IRECT> regions; // scratch of DrawFrame
+  // Scratch of DrawFrame: the controls recorded for a region, each with the
+  // index of its first command.
+  struct Recorded {
+    const IControl* control;
+    std::size_t first;
+  };
+  std::vector<Recorded> recorded;
   bool fullRedraw = true;
 
   std::map<std::string, IBitmap, std::less<>> bitmaps;
@@ -305,28 +320,62 @@ bool IGraphics::DrawFrame(std::vector<IRECT>& updated) {
   mCanvas.Clear();
   mTarget = &mCanvas;
   const std::uint32_t clear = PremultipliedWord(kClearColor);
+  const auto& list = mCanvas.List();
   for (const IRECT& region : m.regions) {
     if (!region.HasArea())
       continue;
-    const std::size_t first = mCanvas.List().Size();
+    const std::size_t first = list.Size();
+    m.recorded.clear();
     for (const auto& c : mControls) {
       if (c->IsHidden())
         continue;
       const IRECT e = Inflated(c->GetRECT(), kDirtyMargin);
       if (!Meets({e.l * s, e.t * s, e.r * s, e.b * s}, region))
         continue;
+      m.recorded.push_back({c.get(), list.Size()});
       mCanvas.ResetState();
       c->Draw(*this);
     }
     DrawOverlays(region, s);
-    const auto x0 = static_cast<int>(region.l), x1 = static_cast<int>(region.r);
-    for (int y = static_cast<int>(region.t); y < static_cast<int>(region.b); ++y) {
-      std::uint8_t* d = mBackbuffer.Row(y) + 4 * x0;
-      for (int x = x0; x < x1; ++x, d += 4)
-        std::memcpy(d, &clear, 4);
+    const std::size_t last = list.Size();
+
+    // The topmost opaque area that meets the region hides everything drawn
+    // before its control there: those commands are played only around it,
+    // the rest over the whole region. The analysis display hides most of
+    // the background this way.
+    const Impl::Recorded* occluder = nullptr;
+    IRECT hidden;
+    for (auto it = m.recorded.rbegin(); it != m.recorded.rend(); ++it) {
+      const IRECT o = OpaquePixels(*it->control, s);
+      if (o.HasArea() && Meets(o, region)) {
+        occluder = &*it;
+        hidden = {std::max(o.l, region.l), std::max(o.t, region.t), std::min(o.r, region.r),
+                  std::min(o.b, region.b)};
+        break;
+      }
     }
-    mRenderer.Render(mCanvas.List(), mBackbuffer, s, {region.l, region.t, region.r, region.b},
-                     first, mCanvas.List().Size());
+    const auto clearAndRender = [&](const IRECT& area, std::size_t from, std::size_t to) {
+      const auto x0 = static_cast<int>(area.l), x1 = static_cast<int>(area.r);
+      for (int y = static_cast<int>(area.t); y < static_cast<int>(area.b); ++y) {
+        std::uint8_t* d = mBackbuffer.Row(y) + 4 * x0;
+        for (int x = x0; x < x1; ++x, d += 4)
+          std::memcpy(d, &clear, 4);
+      }
+      mRenderer.Render(list, mBackbuffer, s, {area.l, area.t, area.r, area.b}, from, to);
+    };
+    if (!occluder) {
+      clearAndRender(region, first, last);
+    } else {
+      const IRECT around[4] = {{region.l, region.t, region.r, hidden.t},
+                               {region.l, hidden.b, region.r, region.b},
+                               {region.l, hidden.t, hidden.l, hidden.b},
+                               {hidden.r, hidden.t, region.r, hidden.b}};
+      for (const IRECT& a : around)
+        if (a.HasArea())
+          clearAndRender(a, first, occluder->first);
+      mRenderer.Render(list, mBackbuffer, s, {region.l, region.t, region.r, region.b},
+                       occluder->first, last);
+    }
     updated.push_back(region);
   }
   return true;

@@ -14,7 +14,8 @@ Font::Font() : info_(std::make_unique<Info>()) {}
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::FromBytes(std::span<const std::uint8_t> ttf) {
-  if (ttf.size() < 12) return nullptr;
+  if (ttf.size() < 12)
+    return nullptr;
   std::unique_ptr<Font> font(new Font());
   font->bytes_.assign(ttf.begin(), ttf.end());
   const int offset = stbtt_GetFontOffsetForIndex(font->bytes_.data(), 0);
@@ -22,7 +23,8 @@ std::unique_ptr<Font> Font::FromBytes(std::span<const std::uint8_t> ttf) {
     return nullptr;
   int lineGap = 0;
   stbtt_GetFontVMetrics(&font->info_->font, &font->ascent_, &font->descent_, &lineGap);
-  if (font->ascent_ - font->descent_ <= 0) return nullptr;
+  if (font->ascent_ - font->descent_ <= 0)
+    return nullptr;
   return font;
 }
 
@@ -62,19 +64,50 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+int Font::GlyphOf(char32_t codePoint) const {
+  if (codePoint >= 256)
+    return stbtt_FindGlyphIndex(&info_->font, static_cast<int>(codePoint));
+  if (mLatinGlyphs.empty())
+    mLatinGlyphs.assign(256, kUnknown);
+  int& glyph = mLatinGlyphs[codePoint];
+  if (glyph == kUnknown)
+    glyph = stbtt_FindGlyphIndex(&info_->font, static_cast<int>(codePoint));
+  return glyph;
+}
+
+int Font::Advance(int glyph) const {
+  if (glyph < 0 || glyph >= info_->font.numGlyphs)
+    return 0;
+  if (mAdvances.empty())
+    mAdvances.assign(static_cast<std::size_t>(info_->font.numGlyphs), kUnknown);
+  int& advance = mAdvances[static_cast<std::size_t>(glyph)];
+  if (advance == kUnknown) {
+    int bearing = 0;
+    stbtt_GetGlyphHMetrics(&info_->font, glyph, &advance, &bearing);
+  }
+  return advance;
+}
+
+int Font::Kerning(int left, int right) const {
+  const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(left)) << 32) |
+                            static_cast<std::uint32_t>(right);
+  const auto [it, inserted] = mKerning.try_emplace(key, 0);
+  if (inserted)
+    it->second = stbtt_GetGlyphKernAdvance(&info_->font, left, right);
+  return it->second;
+}
+
 float Font::Layout(std::string_view utf8, float pixelSize, std::vector<PlacedGlyph>& out) const {
   out.clear();
-  const stbtt_fontinfo* f = &info_->font;
-  const float scale = stbtt_ScaleForPixelHeight(f, pixelSize);
+  const float scale = stbtt_ScaleForPixelHeight(&info_->font, pixelSize);
   float pen = 0.f;
   int previous = -1;
   for (std::size_t i = 0; i < utf8.size();) {
-    const int glyph = stbtt_FindGlyphIndex(f, static_cast<int>(NextCodePoint(utf8, i)));
-    if (previous >= 0) pen += scale * static_cast<float>(stbtt_GetGlyphKernAdvance(f, previous, glyph));
+    const int glyph = GlyphOf(NextCodePoint(utf8, i));
+    if (previous >= 0)
+      pen += scale * static_cast<float>(Kerning(previous, glyph));
     out.push_back({glyph, pen});
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(f, glyph, &advance, &bearing);
-    pen += scale * static_cast<float>(advance);
+    pen += scale * static_cast<float>(Advance(glyph));
     previous = glyph;
   }
   return pen;
@@ -94,13 +127,15 @@ const GlyphMask& Font::Mask(int glyph, float pixelSize, int subpixel) {
                             (static_cast<std::uint64_t>(subpixel & 0xFF) << 56);
   auto [it, inserted] = cache_.try_emplace(key);
   GlyphMask& mask = it->second;
-  if (!inserted) return mask;
+  if (!inserted)
+    return mask;
   const stbtt_fontinfo* f = &info_->font;
   const float scale = stbtt_ScaleForPixelHeight(f, static_cast<float>(size64) / 64.f);
   const float shift = static_cast<float>(subpixel) / kSubpixelSteps;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   stbtt_GetGlyphBitmapBoxSubpixel(f, glyph, scale, scale, shift, 0.f, &x0, &y0, &x1, &y1);
-  if (x1 <= x0 || y1 <= y0) return mask;
+  if (x1 <= x0 || y1 <= y0)
+    return mask;
   mask.left = x0;
   mask.top = y0;
   mask.width = x1 - x0;

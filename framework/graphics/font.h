@@ -53,6 +53,17 @@ private:
   std::unique_ptr<Info> info_;
   int ascent_ = 0, descent_ = 0;
   std::unordered_map<std::uint64_t, GlyphMask> cache_;
+
+  // What Layout reads from the font's tables, kept once read: the editor
+  // lays out the same texts every frame. Sizes apart, these are integers of
+  // the font, so a text lays out exactly as without them.
+  int GlyphOf(char32_t codePoint) const;
+  int Advance(int glyph) const;
+  int Kerning(int left, int right) const;
+  static constexpr int kUnknown = -1 << 30;
+  mutable std::vector<int> mLatinGlyphs; // code points below 256
+  mutable std::vector<int> mAdvances;    // per glyph
+  mutable std::unordered_map<std::uint64_t, int> mKerning;
 };
 
 // Decodes one code point from UTF-8, advancing `i`; malformed bytes give
