@@ -21,54 +21,54 @@ bool SwitchedOff(double value) {
 
 void AnalysisController::PeriodicUpdate(StageCapture& capture, uint64_t loudness_word,
                                         SectionSwitches switches) {
-  if (!controls_)
+  if (!mControls)
     return;
-  if (loudness_word != last_shown_loudness_word_)
-    controls_->MarkDirty(kLoudnessReadoutTag);
+  if (loudness_word != mLastShownLoudnessWord)
+    mControls->MarkDirty(kLoudnessReadoutTag);
 
   const bool arrived =
-      capture.Drain([this](const CaptureBlock& block) { live_.ProcessBlock(block); });
-  if (arrived && !view_.hold)
+      capture.Drain([this](const CaptureBlock& block) { mLive.ProcessBlock(block); });
+  if (arrived && !mView.hold)
     ViewUpdate();
 
   // The view update may not run, but a section switch moved by the host must
   // still grey its controls within this tick.
   const auto grey = [this](const int(&params)[4], bool disabled) {
     for (int p : params)
-      if (controls_->IsDisabled(kParameterTagBase + p) != disabled)
-        controls_->SetDisabled(kParameterTagBase + p, disabled);
+      if (mControls->IsDisabled(kParameterTagBase + p) != disabled)
+        mControls->SetDisabled(kParameterTagBase + p, disabled);
   };
-  grey(kClipperControls, SwitchedOff(switches.clipper_enabled));
-  grey(kLimiterControls, SwitchedOff(switches.limiter_enabled));
+  grey(kClipperControls, SwitchedOff(switches.clipperEnabled));
+  grey(kLimiterControls, SwitchedOff(switches.limiterEnabled));
 }
 
 uint64_t AnalysisController::ChoosePeak(const AnalysisState& s, int32_t pair) {
-  const uint64_t next = s.next_position;
-  if (s.valid_samples < SpectrumAnalyser::kSize)
+  const uint64_t next = s.mNextPosition;
+  if (s.mValidSamples < SpectrumAnalyser::kSize)
     return next;
-  const auto valid = static_cast<uint64_t>(s.valid_samples);
+  const auto valid = static_cast<uint64_t>(s.mValidSamples);
   // Frames of the last 120 ms, or all valid ones if fewer.
-  const double span = std::trunc(s.sample_rate * AnalysisState::kPeakSearchSeconds);
+  const double span = std::trunc(s.mSampleRate * AnalysisState::kPeakSearchSeconds);
   const uint64_t window =
       span > 0.0 && span < static_cast<double>(valid) ? static_cast<uint64_t>(span) : valid;
   const uint64_t earliest = next - window;
   // The window around a peak must start inside the ring and after the pair's
   // last parameter change, and must not end in the future.
-  const uint64_t last_change = pair == 0 ? s.last_clip_section_change : s.last_output_change;
+  const uint64_t last_change = pair == 0 ? s.mLastClipSectionChange : s.mLastOutputChange;
   const uint64_t ring_start = next - valid + kHalfWindow;
   const uint64_t change_start = last_change + kHalfWindow;
 
   uint64_t chosen = next;
   float best = kPeakThresholdDb;
   // Newest first with a strict comparison: among equal peaks the newest wins.
-  for (int32_t k = 0; k < s.history_fill; ++k) {
+  for (int32_t k = 0; k < s.mHistoryFill; ++k) {
     const HistoryEntry& e =
-        s.history[(s.history_write_index - 1 - k + AnalysisState::kHistoryLength) %
-                  AnalysisState::kHistoryLength];
-    if (e.end_position < earliest)
+        s.mHistory[(s.mHistoryWriteIndex - 1 - k + AnalysisState::kHistoryLength) %
+                   AnalysisState::kHistoryLength];
+    if (e.endPosition < earliest)
       break;
-    const float level = pair == 0 ? e.clip_depth : e.limiter_reduction;
-    const uint64_t p = pair == 0 ? e.clip_depth_position : e.limiter_reduction_position;
+    const float level = pair == 0 ? e.clipDepth : e.limiterReduction;
+    const uint64_t p = pair == 0 ? e.clipDepthPosition : e.limiterReductionPosition;
     if (p < earliest || p < ring_start || p < change_start || p + kHalfWindow > next)
       continue;
     if (level > best) {
@@ -81,102 +81,102 @@ uint64_t AnalysisController::ChoosePeak(const AnalysisState& s, int32_t pair) {
 
 void AnalysisController::ViewUpdate() {
   const AnalysisState& s = Shown();
-  if (view_.view == kSpectrumView) {
-    if (s.restart_count != view_.seen_restart_count) {
-      view_.live_spectrum_position = kNoPosition;
-      view_.peak_spectrum_position = kNoPosition;
-      view_.seen_restart_count = s.restart_count;
+  if (mView.view == kSpectrumView) {
+    if (s.mRestartCount != mView.seenRestartCount) {
+      mView.liveSpectrumPosition = kNoPosition;
+      mView.peakSpectrumPosition = kNoPosition;
+      mView.seenRestartCount = s.mRestartCount;
     }
-    if (s.next_position != view_.live_spectrum_position) {
-      live_analyser_.Compute(s, view_.pair, s.next_position);
-      view_.live_spectrum_position = s.next_position;
+    if (s.mNextPosition != mView.liveSpectrumPosition) {
+      mLiveAnalyser.Compute(s, mView.pair, s.mNextPosition);
+      mView.liveSpectrumPosition = s.mNextPosition;
     }
-    const uint64_t chosen = view_.at_peak ? ChoosePeak(s, view_.pair) : s.next_position;
-    view_.showing_peak = chosen != s.next_position;
-    if (view_.showing_peak && chosen != view_.peak_spectrum_position) {
-      peak_analyser_.Compute(s, view_.pair, chosen);
-      view_.peak_spectrum_position = chosen;
+    const uint64_t chosen = mView.atPeak ? ChoosePeak(s, mView.pair) : s.mNextPosition;
+    mView.showingPeak = chosen != s.mNextPosition;
+    if (mView.showingPeak && chosen != mView.peakSpectrumPosition) {
+      mPeakAnalyser.Compute(s, mView.pair, chosen);
+      mView.peakSpectrumPosition = chosen;
     }
   }
-  if (controls_) {
-    SetHiddenOnChange(kLevelsSelectorTag, view_.view != kLevelsView);
-    SetHiddenOnChange(kDepthSelectorTag, view_.view != kReductionView);
-    SetHiddenOnChange(kSpectrumSelectorTag, view_.view != kSpectrumView);
-    SetHiddenOnChange(kChangeSelectorTag, view_.view != kSpectrumView);
-    controls_->MarkDirty(kAnalysisDisplayTag);
+  if (mControls) {
+    SetHiddenOnChange(kLevelsSelectorTag, mView.view != kLevelsView);
+    SetHiddenOnChange(kDepthSelectorTag, mView.view != kReductionView);
+    SetHiddenOnChange(kSpectrumSelectorTag, mView.view != kSpectrumView);
+    SetHiddenOnChange(kChangeSelectorTag, mView.view != kSpectrumView);
+    mControls->MarkDirty(kAnalysisDisplayTag);
   }
 }
 
 void AnalysisController::SetHiddenOnChange(int tag, bool hidden) {
-  if (controls_->IsHidden(tag) != hidden)
-    controls_->SetHidden(tag, hidden);
+  if (mControls->IsHidden(tag) != hidden)
+    mControls->SetHidden(tag, hidden);
 }
 
 void AnalysisController::EditorOpened(StageCapture& capture) {
-  live_.Reset();
-  view_.hold = false;
-  view_.peak_spectrum_position = kNoPosition;
-  view_.live_spectrum_position = kNoPosition;
+  mLive.Reset();
+  mView.hold = false;
+  mView.peakSpectrumPosition = kNoPosition;
+  mView.liveSpectrumPosition = kNoPosition;
   capture.EditorOpened(); // odd and new: capture requested under a fresh generation
 }
 
 void AnalysisController::EditorClosed(StageCapture& capture) {
   capture.EditorClosed(); // even: capture stopped
-  live_.Reset();
-  held_.Reset();
-  view_.hold = false;
+  mLive.Reset();
+  mHeld.Reset();
+  mView.hold = false;
 }
 
 void AnalysisController::SelectView(int32_t view) {
   if (view < kLevelsView || view > kSpectrumView)
     return;
-  view_.view = view;
+  mView.view = view;
   ViewUpdate();
 }
 
 void AnalysisController::ToggleHold() {
-  view_.hold = !view_.hold;
-  if (view_.hold)
-    held_.SnapshotOf(live_);
-  view_.live_spectrum_position = kNoPosition;
-  view_.peak_spectrum_position = kNoPosition;
+  mView.hold = !mView.hold;
+  if (mView.hold)
+    mHeld.SnapshotOf(mLive);
+  mView.liveSpectrumPosition = kNoPosition;
+  mView.peakSpectrumPosition = kNoPosition;
   ViewUpdate();
 }
 
 void AnalysisController::SelectPair(int32_t pair) {
   if (pair < 0 || pair > 1)
     return;
-  view_.pair = pair;
-  view_.view = kSpectrumView;
-  view_.peak_spectrum_position = kNoPosition;
-  view_.live_spectrum_position = kNoPosition;
+  mView.pair = pair;
+  mView.view = kSpectrumView;
+  mView.peakSpectrumPosition = kNoPosition;
+  mView.liveSpectrumPosition = kNoPosition;
   ViewUpdate();
 }
 
 void AnalysisController::ToggleAtPeak() {
-  view_.at_peak = !view_.at_peak;
-  view_.view = kSpectrumView;
+  mView.atPeak = !mView.atPeak;
+  mView.view = kSpectrumView;
   ViewUpdate();
 }
 
 int32_t* AnalysisController::ScaleField(int which) {
   switch (which) {
   case 0:
-    return &view_.levels_scale;
+    return &mView.levelsScale;
   case 1:
-    return &view_.depth_scale;
+    return &mView.depthScale;
   case 2:
-    return &view_.spectrum_scale;
+    return &mView.spectrumScale;
   case 3:
-    return &view_.change_scale;
+    return &mView.changeScale;
   default:
     return nullptr;
   }
 }
 
 void AnalysisController::MarkLoudnessReadoutDirty() {
-  if (controls_)
-    controls_->MarkDirty(kLoudnessReadoutTag);
+  if (mControls)
+    mControls->MarkDirty(kLoudnessReadoutTag);
 }
 
 } // namespace kest

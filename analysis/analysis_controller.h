@@ -12,8 +12,8 @@ namespace kest {
 
 // The two section switches as the editor sees them (real values, 0 or 1).
 struct SectionSwitches {
-  double clipper_enabled = 1.0;
-  double limiter_enabled = 1.0;
+  double clipperEnabled = 1.0;
+  double limiterEnabled = 1.0;
 };
 
 // The editor side of the analysis: the live and held analysis states, the live
@@ -32,8 +32,8 @@ public:
   AnalysisController& operator=(const AnalysisController&) = delete;
 
   // The open editor's controls, or null while no editor is open.
-  void SetControls(EditorControls* controls) { controls_ = controls; }
-  EditorControls* Controls() const { return controls_; }
+  void SetControls(EditorControls* controls) { mControls = controls; }
+  EditorControls* Controls() const { return mControls; }
 
   // Every 20 ms tick. Does nothing without controls. loudness_word: the
   // published word when no loudness reset is pending, else 0.
@@ -48,13 +48,13 @@ public:
 
   // ---- Button actions and lit queries ----
   void SelectView(int32_t view); // kLevelsView, kReductionView, kSpectrumView
-  bool IsViewLit(int32_t view) const { return view_.view == view; }
+  bool IsViewLit(int32_t view) const { return mView.view == view; }
   void ToggleHold();
-  bool IsHoldLit() const { return view_.hold; }
+  bool IsHoldLit() const { return mView.hold; }
   void SelectPair(int32_t pair); // 0 "Clipper", 1 "Limiter"; shows the Spectrum view
-  bool IsPairLit(int32_t pair) const { return view_.pair == pair && view_.view == kSpectrumView; }
+  bool IsPairLit(int32_t pair) const { return mView.pair == pair && mView.view == kSpectrumView; }
   void ToggleAtPeak(); // shows the Spectrum view
-  bool IsAtPeakLit() const { return view_.at_peak && view_.view == kSpectrumView; }
+  bool IsAtPeakLit() const { return mView.atPeak && mView.view == kSpectrumView; }
 
   // ---- Scale selectors ----
   // The field a selector edits: 0 levels, 1 depth, 2 spectrum, 3 change scale;
@@ -64,21 +64,21 @@ public:
   void ScaleChanged() { ViewUpdate(); }
 
   // ---- Loudness readout ----
-  uint64_t LastShownLoudnessWord() const { return last_shown_loudness_word_; }
-  void SetLastShownLoudnessWord(uint64_t word) { last_shown_loudness_word_ = word; }
+  uint64_t LastShownLoudnessWord() const { return mLastShownLoudnessWord; }
+  void SetLastShownLoudnessWord(uint64_t word) { mLastShownLoudnessWord = word; }
   // After a loudness reset request: repaint the readout when an editor is open.
   void MarkLoudnessReadoutDirty();
 
   // ---- What the display draws ----
-  const AnalysisViewState& View() const { return view_; }
+  const AnalysisViewState& View() const { return mView; }
   // The state shown: the held one while Hold is on, else the live one.
-  const AnalysisState& Shown() const { return view_.hold ? held_ : live_; }
-  const AnalysisState& Live() const { return live_; }
-  const AnalysisState& Held() const { return held_; }
-  const SpectrumAnalyser& LiveAnalyser() const { return live_analyser_; }
-  const SpectrumAnalyser& PeakAnalyser() const { return peak_analyser_; }
+  const AnalysisState& Shown() const { return mView.hold ? mHeld : mLive; }
+  const AnalysisState& Live() const { return mLive; }
+  const AnalysisState& Held() const { return mHeld; }
+  const SpectrumAnalyser& LiveAnalyser() const { return mLiveAnalyser; }
+  const SpectrumAnalyser& PeakAnalyser() const { return mPeakAnalyser; }
   // Of the shown state's stream; 0 before any block arrived.
-  double SampleRate() const { return Shown().sample_rate; }
+  double SampleRate() const { return Shown().mSampleRate; }
 
   // Window end of the largest recent peak of the pair whose 4096-frame window
   // lies in the state's ring, after the pair's last parameter change, and ends
@@ -88,13 +88,13 @@ public:
 private:
   void SetHiddenOnChange(int tag, bool hidden);
 
-  AnalysisState live_;
-  AnalysisState held_;
-  SpectrumAnalyser live_analyser_;
-  SpectrumAnalyser peak_analyser_;
-  AnalysisViewState view_;
-  uint64_t last_shown_loudness_word_ = 0;
-  EditorControls* controls_ = nullptr;
+  AnalysisState mLive;
+  AnalysisState mHeld;
+  SpectrumAnalyser mLiveAnalyser;
+  SpectrumAnalyser mPeakAnalyser;
+  AnalysisViewState mView;
+  uint64_t mLastShownLoudnessWord = 0;
+  EditorControls* mControls = nullptr;
 };
 
 } // namespace kest

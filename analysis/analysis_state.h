@@ -24,20 +24,20 @@ struct AnalysisState {
   static constexpr uint32_t kRingExtraFrames = 4352; // 4096-frame window + a margin
   static constexpr double kRecentSeconds = 0.25;
 
-  std::array<HistoryEntry, kHistoryLength> history{};
-  std::vector<CaptureRecord> sample_ring; // frame at position p sits at p mod size
-  double sample_rate = 0.0;               // 0 after a reset
-  int32_t channel_count = 0;
-  int32_t history_fill = 0;
-  int32_t history_write_index = 0;
-  int32_t valid_samples = 0;
-  int32_t bucket_fill = 0;
-  uint64_t restart_count = 0;
-  uint64_t next_position = 0;
-  uint64_t last_clip_section_change = 0;
-  uint64_t last_output_change = 0;
-  uint64_t capture_generation = 0;
-  HistoryEntry current_bucket{};
+  std::array<HistoryEntry, kHistoryLength> mHistory{};
+  std::vector<CaptureRecord> mSampleRing; // frame at position p sits at p mod size
+  double mSampleRate = 0.0;               // 0 after a reset
+  int32_t mChannelCount = 0;
+  int32_t mHistoryFill = 0;
+  int32_t mHistoryWriteIndex = 0;
+  int32_t mValidSamples = 0;
+  int32_t mBucketFill = 0;
+  uint64_t mRestartCount = 0;
+  uint64_t mNextPosition = 0;
+  uint64_t mLastClipSectionChange = 0;
+  uint64_t mLastOutputChange = 0;
+  uint64_t mCaptureGeneration = 0;
+  HistoryEntry mCurrentBucket{};
 
   // Folds one drained block in, restarting the stream first when the block
   // does not continue it.
@@ -59,11 +59,11 @@ struct AnalysisState {
   // Calls fn with each finished history entry that ended within the last
   // quarter second, newest first.
   template <typename Fn> void ForEachRecentEntry(Fn&& fn) const {
-    const double limit = kRecentSeconds * sample_rate;
-    for (int32_t k = 0; k < history_fill; ++k) {
+    const double limit = kRecentSeconds * mSampleRate;
+    for (int32_t k = 0; k < mHistoryFill; ++k) {
       const HistoryEntry& e =
-          history[(history_write_index - 1 - k + kHistoryLength) % kHistoryLength];
-      if (static_cast<double>(next_position - e.end_position) > limit)
+          mHistory[(mHistoryWriteIndex - 1 - k + kHistoryLength) % kHistoryLength];
+      if (static_cast<double>(mNextPosition - e.endPosition) > limit)
         break;
       fn(e);
     }

@@ -8,9 +8,9 @@ namespace kest {
 
 // Vertical range of a level plot.
 struct LevelRange {
-  double bottom;    // dB
-  double top;       // dB
-  double grid_step; // dB
+  double bottom;   // dB
+  double top;      // dB
+  double gridStep; // dB
 };
 
 // Rows chosen by the Levels view's and the Spectrum view's scale selectors.
@@ -46,18 +46,18 @@ inline constexpr uint64_t kNoPosition = UINT64_MAX;
 // The user's choices for the analysis display and what the spectra were last
 // computed from. Lives as long as the plug-in instance, not in its saved state.
 struct AnalysisViewState {
-  bool hold = false;          // show the held analysis state instead of the live one
-  bool at_peak = false;       // the change plot looks for a recent peak
-  int32_t levels_scale = 0;   // row of kLevelRanges for the Levels view
-  int32_t depth_scale = 2;    // index into kDepths for the Reduction view
-  int32_t spectrum_scale = 3; // row of kLevelRanges for the Spectrum view
-  int32_t change_scale = 2;   // index into kDepths for the change plot
+  bool hold = false;         // show the held analysis state instead of the live one
+  bool atPeak = false;       // the change plot looks for a recent peak
+  int32_t levelsScale = 0;   // row of kLevelRanges for the Levels view
+  int32_t depthScale = 2;    // index into kDepths for the Reduction view
+  int32_t spectrumScale = 3; // row of kLevelRanges for the Spectrum view
+  int32_t changeScale = 2;   // index into kDepths for the change plot
   int32_t view = kSpectrumView;
   int32_t pair = 0; // 0 input against post-clip, 1 post-clip against output
-  uint64_t live_spectrum_position = kNoPosition;
-  uint64_t peak_spectrum_position = kNoPosition;
-  uint64_t seen_restart_count = kNoPosition;
-  bool showing_peak = false; // the at-peak spectrum is the one to show
+  uint64_t liveSpectrumPosition = kNoPosition;
+  uint64_t peakSpectrumPosition = kNoPosition;
+  uint64_t seenRestartCount = kNoPosition;
+  bool showingPeak = false; // the at-peak spectrum is the one to show
 };
 
 } // namespace kest

@@ -10,11 +10,11 @@ namespace kest {
 // One frame as it crosses from the audio thread to the editor.
 struct CaptureRecord {
   float input[2];
-  float post_clip[2];
+  float postClip[2];
   float output[2];
-  float clip_depth; // dB, >= 0
-  float limit_gr;   // dB, >= 0
-  uint8_t change_flags; // stage change mask on a processed block's first frame
+  float clipDepth;     // dB, >= 0
+  float limitGr;       // dB, >= 0
+  uint8_t changeFlags; // stage change mask on a processed block's first frame
 };
 
 inline constexpr uint32_t kCaptureBlockFrames = 128;
@@ -27,10 +27,10 @@ inline constexpr double kCaptureSampleLimit = 3.4028234663852886e38;
 // 128 records, then the header that tells where they belong.
 struct CaptureBlock {
   CaptureRecord records[kCaptureBlockFrames];
-  uint64_t start_position; // running frame position of records[0]
-  uint64_t generation;     // capture generation the block was written under
-  double sample_rate;      // Hz, as passed with the first frame
-  uint32_t channel_count;  // 0, 1 or 2
+  uint64_t startPosition; // running frame position of records[0]
+  uint64_t generation;    // capture generation the block was written under
+  double sampleRate;      // Hz, as passed with the first frame
+  uint32_t channelCount;  // 0, 1 or 2
 };
 
 // The two sides copy these with plain stores and loads; keep them plain data.
@@ -43,16 +43,16 @@ static_assert(std::numeric_limits<float>::is_iec559 &&
 
 // Field order is the exchange format.
 static_assert(offsetof(CaptureRecord, input) == 0);
-static_assert(offsetof(CaptureRecord, post_clip) == 2 * sizeof(float));
+static_assert(offsetof(CaptureRecord, postClip) == 2 * sizeof(float));
 static_assert(offsetof(CaptureRecord, output) == 4 * sizeof(float));
-static_assert(offsetof(CaptureRecord, clip_depth) == 6 * sizeof(float));
-static_assert(offsetof(CaptureRecord, limit_gr) == 7 * sizeof(float));
-static_assert(offsetof(CaptureRecord, change_flags) == 8 * sizeof(float));
+static_assert(offsetof(CaptureRecord, clipDepth) == 6 * sizeof(float));
+static_assert(offsetof(CaptureRecord, limitGr) == 7 * sizeof(float));
+static_assert(offsetof(CaptureRecord, changeFlags) == 8 * sizeof(float));
 static_assert(sizeof(CaptureRecord) == 36);
-static_assert(offsetof(CaptureBlock, start_position) == sizeof(CaptureRecord) * kCaptureBlockFrames);
-static_assert(offsetof(CaptureBlock, generation) > offsetof(CaptureBlock, start_position));
-static_assert(offsetof(CaptureBlock, sample_rate) > offsetof(CaptureBlock, generation));
-static_assert(offsetof(CaptureBlock, channel_count) > offsetof(CaptureBlock, sample_rate));
+static_assert(offsetof(CaptureBlock, startPosition) == sizeof(CaptureRecord) * kCaptureBlockFrames);
+static_assert(offsetof(CaptureBlock, generation) > offsetof(CaptureBlock, startPosition));
+static_assert(offsetof(CaptureBlock, sampleRate) > offsetof(CaptureBlock, generation));
+static_assert(offsetof(CaptureBlock, channelCount) > offsetof(CaptureBlock, sampleRate));
 
 // The ring is indexed by a free-running 32-bit sequence: slot = sequence mod
 // ring size stays continuous across the counter's wrap only for a power of two.

@@ -28,8 +28,8 @@ public:
   static constexpr int kLastBin = kTreeSize - 1;
 
   struct TreeEntry {
-    double power_sum;
-    uint64_t block_count;
+    double powerSum;
+    uint64_t blockCount;
   };
 
   LoudnessMeter();
@@ -57,15 +57,15 @@ public:
   // feeding outrun the clearing anyway, the first gating block finishes it.
   void BeginClear() noexcept;
   void ContinueClear(int frames) noexcept {
-    if (cleared_entries_ < kTreeSize)
+    if (mClearedEntries < kTreeSize)
       ClearSomeEntries(frames);
   }
-  bool Clearing() const noexcept { return cleared_entries_ < kTreeSize; }
+  bool Clearing() const noexcept { return mClearedEntries < kTreeSize; }
 
-  double IntegratedLoudness() const noexcept { return integrated_loudness_; } // -inf: none yet
-  uint64_t TotalFrameCount() const noexcept { return total_frame_count_; }    // at this rate
-  double SampleRate() const noexcept { return sample_rate_; }                 // 0 before Prepare
-  double CarriedSeconds() const noexcept { return carried_seconds_; }         // from earlier rates
+  double IntegratedLoudness() const noexcept { return mIntegratedLoudness; } // -inf: none yet
+  uint64_t TotalFrameCount() const noexcept { return mTotalFrameCount; }     // at this rate
+  double SampleRate() const noexcept { return mSampleRate; }                 // 0 before Prepare
+  double CarriedSeconds() const noexcept { return mCarriedSeconds; }         // from earlier rates
 
   // The bin of a block loudness (LUFS); defined for every input, NaN and
   // infinities included.
@@ -85,7 +85,7 @@ public:
   class Feed {
   public:
     explicit Feed(LoudnessMeter& meter) noexcept
-        : meter_(meter), s_(meter.shelf_), h_(meter.high_pass_) {
+        : mMeter(meter), mS(meter.mShelf), mH(meter.mHighPass) {
       Load();
     }
     ~Feed() { Store(); }
@@ -99,36 +99,36 @@ public:
         // the bit.
         Pair x;
         std::memcpy(&x, samples, sizeof x);
-        const Pair y = s_.b0 * x + s1_;
-        s1_ = s_.b1 * x - s_.a1 * y + s2_;
-        s2_ = s_.b2 * x - s_.a2 * y;
-        const Pair w = h_.b0 * y + t1_;
-        t1_ = h_.b1 * y - h_.a1 * w + t2_;
-        t2_ = h_.b2 * y - h_.a2 * w;
+        const Pair y = mS.b0 * x + mS1;
+        mS1 = mS.b1 * x - mS.a1 * y + mS2;
+        mS2 = mS.b2 * x - mS.a2 * y;
+        const Pair w = mH.b0 * y + mT1;
+        mT1 = mH.b1 * y - mH.a1 * w + mT2;
+        mT2 = mH.b2 * y - mH.a2 * w;
         const Pair squares = w * w;
-        energy_ += squares[0];
-        energy_ += squares[1];
+        mEnergy += squares[0];
+        mEnergy += squares[1];
       } else if (channel_count == 1) {
         const double x = samples[0];
-        const double y = s_.b0 * x + s1_[0];
-        s1_[0] = s_.b1 * x - s_.a1 * y + s2_[0];
-        s2_[0] = s_.b2 * x - s_.a2 * y;
-        const double w = h_.b0 * y + t1_[0];
-        t1_[0] = h_.b1 * y - h_.a1 * w + t2_[0];
-        t2_[0] = h_.b2 * y - h_.a2 * w;
-        energy_ += w * w;
+        const double y = mS.b0 * x + mS1[0];
+        mS1[0] = mS.b1 * x - mS.a1 * y + mS2[0];
+        mS2[0] = mS.b2 * x - mS.a2 * y;
+        const double w = mH.b0 * y + mT1[0];
+        mT1[0] = mH.b1 * y - mH.a1 * w + mT2[0];
+        mT2[0] = mH.b2 * y - mH.a2 * w;
+        mEnergy += w * w;
       }
-      ++frames_;
-      if (++fill_ < length_) {
-        if ((fill_ & 63) == 0) {
+      ++mFrames;
+      if (++mFill < mLength) {
+        if ((mFill & 63) == 0) {
           Store();
-          meter_.FloorStates();
+          mMeter.FloorStates();
           Load();
         }
         return;
       }
       Store();
-      meter_.EndSubBlock();
+      mMeter.EndSubBlock();
       Load();
     }
 
@@ -136,31 +136,31 @@ public:
     using Pair = double __attribute__((vector_size(16)));
 
     void Load() noexcept {
-      std::memcpy(&s1_, meter_.state_[0][0], sizeof s1_);
-      std::memcpy(&s2_, meter_.state_[0][1], sizeof s2_);
-      std::memcpy(&t1_, meter_.state_[1][0], sizeof t1_);
-      std::memcpy(&t2_, meter_.state_[1][1], sizeof t2_);
-      energy_ = meter_.sub_block_energy_;
-      frames_ = meter_.total_frame_count_;
-      fill_ = meter_.sub_block_fill_;
-      length_ = meter_.sub_block_length_;
+      std::memcpy(&mS1, mMeter.mState[0][0], sizeof mS1);
+      std::memcpy(&mS2, mMeter.mState[0][1], sizeof mS2);
+      std::memcpy(&mT1, mMeter.mState[1][0], sizeof mT1);
+      std::memcpy(&mT2, mMeter.mState[1][1], sizeof mT2);
+      mEnergy = mMeter.mSubBlockEnergy;
+      mFrames = mMeter.mTotalFrameCount;
+      mFill = mMeter.mSubBlockFill;
+      mLength = mMeter.mSubBlockLength;
     }
     void Store() noexcept {
-      std::memcpy(meter_.state_[0][0], &s1_, sizeof s1_);
-      std::memcpy(meter_.state_[0][1], &s2_, sizeof s2_);
-      std::memcpy(meter_.state_[1][0], &t1_, sizeof t1_);
-      std::memcpy(meter_.state_[1][1], &t2_, sizeof t2_);
-      meter_.sub_block_energy_ = energy_;
-      meter_.total_frame_count_ = frames_;
-      meter_.sub_block_fill_ = fill_;
+      std::memcpy(mMeter.mState[0][0], &mS1, sizeof mS1);
+      std::memcpy(mMeter.mState[0][1], &mS2, sizeof mS2);
+      std::memcpy(mMeter.mState[1][0], &mT1, sizeof mT1);
+      std::memcpy(mMeter.mState[1][1], &mT2, sizeof mT2);
+      mMeter.mSubBlockEnergy = mEnergy;
+      mMeter.mTotalFrameCount = mFrames;
+      mMeter.mSubBlockFill = mFill;
     }
 
-    LoudnessMeter& meter_;
-    const Biquad s_, h_;
-    Pair s1_, s2_, t1_, t2_; // channel 0 and 1 of each state
-    double energy_;
-    uint64_t frames_;
-    int32_t fill_, length_;
+    LoudnessMeter& mMeter;
+    const Biquad mS, mH;
+    Pair mS1, mS2, mT1, mT2; // channel 0 and 1 of each state
+    double mEnergy;
+    uint64_t mFrames;
+    int32_t mFill, mLength;
   };
 
 private:
@@ -170,26 +170,26 @@ private:
   void EndSubBlock() noexcept;
   void AddGatingBlock(double power) noexcept;
 
-  Biquad shelf_{1.0, 0.0, 0.0, 0.0, 0.0};
-  Biquad high_pass_{1.0, 0.0, 0.0, 0.0, 0.0};
+  Biquad mShelf{1.0, 0.0, 0.0, 0.0, 0.0};
+  Biquad mHighPass{1.0, 0.0, 0.0, 0.0, 0.0};
   // [shelf, high pass][z1, z2][channel]: the two channels side by side, so
   // that one vector operation filters both.
-  alignas(16) double state_[2][2][2] = {};
-  std::unique_ptr<TreeEntry[]> tree_;
-  double gated_power_sum_ = 0.0;
-  uint64_t gated_block_count_ = 0;
-  double integrated_loudness_ = -INFINITY;
-  double sample_rate_ = 0.0;
-  double carried_seconds_ = 0.0;
-  double sub_block_energy_ = 0.0;
-  uint64_t total_frame_count_ = 0;
-  int32_t sub_block_fill_ = 0;
-  int32_t sub_block_length_ = 0; // at least 1 once prepared
-  int32_t ring_position_ = 0;
-  int32_t ring_fill_ = 0;
-  double ring_[4] = {};
-  int32_t cleared_entries_ = kTreeSize; // entries 0 .. this - 1 are clear
-  int64_t frames_since_clear_ = 0;      // frames offered since BeginClear
+  alignas(16) double mState[2][2][2] = {};
+  std::unique_ptr<TreeEntry[]> mTree;
+  double mGatedPowerSum = 0.0;
+  uint64_t mGatedBlockCount = 0;
+  double mIntegratedLoudness = -INFINITY;
+  double mSampleRate = 0.0;
+  double mCarriedSeconds = 0.0;
+  double mSubBlockEnergy = 0.0;
+  uint64_t mTotalFrameCount = 0;
+  int32_t mSubBlockFill = 0;
+  int32_t mSubBlockLength = 0; // at least 1 once prepared
+  int32_t mRingPosition = 0;
+  int32_t mRingFill = 0;
+  double mRing[4] = {};
+  int32_t mClearedEntries = kTreeSize; // entries 0 .. this - 1 are clear
+  int64_t mFramesSinceClear = 0;       // frames offered since BeginClear
 };
 
 inline void LoudnessMeter::AddFrame(const double* samples, int channel_count) noexcept {

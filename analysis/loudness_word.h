@@ -37,13 +37,13 @@ inline uint64_t PackLoudnessWord(double integrated_lufs, uint64_t total_frame_co
 }
 
 struct LoudnessReading {
-  uint32_t seconds = 0;
-  uint32_t code = kLoudnessCodeNone;
+  uint32_t mSeconds = 0;
+  uint32_t mCode = kLoudnessCodeNone;
 
-  bool HasValue() const noexcept { return code != kLoudnessCodeNone; }
+  bool HasValue() const noexcept { return mCode != kLoudnessCodeNone; }
   // LUFS, to 0.1 LU; meaningful only when HasValue().
   double Lufs() const noexcept {
-    return static_cast<double>(int64_t{static_cast<int32_t>(code)} - kLoudnessCodeOffset) / 10.0;
+    return static_cast<double>(int64_t{static_cast<int32_t>(mCode)} - kLoudnessCodeOffset) / 10.0;
   }
 };
 

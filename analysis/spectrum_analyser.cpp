@@ -11,11 +11,11 @@ constexpr double kTwoPi = 6.283185307179586;
 
 // The record field of each stage.
 constexpr float (CaptureRecord::*kStageField[3])[2] = {
-    &CaptureRecord::input, &CaptureRecord::post_clip, &CaptureRecord::output};
+    &CaptureRecord::input, &CaptureRecord::postClip, &CaptureRecord::output};
 
 // Power of a bin to a level: the Hann window halves a sine's amplitude and a
 // 4096-point transform scales it by 2048, hence the 1/1024 for 0 dB full scale.
-double band_level(double mean_power) {
+double BandLevel(double mean_power) {
   return 20.0 * std::log10(std::max(std::sqrt(mean_power) / 1024.0, 1e-12));
 }
 
@@ -27,28 +27,28 @@ SpectrumAnalyser::SpectrumAnalyser() {
     for (int b = 0; b < kHalfBits; ++b)
       if (m & (1 << b))
         reversed |= uint32_t{1} << (kHalfBits - 1 - b);
-    bit_reversal[m] = reversed;
+    mBitReversal[m] = reversed;
   }
   int offset = 0;
   for (int quarter = 4; quarter < kHalf / 2; quarter *= 4) {
     for (int r = 1; r <= 3; ++r)
       for (int k = 0; k < quarter; ++k) {
         const double angle = -kTwoPi * (r * k) / (4 * quarter);
-        stage_twiddle[offset + 2 * (r - 1) * quarter + k] = std::cos(angle);
-        stage_twiddle[offset + (2 * r - 1) * quarter + k] = std::sin(angle);
+        mStageTwiddle[offset + 2 * (r - 1) * quarter + k] = std::cos(angle);
+        mStageTwiddle[offset + (2 * r - 1) * quarter + k] = std::sin(angle);
       }
     offset += 6 * quarter;
   }
   for (int k = 0; k < kHalf / 2; ++k) {
     const double angle = -kTwoPi * k / kHalf;
-    stage_twiddle[offset + k] = std::cos(angle);
-    stage_twiddle[offset + kHalf / 2 + k] = std::sin(angle);
+    mStageTwiddle[offset + k] = std::cos(angle);
+    mStageTwiddle[offset + kHalf / 2 + k] = std::sin(angle);
   }
   for (int k = 0; k <= kBins; ++k)
-    real_twiddle[k] = {std::cos(-kTwoPi * k / kSize), std::sin(-kTwoPi * k / kSize)};
+    mRealTwiddle[k] = {std::cos(-kTwoPi * k / kSize), std::sin(-kTwoPi * k / kSize)};
   for (int k = 0; k < kSize; ++k)
-    window[k] = 0.5 - 0.5 * std::cos(kTwoPi * k / kSize);
-  bands.reserve(kReservedBands);
+    mWindow[k] = 0.5 - 0.5 * std::cos(kTwoPi * k / kSize);
+  mBands.reserve(kReservedBands);
 }
 
 namespace {
@@ -120,9 +120,9 @@ void RadixTwoPass(double* __restrict re, double* __restrict im, const double* __
 
 void SpectrumAnalyser::LaterStages() {
   static_assert(kHalf == 2048, "the stages below are laid out for 2048 points");
-  double* re = half_re.data();
-  double* im = half_im.data();
-  const double* tw = stage_twiddle.data();
+  double* re = mHalfRe.data();
+  double* im = mHalfIm.data();
+  const double* tw = mStageTwiddle.data();
   RadixFourPass<4>(re, im, tw, kHalf);
   tw += 6 * 4;
   RadixFourPass<16>(re, im, tw, kHalf);
@@ -136,26 +136,26 @@ void SpectrumAnalyser::LaterStages() {
 
 void SpectrumAnalyser::ComplexTransform() {
   for (int m = 0; m < kHalf; ++m) {
-    const auto j = static_cast<int>(bit_reversal[m]);
+    const auto j = static_cast<int>(mBitReversal[m]);
     if (m < j) {
-      std::swap(half_re[m], half_re[j]);
-      std::swap(half_im[m], half_im[j]);
+      std::swap(mHalfRe[m], mHalfRe[j]);
+      std::swap(mHalfIm[m], mHalfIm[j]);
     }
   }
   // In bit-reversed order the four blocks of a group of 4L hold the length-L
   // transforms of the samples n = 0, 2, 1, 3 (mod 4): one radix-4 step is two
   // radix-2 steps. Length 1 to 4 needs no twiddles.
   for (int g = 0; g < kHalf; g += 4) {
-    const Radix4 x = Combine(half_re[g], half_im[g], half_re[g + 1], half_im[g + 1], half_re[g + 2],
-                             half_im[g + 2], half_re[g + 3], half_im[g + 3]);
-    half_re[g] = x.r0;
-    half_im[g] = x.i0;
-    half_re[g + 1] = x.r1;
-    half_im[g + 1] = x.i1;
-    half_re[g + 2] = x.r2;
-    half_im[g + 2] = x.i2;
-    half_re[g + 3] = x.r3;
-    half_im[g + 3] = x.i3;
+    const Radix4 x = Combine(mHalfRe[g], mHalfIm[g], mHalfRe[g + 1], mHalfIm[g + 1], mHalfRe[g + 2],
+                             mHalfIm[g + 2], mHalfRe[g + 3], mHalfIm[g + 3]);
+    mHalfRe[g] = x.r0;
+    mHalfIm[g] = x.i0;
+    mHalfRe[g + 1] = x.r1;
+    mHalfIm[g + 1] = x.i1;
+    mHalfRe[g + 2] = x.r2;
+    mHalfIm[g + 2] = x.i2;
+    mHalfRe[g + 3] = x.r3;
+    mHalfIm[g + 3] = x.i3;
   }
   LaterStages();
 }
@@ -164,71 +164,71 @@ void SpectrumAnalyser::Transform() {
   // Even samples as the real part, odd ones as the imaginary part, read in
   // bit-reversed order straight into the first radix-4 step: the four inputs
   // at g .. g + 3 come from rev(g) plus rev(0 .. 3) = 0, 1024, 512, 1536.
-  const double* x = samples.data();
+  const double* x = mSamples.data();
   for (int g = 0; g < kHalf; g += 4) {
-    const double* z = x + 2 * bit_reversal[g];
+    const double* z = x + 2 * mBitReversal[g];
     const Radix4 y = Combine(z[0], z[1], z[2048], z[2049], z[1024], z[1025], z[3072], z[3073]);
-    half_re[g] = y.r0;
-    half_im[g] = y.i0;
-    half_re[g + 1] = y.r1;
-    half_im[g + 1] = y.i1;
-    half_re[g + 2] = y.r2;
-    half_im[g + 2] = y.i2;
-    half_re[g + 3] = y.r3;
-    half_im[g + 3] = y.i3;
+    mHalfRe[g] = y.r0;
+    mHalfIm[g] = y.i0;
+    mHalfRe[g + 1] = y.r1;
+    mHalfIm[g + 1] = y.i1;
+    mHalfRe[g + 2] = y.r2;
+    mHalfIm[g + 2] = y.i2;
+    mHalfRe[g + 3] = y.r3;
+    mHalfIm[g + 3] = y.i3;
   }
   LaterStages();
   // Z = E + iO, where E and O are the transforms of the even and odd samples:
   // E[k] = (Z[k] + conj Z[M-k]) / 2, O[k] = (Z[k] - conj Z[M-k]) / 2i, and
   // X[k] = E[k] + exp(-2 pi i k / 4096) O[k].
-  spectrum[0] = {half_re[0] + half_im[0], 0.0};
-  spectrum[kBins] = {half_re[0] - half_im[0], 0.0};
+  mSpectrum[0] = {mHalfRe[0] + mHalfIm[0], 0.0};
+  mSpectrum[kBins] = {mHalfRe[0] - mHalfIm[0], 0.0};
   for (int k = 1; k < kHalf; ++k) {
-    const double zr = half_re[k], zi = half_im[k];
-    const double yr = half_re[kHalf - k], yi = half_im[kHalf - k];
+    const double zr = mHalfRe[k], zi = mHalfIm[k];
+    const double yr = mHalfRe[kHalf - k], yi = mHalfIm[kHalf - k];
     const double er = 0.5 * (zr + yr), ei = 0.5 * (zi - yi);
     const double orr = 0.5 * (zi + yi), oi = -0.5 * (zr - yr);
-    const double wr = real_twiddle[k].real(), wi = real_twiddle[k].imag();
-    spectrum[k] = {er + (wr * orr - wi * oi), ei + (wr * oi + wi * orr)};
+    const double wr = mRealTwiddle[k].real(), wi = mRealTwiddle[k].imag();
+    mSpectrum[k] = {er + (wr * orr - wi * oi), ei + (wr * oi + wi * orr)};
   }
 }
 
 void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t end) {
-  compute_count += 1;
-  bands.clear();
-  window_clip_depth = 0.0f;
-  window_limiter_reduction = 0.0f;
-  if (state.valid_samples < kSize)
+  mComputeCount += 1;
+  mBands.clear();
+  mWindowClipDepth = 0.0f;
+  mWindowLimiterReduction = 0.0f;
+  if (state.mValidSamples < kSize)
     return;
-  const double fs = state.sample_rate;
+  const double fs = state.mSampleRate;
   // No meaningful bin frequencies without a positive, finite rate.
   if (!(fs > 0.0) || !std::isfinite(fs))
     return;
-  const uint64_t ring_size = state.sample_ring.size();
+  const uint64_t ring_size = state.mSampleRing.size();
   if (ring_size < static_cast<uint64_t>(kSize))
     return;
 
   pair = std::clamp(pair, 0, 1);
   // Records hold two channels; never read past them.
-  const int channels = std::clamp(state.channel_count, 0, 2);
+  const int channels = std::clamp(state.mChannelCount, 0, 2);
 
-  for (auto& p : power)
+  for (auto& p : mPower)
     p.fill(0.0);
 
   // The window is at most two straight runs of the ring: from the ring index
   // of end - 4096, then, if it wraps, from index 0.
   const auto first_index = static_cast<std::size_t>((end - kSize) % ring_size);
   const int first_run = static_cast<int>(std::min<uint64_t>(ring_size - first_index, kSize));
-  const CaptureRecord* ring = state.sample_ring.data();
+  const CaptureRecord* ring = state.mSampleRing.data();
 
   // Read with the first stage's first channel: none without channels.
   for (std::size_t k = 0; channels > 0 && k < static_cast<std::size_t>(kSize); ++k) {
     const CaptureRecord& r =
         ring[k < static_cast<std::size_t>(first_run) ? first_index + k : k - first_run];
-    if (r.clip_depth > window_clip_depth)
-      window_clip_depth = r.clip_depth;
-    if (r.limit_gr > window_limiter_reduction)
-      window_limiter_reduction = r.limit_gr;
+    if (r.clipDepth > mWindowClipDepth)
+      mWindowClipDepth = r.clipDepth;
+    if (r.limitGr > mWindowLimiterReduction)
+      mWindowLimiterReduction = r.limitGr;
   }
 
   // 1 / channels is exact for one or two channels, so this equals a division.
@@ -237,14 +237,14 @@ void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t en
     const auto field = kStageField[pair + i];
     for (int c = 0; c < channels; ++c) {
       for (int k = 0; k < first_run; ++k)
-        samples[k] = static_cast<double>((ring[first_index + k].*field)[c]) * window[k];
+        mSamples[k] = static_cast<double>((ring[first_index + k].*field)[c]) * mWindow[k];
       for (int k = first_run; k < kSize; ++k)
-        samples[k] = static_cast<double>((ring[k - first_run].*field)[c]) * window[k];
+        mSamples[k] = static_cast<double>((ring[k - first_run].*field)[c]) * mWindow[k];
       Transform();
       for (int b = 1; b <= kBins; ++b) {
-        const double re = spectrum[b].real();
-        const double im = spectrum[b].imag();
-        power[i][b] += (re * re + im * im) * share;
+        const double re = mSpectrum[b].real();
+        const double im = mSpectrum[b].imag();
+        mPower[i][b] += (re * re + im * im) * share;
       }
     }
   }
@@ -264,11 +264,11 @@ void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t en
     for (int i = 0; i < 2; ++i) {
       double sum = 0.0;
       for (int b = f; b < band_end; ++b)
-        sum += power[i][b];
-      level[i] = band_level(sum / (band_end - f));
+        sum += mPower[i][b];
+      level[i] = BandLevel(sum / (band_end - f));
     }
     const double centre = std::sqrt(static_cast<double>((band_end - 1) * f)) * fs / kSize;
-    bands.push_back({centre, level[0], level[1]});
+    mBands.push_back({centre, level[0], level[1]});
     f = band_end;
   }
 }

@@ -35,21 +35,21 @@ struct SpectrumAnalyser {
   // exp(-2 pi i k / 2048) for k < 1024 as two.
   static constexpr int kStageTwiddles = 6 * (4 + 16 + 64 + 256) + 2 * 1024;
 
-  std::array<uint32_t, kHalf> bit_reversal; // m with its 11 bits reversed
-  std::array<double, kStageTwiddles> stage_twiddle;
-  std::array<std::complex<double>, kBins + 1> real_twiddle; // exp(-2 pi i k / 4096), k <= 2048
-  std::array<double, kSize> window;                         // periodic Hann
-  std::array<double, kSize> samples{};                      // the real transform's input
-  std::array<double, kHalf> half_re{};                      // the complex transform in and out
-  std::array<double, kHalf> half_im{};
-  std::array<std::complex<double>, kBins + 1> spectrum{}; // bins 0 .. 2048 of `samples`
-  std::vector<SpectrumBand> bands;                        // ascending frequency
-  float window_clip_depth = 0.0f;                         // dB, largest in the window
-  float window_limiter_reduction = 0.0f;                  // dB, largest in the window
+  std::array<uint32_t, kHalf> mBitReversal; // m with its 11 bits reversed
+  std::array<double, kStageTwiddles> mStageTwiddle;
+  std::array<std::complex<double>, kBins + 1> mRealTwiddle; // exp(-2 pi i k / 4096), k <= 2048
+  std::array<double, kSize> mWindow;                        // periodic Hann
+  std::array<double, kSize> mSamples{};                     // the real transform's input
+  std::array<double, kHalf> mHalfRe{};                      // the complex transform in and out
+  std::array<double, kHalf> mHalfIm{};
+  std::array<std::complex<double>, kBins + 1> mSpectrum{}; // bins 0 .. 2048 of `samples`
+  std::vector<SpectrumBand> mBands;                        // ascending frequency
+  float mWindowClipDepth = 0.0f;                           // dB, largest in the window
+  float mWindowLimiterReduction = 0.0f;                    // dB, largest in the window
   // Computes run so far; the editor's update promises a bounded number per tick.
-  uint64_t compute_count = 0;
+  uint64_t mComputeCount = 0;
   // Power per bin of the two stages; cleared at every compute.
-  std::array<std::array<double, kBins + 1>, 2> power{};
+  std::array<std::array<double, kBins + 1>, 2> mPower{};
 
   SpectrumAnalyser();
 

@@ -27,22 +27,22 @@ namespace kest {
 // never on a stack.
 struct StageCapture {
   // The ring; block slot = sequence number mod kCaptureRingBlocks.
-  CaptureBlock blocks[kCaptureRingBlocks]{};
+  CaptureBlock mBlocks[kCaptureRingBlocks]{};
 
   // Blocks published so far (free-running, wraps). Audio thread, release.
-  alignas(64) std::atomic<uint32_t> write_count{0};
+  alignas(64) std::atomic<uint32_t> mWriteCount{0};
   // Blocks the editor has consumed (free-running, wraps). Editor thread, release.
-  alignas(64) std::atomic<uint32_t> read_count{0};
+  alignas(64) std::atomic<uint32_t> mReadCount{0};
   // Odd while the editor wants data; a new value at every opening and closing.
   // Written by the editor only, by exchange.
-  alignas(64) std::atomic<uint64_t> generation_word{0};
+  alignas(64) std::atomic<uint64_t> mGenerationWord{0};
 
   // Audio thread only.
-  alignas(64) uint64_t last_seen_generation = 0;
-  uint64_t running_position = 0;  // frames offered since the last restart
-  uint32_t position_in_block = 0; // next record of the current block, 0..127
-  uint32_t current_sequence = 0;  // sequence number of the block being written
-  bool writing = false;           // whether the current block has a slot
+  alignas(64) uint64_t mLastSeenGeneration = 0;
+  uint64_t mRunningPosition = 0; // frames offered since the last restart
+  uint32_t mPositionInBlock = 0; // next record of the current block, 0..127
+  uint32_t mCurrentSequence = 0; // sequence number of the block being written
+  bool mWriting = false;         // whether the current block has a slot
 
   // --- audio thread -------------------------------------------------------
 
@@ -52,8 +52,8 @@ struct StageCapture {
   // rendering offline.
   uint64_t SyncGeneration() noexcept {
     // A plain aligned load: the word guards no data, it only tags blocks.
-    const uint64_t generation = generation_word.load(std::memory_order_relaxed);
-    if (generation != last_seen_generation)
+    const uint64_t generation = mGenerationWord.load(std::memory_order_relaxed);
+    if (generation != mLastSeenGeneration)
       Restart(generation);
     return generation;
   }
@@ -72,27 +72,27 @@ struct StageCapture {
   // processed block and 0 on every other frame.
   void AddFrame(const StageFrame& frame, uint32_t channel_count, double sample_rate,
                 uint8_t change_flags) noexcept {
-    if (position_in_block == 0)
+    if (mPositionInBlock == 0)
       StartBlock(channel_count, sample_rate);
-    if (writing) {
+    if (mWriting) {
       CaptureRecord record;
       record.input[0] = PackSample(frame[kInput0]);
       record.input[1] = PackSample(frame[kInput1]);
-      record.post_clip[0] = PackSample(frame[kPostClip0]);
-      record.post_clip[1] = PackSample(frame[kPostClip1]);
+      record.postClip[0] = PackSample(frame[kPostClip0]);
+      record.postClip[1] = PackSample(frame[kPostClip1]);
       record.output[0] = PackSample(frame[kOutput0]);
       record.output[1] = PackSample(frame[kOutput1]);
-      record.clip_depth = static_cast<float>(frame[kClipDepth]);
-      record.limit_gr = static_cast<float>(frame[kLimitGR]);
-      record.change_flags = change_flags;
-      blocks[current_sequence % kCaptureRingBlocks].records[position_in_block] = record;
+      record.clipDepth = static_cast<float>(frame[kClipDepth]);
+      record.limitGr = static_cast<float>(frame[kLimitGR]);
+      record.changeFlags = change_flags;
+      mBlocks[mCurrentSequence % kCaptureRingBlocks].records[mPositionInBlock] = record;
     }
-    running_position += 1;
-    position_in_block += 1;
-    if (position_in_block == kCaptureBlockFrames) {
-      if (writing)
-        write_count.store(current_sequence + 1, std::memory_order_release);
-      position_in_block = 0;
+    mRunningPosition += 1;
+    mPositionInBlock += 1;
+    if (mPositionInBlock == kCaptureBlockFrames) {
+      if (mWriting)
+        mWriteCount.store(mCurrentSequence + 1, std::memory_order_release);
+      mPositionInBlock = 0;
     }
   }
 
@@ -116,36 +116,36 @@ struct StageCapture {
   // left over from an earlier opening are consumed unseen. Returns whether any
   // block was handed over.
   template <class Analyse>
-    requires std::invocable<Analyse&, const CaptureBlock&>
+  requires std::invocable<Analyse&, const CaptureBlock&>
   bool Drain(Analyse&& analyse) {
     // Only this thread writes the read count.
-    uint32_t r = read_count.load(std::memory_order_relaxed);
-    const uint32_t w = write_count.load(std::memory_order_acquire);
+    uint32_t r = mReadCount.load(std::memory_order_relaxed);
+    const uint32_t w = mWriteCount.load(std::memory_order_acquire);
     bool arrived = false;
     while (r != w) {
-      const CaptureBlock& block = blocks[r % kCaptureRingBlocks];
-      if (block.generation == generation_word.load(std::memory_order_relaxed)) {
+      const CaptureBlock& block = mBlocks[r % kCaptureRingBlocks];
+      if (block.generation == mGenerationWord.load(std::memory_order_relaxed)) {
         analyse(block);
         arrived = true;
       }
       r += 1;
     }
-    read_count.store(r, std::memory_order_release);
+    mReadCount.store(r, std::memory_order_release);
     return arrived;
   }
 
 private:
   void StartBlock(uint32_t channel_count, double sample_rate) noexcept {
-    const uint32_t sequence = write_count.load(std::memory_order_relaxed);
-    current_sequence = sequence;
+    const uint32_t sequence = mWriteCount.load(std::memory_order_relaxed);
+    mCurrentSequence = sequence;
     // Unsigned difference: correct across the counters' wrap.
-    writing = sequence - read_count.load(std::memory_order_acquire) < kCaptureRingBlocks;
-    if (writing) {
-      CaptureBlock& block = blocks[sequence % kCaptureRingBlocks];
-      block.start_position = running_position;
-      block.generation = last_seen_generation;
-      block.sample_rate = sample_rate;
-      block.channel_count = channel_count;
+    mWriting = sequence - mReadCount.load(std::memory_order_acquire) < kCaptureRingBlocks;
+    if (mWriting) {
+      CaptureBlock& block = mBlocks[sequence % kCaptureRingBlocks];
+      block.startPosition = mRunningPosition;
+      block.generation = mLastSeenGeneration;
+      block.sampleRate = sample_rate;
+      block.channelCount = channel_count;
     }
   }
 };

@@ -60,19 +60,19 @@ private:
 
 // A programme with content in every band and a history full of movement.
 struct Data {
-  kest::AnalysisState state;
-  std::unique_ptr<kest::SpectrumAnalyser> live = std::make_unique<kest::SpectrumAnalyser>();
+  kest::AnalysisState mState;
+  std::unique_ptr<kest::SpectrumAnalyser> mLive = std::make_unique<kest::SpectrumAnalyser>();
 
   Data() {
     kest::CaptureBlock b{};
     b.generation = 1;
-    b.sample_rate = 48000.0;
-    b.channel_count = 2;
+    b.sampleRate = 48000.0;
+    b.channelCount = 2;
     uint32_t noise = 1;
     for (uint64_t k = 0; k < 6 * 48000 / 128 + 10; ++k) {
-      b.start_position = k * 128;
+      b.startPosition = k * 128;
       for (int i = 0; i < 128; ++i) {
-        const double t = static_cast<double>(b.start_position + i) / 48000.0;
+        const double t = static_cast<double>(b.startPosition + i) / 48000.0;
         noise = noise * 1664525u + 1013904223u;
         const double x = 0.6 * std::sin(2 * M_PI * 220 * t) * (0.5 + 0.5 * std::sin(7 * t)) +
                          0.2 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
@@ -80,15 +80,15 @@ struct Data {
         kest::CaptureRecord& r = b.records[i];
         r = {};
         r.input[0] = r.input[1] = static_cast<float>(x);
-        r.post_clip[0] = r.post_clip[1] = static_cast<float>(pc);
+        r.postClip[0] = r.postClip[1] = static_cast<float>(pc);
         r.output[0] = r.output[1] = static_cast<float>(pc * 0.8);
-        r.clip_depth =
+        r.clipDepth =
             static_cast<float>(std::fabs(x) > 0.3 ? 20 * std::log10(std::fabs(x / pc)) : 0);
-        r.limit_gr = static_cast<float>(std::fabs(pc) > 0.4 ? 1.9 : 0.3);
+        r.limitGr = static_cast<float>(std::fabs(pc) > 0.4 ? 1.9 : 0.3);
       }
-      state.ProcessBlock(b);
+      mState.ProcessBlock(b);
     }
-    live->Compute(state, 0, state.next_position);
+    mLive->Compute(mState, 0, mState.mNextPosition);
   }
 };
 
@@ -103,26 +103,26 @@ kest_ui::DisplayInputs Inputs(int view) {
           .rangeBottom = view == 0 ? -12.0 : -72.0,
           .rangeTop = view == 0 ? 3.0 : 6.0,
           .rangeStep = view == 0 ? 3.0 : 24.0,
-          .state = d.state,
-          .live = *d.live,
-          .atPeak = *d.live};
+          .state = d.mState,
+          .live = *d.mLive,
+          .atPeak = *d.mLive};
 }
 
 struct Editor {
-  Delegate delegate;
-  IGraphics graphics;
-  kest_ui::DisplayInputs in;
-  IControl* display = nullptr;
+  Delegate mDelegate;
+  IGraphics mGraphics;
+  kest_ui::DisplayInputs mIn;
+  IControl* mDisplay = nullptr;
 
   Editor(int view, float scale, bool background)
-      : graphics(delegate, 1120, 710, 60, scale), in(Inputs(view)) {
-    graphics.LoadFont(kest_ui::kFontKey, "Roboto-Regular.ttf");
+      : mGraphics(mDelegate, 1120, 710, 60, scale), mIn(Inputs(view)) {
+    mGraphics.LoadFont(kest_ui::kFontKey, "Roboto-Regular.ttf");
     if (background)
-      graphics.AttachControl(new Background(graphics.LoadBitmap("kest-v2-panel.png")));
-    display = graphics.AttachControl(new Display(in), 100);
+      mGraphics.AttachControl(new Background(mGraphics.LoadBitmap("kest-v2-panel.png")));
+    mDisplay = mGraphics.AttachControl(new Display(mIn), 100);
     std::vector<IRECT> updated;
-    graphics.SetAllControlsDirty();
-    graphics.DrawFrame(updated);
+    mGraphics.SetAllControlsDirty();
+    mGraphics.DrawFrame(updated);
   }
 };
 
@@ -131,7 +131,7 @@ void Record(benchmark::State& st) {
   Canvas canvas;
   for (auto _ : st) {
     canvas.Clear();
-    e.graphics.RecordAll(canvas);
+    e.mGraphics.RecordAll(canvas);
     benchmark::DoNotOptimize(canvas.List().Size());
   }
 }
@@ -140,7 +140,7 @@ void Render(benchmark::State& st) {
   const float scale = static_cast<float>(st.range(1)) / 10.f;
   Editor e(static_cast<int>(st.range(0)), scale, false);
   Canvas canvas;
-  e.graphics.RecordAll(canvas);
+  e.mGraphics.RecordAll(canvas);
   Renderer renderer;
   renderer.LoadFont(kest_ui::kFontKey, iplug::platform::FindEmbeddedResource("Roboto-Regular.ttf"));
   Pixmap pixmap(static_cast<int>(std::lround(1120 * scale)),
@@ -156,9 +156,9 @@ void Frame(benchmark::State& st) {
   Editor e(static_cast<int>(st.range(0)), scale, true);
   std::vector<IRECT> updated;
   for (auto _ : st) {
-    e.display->SetDirty(false);
+    e.mDisplay->SetDirty(false);
     updated.clear();
-    e.graphics.DrawFrame(updated);
+    e.mGraphics.DrawFrame(updated);
     benchmark::DoNotOptimize(updated.data());
   }
 }

@@ -23,7 +23,8 @@ using namespace iplug::igraphics;
 
 namespace {
 
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+constexpr const char* kFontPath =
+    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 constexpr int kWidth = 1120, kHeight = 710;
 
 // Straight RGBA of the stand-in images: a noisy plate and a round knob.
@@ -53,35 +54,46 @@ std::vector<std::uint8_t> KnobPixels() {
 }
 
 struct Scene {
-  struct Text { float size; const char* s; float l, t, r, b; };
-  std::vector<Text> texts;
-  std::vector<std::vector<Point>> paths;
-  std::vector<Rect> boxes;
-  struct Dial { Point c; float r, angle; };
-  std::vector<Dial> dials;
+  struct Text {
+    float size;
+    const char* s;
+    float l, t, r, b;
+  };
+  std::vector<Text> mTexts;
+  std::vector<std::vector<Point>> mPaths;
+  std::vector<Rect> mBoxes;
+  struct Dial {
+    Point c;
+    float r, angle;
+  };
+  std::vector<Dial> mDials;
 
   Scene() {
-    static const char* kWords[] = {"SIGNAL LEVELS", "dBFS", "-24", "-48", "Input", "Post-clip",
-                                   "Output", "-6 s", "Now", "INPUT PEAK", "-3.2 dBFS", "6 s history",
-                                   "In Gain", "Knee", "0.0 dB", "Threshold", "-4.5 dB", "Release",
-                                   "15.0 dB/s", "Levels"};
+    static const char* kWords[] = {"SIGNAL LEVELS", "dBFS",       "-24",       "-48",
+                                   "Input",         "Post-clip",  "Output",    "-6 s",
+                                   "Now",           "INPUT PEAK", "-3.2 dBFS", "6 s history",
+                                   "In Gain",       "Knee",       "0.0 dB",    "Threshold",
+                                   "-4.5 dB",       "Release",    "15.0 dB/s", "Levels"};
     for (int i = 0; i < 40; ++i) {
       const float x = 30.f + (i % 8) * 135.f, y = 80.f + (i / 8) * 120.f;
-      texts.push_back({14.f + (i % 12) * 2.f, kWords[i % 20], x, y, x + 130.f, y + 30.f});
+      mTexts.push_back({14.f + (i % 12) * 2.f, kWords[i % 20], x, y, x + 130.f, y + 30.f});
     }
     for (int k = 0; k < 3; ++k) {
       std::vector<Point> path;
       for (int j = 0; j < 720; ++j)
         path.push_back({889.f - (719 - j) * (800.f / 719.f),
-                        216.f + 60.f * std::sin(j * 0.05f + k) * std::cos(j * 0.013f) + 10.f * std::sin(j * 0.9f)});
-      paths.push_back(path);
+                        216.f + 60.f * std::sin(j * 0.05f + k) * std::cos(j * 0.013f) +
+                            10.f * std::sin(j * 0.9f)});
+      mPaths.push_back(path);
     }
     for (int i = 0; i < 20; ++i) {
       const float x = 30.f + (i % 10) * 106.f, y = 400.f + (i / 10) * 260.f;
-      boxes.push_back({x, y, x + 94.f, y + 27.f});
+      mBoxes.push_back({x, y, x + 94.f, y + 27.f});
     }
     for (int i = 0; i < 6; ++i)
-      dials.push_back({{131.f + (i % 3) * 165.f + (i / 3) * 548.f, 534.f}, i % 3 ? 43.f : 63.f, -135.f + 45.f * i});
+      mDials.push_back({{131.f + (i % 3) * 165.f + (i / 3) * 548.f, 534.f},
+                        i % 3 ? 43.f : 63.f,
+                        -135.f + 45.f * i});
   }
 };
 
@@ -105,13 +117,14 @@ void BM_KestCanvasFrame(benchmark::State& state) {
     state.SkipWithError("Roboto-Regular.ttf not found");
     return;
   }
-  Pixmap pixmap(static_cast<int>(std::lround(kWidth * scale)), static_cast<int>(std::lround(kHeight * scale)));
+  Pixmap pixmap(static_cast<int>(std::lround(kWidth * scale)),
+                static_cast<int>(std::lround(kHeight * scale)));
   Canvas c;
   const Scene& s = TheScene();
   for (auto _ : state) {
     c.Clear();
     c.DrawImage(panel, {0, 0, kWidth, kHeight});
-    for (const Rect& b : s.boxes) {
+    for (const Rect& b : s.mBoxes) {
       c.FillRoundRect(kPanel, b, 3);
       c.StrokeRoundRect(kRule, b, 3, 1);
     }
@@ -119,12 +132,13 @@ void BM_KestCanvasFrame(benchmark::State& state) {
     const float widths[] = {3.8f, 2.6f, 1.4f};
     for (int k = 0; k < 3; ++k) {
       c.BeginPath();
-      c.MoveTo(s.paths[k][0]);
-      for (std::size_t j = 1; j < s.paths[k].size(); ++j) c.LineTo(s.paths[k][j]);
+      c.MoveTo(s.mPaths[k][0]);
+      for (std::size_t j = 1; j < s.mPaths[k].size(); ++j)
+        c.LineTo(s.mPaths[k][j]);
       c.StrokePath(k ? kAmber : kInk, widths[k]);
     }
     c.SetClip({0, 0, 0, 0});
-    for (const auto& d : s.dials) {
+    for (const auto& d : s.mDials) {
       c.StrokeArc(kAmber, d.c, d.r, -135, d.angle, 5);
       c.Save();
       c.Translate(d.c.x, d.c.y);
@@ -132,7 +146,8 @@ void BM_KestCanvasFrame(benchmark::State& state) {
       c.DrawImage(knob, {4 - d.r, 4 - d.r, d.r - 4, d.r - 4});
       c.Restore();
     }
-    for (const auto& t : s.texts) c.DrawText("KestFont", t.size, kInk, t.s, {t.l, t.t, t.r, t.b});
+    for (const auto& t : s.mTexts)
+      c.DrawText("KestFont", t.size, kInk, t.s, {t.l, t.t, t.r, t.b});
     renderer.Render(c.List(), pixmap, scale);
     benchmark::DoNotOptimize(pixmap.Data());
     benchmark::ClobberMemory();
@@ -156,7 +171,9 @@ cairo_surface_t* CairoImage(int w, int h, const std::vector<std::uint8_t>& rgba)
   return surface;
 }
 
-void SetColor(cairo_t* cr, Color c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+void SetColor(cairo_t* cr, Color c) {
+  cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
 
 void RoundRect(cairo_t* cr, const Rect& r, double radius) {
   const double deg = std::numbers::pi / 180.0;
@@ -183,8 +200,9 @@ void BM_CairoFrame(benchmark::State& state) {
   const double scale = static_cast<double>(state.range(0)) / 100.0;
   cairo_surface_t* panel = CairoImage(1400, 934, PanelPixels());
   cairo_surface_t* knob = CairoImage(320, 320, KnobPixels());
-  cairo_surface_t* target = cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(std::lround(kWidth * scale)), static_cast<int>(std::lround(kHeight * scale)));
+  cairo_surface_t* target =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::lround(kWidth * scale)),
+                                 static_cast<int>(std::lround(kHeight * scale)));
   cairo_t* cr = cairo_create(target);
   cairo_select_font_face(cr, "Roboto", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -196,7 +214,7 @@ void BM_CairoFrame(benchmark::State& state) {
     cairo_identity_matrix(cr);
     cairo_scale(cr, scale, scale);
     DrawImageCairo(cr, panel, 1400, 934, {0, 0, kWidth, kHeight});
-    for (const Rect& b : s.boxes) {
+    for (const Rect& b : s.mBoxes) {
       RoundRect(cr, b, 3);
       SetColor(cr, kPanel);
       cairo_fill_preserve(cr);
@@ -209,14 +227,15 @@ void BM_CairoFrame(benchmark::State& state) {
     cairo_clip(cr);
     const double widths[] = {3.8, 2.6, 1.4};
     for (int k = 0; k < 3; ++k) {
-      cairo_move_to(cr, s.paths[k][0].x, s.paths[k][0].y);
-      for (std::size_t j = 1; j < s.paths[k].size(); ++j) cairo_line_to(cr, s.paths[k][j].x, s.paths[k][j].y);
+      cairo_move_to(cr, s.mPaths[k][0].x, s.mPaths[k][0].y);
+      for (std::size_t j = 1; j < s.mPaths[k].size(); ++j)
+        cairo_line_to(cr, s.mPaths[k][j].x, s.mPaths[k][j].y);
       SetColor(cr, k ? kAmber : kInk);
       cairo_set_line_width(cr, widths[k]);
       cairo_stroke(cr);
     }
     cairo_restore(cr);
-    for (const auto& d : s.dials) {
+    for (const auto& d : s.mDials) {
       // 0 degrees up and clockwise: cairo's angles start at +x.
       cairo_new_sub_path(cr);
       cairo_arc(cr, d.c.x, d.c.y, d.r, (-135 - 90) * deg, (d.angle - 90) * deg);
@@ -230,7 +249,7 @@ void BM_CairoFrame(benchmark::State& state) {
       cairo_restore(cr);
     }
     SetColor(cr, kInk);
-    for (const auto& t : s.texts) {
+    for (const auto& t : s.mTexts) {
       cairo_set_font_size(cr, t.size);
       cairo_text_extents_t e;
       cairo_text_extents(cr, t.s, &e);

@@ -56,8 +56,8 @@ public:
     uint32_t period;
     double next; // ms on the simulated clock
   };
-  std::vector<Timer> timers;
-  std::vector<int> fds;
+  std::vector<Timer> mTimers;
+  std::vector<int> mFds;
 
   // Runs, in time order, every timer due up to `until` (ms), each followed by
   // the descriptors that are readable then, as a host's event loop would.
@@ -68,7 +68,7 @@ public:
         p->get_extension(p, CLAP_EXT_POSIX_FD_SUPPORT));
     for (;;) {
       Timer* due = nullptr;
-      for (Timer& t : timers)
+      for (Timer& t : mTimers)
         if (t.next <= until && (!due || t.next < due->next))
           due = &t;
       if (!due)
@@ -76,7 +76,7 @@ public:
       due->next += due->period;
       mNow = due->next - due->period;
       ts->on_timer(p, due->id);
-      for (int fd : fds) {
+      for (int fd : mFds) {
         pollfd q = {fd, POLLIN, 0};
         if (poll(&q, 1, 0) > 0)
           fs->on_fd(p, fd, CLAP_POSIX_FD_READ);
@@ -97,21 +97,21 @@ private:
   static bool RegisterTimer(const clap_host* h, uint32_t period, clap_id* id) {
     BenchHost* self = Self(h);
     *id = self->mNextId++;
-    self->timers.push_back({*id, period, self->mNow + period});
+    self->mTimers.push_back({*id, period, self->mNow + period});
     return true;
   }
   static bool UnregisterTimer(const clap_host* h, clap_id id) {
-    auto& t = Self(h)->timers;
+    auto& t = Self(h)->mTimers;
     std::erase_if(t, [id](const Timer& x) { return x.id == id; });
     return true;
   }
   static bool RegisterFd(const clap_host* h, int fd, clap_posix_fd_flags_t) {
-    Self(h)->fds.push_back(fd);
+    Self(h)->mFds.push_back(fd);
     return true;
   }
   static bool ModifyFd(const clap_host*, int, clap_posix_fd_flags_t) { return true; }
   static bool UnregisterFd(const clap_host* h, int fd) {
-    std::erase(Self(h)->fds, fd);
+    std::erase(Self(h)->mFds, fd);
     return true;
   }
 

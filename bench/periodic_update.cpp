@@ -63,11 +63,11 @@ void BM_PeriodicUpdateStereo48k(benchmark::State& state) {
     Feed(*capture, frames, at, kTickFrames);
     state.ResumeTiming();
     capture->Drain([&](const kest::CaptureBlock& b) { live->ProcessBlock(b); });
-    analyser->Compute(*live, 0, live->next_position);
-    benchmark::DoNotOptimize(analyser->bands.data());
+    analyser->Compute(*live, 0, live->mNextPosition);
+    benchmark::DoNotOptimize(analyser->mBands.data());
     benchmark::ClobberMemory();
   }
-  state.counters["bands"] = static_cast<double>(analyser->bands.size());
+  state.counters["bands"] = static_cast<double>(analyser->mBands.size());
 }
 BENCHMARK(BM_PeriodicUpdateStereo48k);
 
@@ -101,7 +101,7 @@ void BM_ControllerTickStereo48k(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["computes"] =
-      static_cast<double>(controller->LiveAnalyser().compute_count) / (state.iterations() + 12);
+      static_cast<double>(controller->LiveAnalyser().mComputeCount) / (state.iterations() + 12);
 }
 BENCHMARK(BM_ControllerTickStereo48k);
 

@@ -63,61 +63,61 @@ const clap_output_events kDiscard = {
 
 // The loaded module and one active, processing instance.
 struct Instance {
-  void* handle = nullptr;
-  const clap_plugin_entry* entry = nullptr;
-  const clap_plugin* plugin = nullptr;
+  void* mHandle = nullptr;
+  const clap_plugin_entry* mEntry = nullptr;
+  const clap_plugin* mPlugin = nullptr;
 
   explicit Instance(const std::string& path) {
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
+    mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!mHandle)
       return;
-    entry = static_cast<const clap_plugin_entry*>(dlsym(handle, "clap_entry"));
-    if (!entry || !entry->init(path.c_str()))
+    mEntry = static_cast<const clap_plugin_entry*>(dlsym(mHandle, "clap_entry"));
+    if (!mEntry || !mEntry->init(path.c_str()))
       return;
     const auto* factory =
-        static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
-    plugin = factory->create_plugin(factory, &kHost, "org.Quillfen.Kest");
-    if (!plugin || !plugin->init(plugin) || !plugin->activate(plugin, 48000.0, 1, kFrames) ||
-        !plugin->start_processing(plugin))
-      plugin = nullptr;
+        static_cast<const clap_plugin_factory*>(mEntry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    mPlugin = factory->create_plugin(factory, &kHost, "org.Quillfen.Kest");
+    if (!mPlugin || !mPlugin->init(mPlugin) || !mPlugin->activate(mPlugin, 48000.0, 1, kFrames) ||
+        !mPlugin->start_processing(mPlugin))
+      mPlugin = nullptr;
   }
   ~Instance() {
-    if (plugin)
-      plugin->destroy(plugin);
-    if (entry)
-      entry->deinit();
-    if (handle)
-      dlclose(handle);
+    if (mPlugin)
+      mPlugin->destroy(mPlugin);
+    if (mEntry)
+      mEntry->deinit();
+    if (mHandle)
+      dlclose(mHandle);
   }
 };
 
 // Input: Gaussian noise at `rmsDb` dBFS RMS, or a constant subnormal when
 // rmsDb is NaN.
 template <typename T> struct Buffers {
-  std::vector<T> in[2], out[2];
-  T* inPtr[2];
-  T* outPtr[2];
-  clap_audio_buffer input{}, output{};
+  std::vector<T> mIn[2], mOut[2];
+  T* mInPtr[2];
+  T* mOutPtr[2];
+  clap_audio_buffer mInput{}, mOutput{};
 
   Buffers(double rmsDb, uint32_t frames) {
     std::mt19937 rng(99);
     std::normal_distribution<double> noise(0.0, std::pow(10.0, rmsDb / 20.0));
     for (int c = 0; c < 2; ++c) {
-      in[c].resize(frames);
-      out[c].assign(frames, T(0));
-      for (T& x : in[c])
+      mIn[c].resize(frames);
+      mOut[c].assign(frames, T(0));
+      for (T& x : mIn[c])
         x = std::isnan(rmsDb) ? std::numeric_limits<T>::denorm_min() * T(3)
                               : static_cast<T>(noise(rng));
-      inPtr[c] = in[c].data();
-      outPtr[c] = out[c].data();
+      mInPtr[c] = mIn[c].data();
+      mOutPtr[c] = mOut[c].data();
     }
-    input.channel_count = output.channel_count = 2;
+    mInput.channel_count = mOutput.channel_count = 2;
     if constexpr (sizeof(T) == 8) {
-      input.data64 = inPtr;
-      output.data64 = outPtr;
+      mInput.data64 = mInPtr;
+      mOutput.data64 = mOutPtr;
     } else {
-      input.data32 = inPtr;
-      output.data32 = outPtr;
+      mInput.data32 = mInPtr;
+      mOutput.data32 = mOutPtr;
     }
   }
 };
@@ -136,12 +136,12 @@ constexpr uint32_t kProgrammeBlocks = 64;
 template <typename T>
 void ProcessModule(benchmark::State& state, const std::string& path, double rmsDb) {
   Instance kest(path);
-  if (!kest.plugin) {
+  if (!kest.mPlugin) {
     state.SkipWithError(("cannot load " + path).c_str());
     return;
   }
   Buffers<T> b(rmsDb, kFrames * kProgrammeBlocks);
-  clap_audio_buffer input = b.input, output = b.output;
+  clap_audio_buffer input = b.mInput, output = b.mOutput;
   T* inPtr[2];
   T* outPtr[2];
   if constexpr (sizeof(T) == 8) {
@@ -166,11 +166,11 @@ void ProcessModule(benchmark::State& state, const std::string& path, double rmsD
   for (auto _ : state) {
     const size_t offset = static_cast<size_t>(block) * kFrames;
     for (int c = 0; c < 2; ++c) {
-      inPtr[c] = b.inPtr[c] + offset;
-      outPtr[c] = b.outPtr[c] + offset;
+      inPtr[c] = b.mInPtr[c] + offset;
+      outPtr[c] = b.mOutPtr[c] + offset;
     }
     block = (block + 1) % kProgrammeBlocks;
-    kest.plugin->process(kest.plugin, &process);
+    kest.mPlugin->process(kest.mPlugin, &process);
     benchmark::DoNotOptimize(outPtr[0]);
     benchmark::ClobberMemory();
   }
@@ -182,8 +182,8 @@ template <typename T> void BM_CopyFloor(benchmark::State& state) {
   Buffers<T> b(-6.0, kFrames);
   for (auto _ : state) {
     for (int c = 0; c < 2; ++c)
-      std::memcpy(b.out[c].data(), b.in[c].data(), kFrames * sizeof(T));
-    benchmark::DoNotOptimize(b.out[0].data());
+      std::memcpy(b.mOut[c].data(), b.mIn[c].data(), kFrames * sizeof(T));
+    benchmark::DoNotOptimize(b.mOut[0].data());
     benchmark::ClobberMemory();
   }
   ReportPerFrame(state, kFrames);
@@ -196,26 +196,26 @@ BENCHMARK(BM_CopyFloor<float>);
 constexpr int kSmallBlock = 64;
 
 struct ProcessorRig {
-  std::unique_ptr<kest::BlockProcessor> bp =
+  std::unique_ptr<kest::BlockProcessor> mBp =
       std::make_unique<kest::BlockProcessor>(kest::kParameterDefaults);
-  kest::BlockContext context;
-  Buffers<double> b{-6.0, kSmallBlock * 1024};
-  uint32_t block = 0;
+  kest::BlockContext mContext;
+  Buffers<double> mB{-6.0, kSmallBlock * 1024};
+  uint32_t mBlock = 0;
 
   ProcessorRig() {
-    context.sampleRate = 48000.0;
-    context.transportPlaying = true;
-    context.connectedOutputs = 2;
-    bp->Reset(48000.0);
+    mContext.sampleRate = 48000.0;
+    mContext.transportPlaying = true;
+    mContext.connectedOutputs = 2;
+    mBp->Reset(48000.0);
     for (int i = 0; i < 2048; ++i) // a measurement with something in it
       Run();
   }
   void Run() {
-    const size_t offset = static_cast<size_t>(block) * kSmallBlock;
-    double* in[2] = {b.inPtr[0] + offset, b.inPtr[1] + offset};
-    double* out[2] = {b.outPtr[0] + offset, b.outPtr[1] + offset};
-    block = (block + 1) % 1024;
-    bp->Process(kest::kParameterDefaults, context, in, out, kSmallBlock);
+    const size_t offset = static_cast<size_t>(mBlock) * kSmallBlock;
+    double* in[2] = {mB.mInPtr[0] + offset, mB.mInPtr[1] + offset};
+    double* out[2] = {mB.mOutPtr[0] + offset, mB.mOutPtr[1] + offset};
+    mBlock = (mBlock + 1) % 1024;
+    mBp->Process(kest::kParameterDefaults, mContext, in, out, kSmallBlock);
   }
   // One block, timed.
   double TimedRun() {
@@ -248,7 +248,7 @@ void BM_ResetBlock(benchmark::State& state) {
   std::vector<double> serving, ordinary;
   std::vector<std::vector<double>> following(kFollowing);
   for (auto _ : state) {
-    rig.bp->RequestLoudnessReset();
+    rig.mBp->RequestLoudnessReset();
     const auto start = std::chrono::steady_clock::now();
     if (atOnce)
       spare->Clear();

@@ -15,16 +15,16 @@ namespace {
 constexpr int kFrames = 4096;
 
 struct Buffers {
-  std::vector<double> in[2];
-  std::vector<double> out[2];
+  std::vector<double> mIn[2];
+  std::vector<double> mOut[2];
 
   explicit Buffers(double rms) {
     std::mt19937 rng(1234);
     std::normal_distribution<double> noise(0.0, rms);
     for (int c = 0; c < 2; ++c) {
-      in[c].resize(kFrames);
-      out[c].assign(kFrames, 0.0);
-      for (double& x : in[c])
+      mIn[c].resize(kFrames);
+      mOut[c].assign(kFrames, 0.0);
+      for (double& x : mIn[c])
         x = noise(rng);
     }
   }
@@ -53,12 +53,12 @@ void BM_FrameStep(benchmark::State& state) {
   kest::StageFrame frame{};
   for (auto _ : state) {
     for (int i = 0; i < kFrames; ++i) {
-      chain.ProcessFrame(frame, {b.in[0][i], b.in[1][i]}, 2);
-      b.out[0][i] = frame[kest::kOutput0];
-      b.out[1][i] = frame[kest::kOutput1];
+      chain.ProcessFrame(frame, {b.mIn[0][i], b.mIn[1][i]}, 2);
+      b.mOut[0][i] = frame[kest::kOutput0];
+      b.mOut[1][i] = frame[kest::kOutput1];
     }
-    benchmark::DoNotOptimize(b.out[0].data());
-    benchmark::DoNotOptimize(b.out[1].data());
+    benchmark::DoNotOptimize(b.mOut[0].data());
+    benchmark::DoNotOptimize(b.mOut[1].data());
     benchmark::ClobberMemory();
   }
   ReportPerFrame(state);
@@ -76,10 +76,10 @@ BENCHMARK(BM_FrameStep)
 void BM_CopyFloor(benchmark::State& state) {
   Buffers b(0.1);
   for (auto _ : state) {
-    std::memcpy(b.out[0].data(), b.in[0].data(), kFrames * sizeof(double));
-    std::memcpy(b.out[1].data(), b.in[1].data(), kFrames * sizeof(double));
-    benchmark::DoNotOptimize(b.out[0].data());
-    benchmark::DoNotOptimize(b.out[1].data());
+    std::memcpy(b.mOut[0].data(), b.mIn[0].data(), kFrames * sizeof(double));
+    std::memcpy(b.mOut[1].data(), b.mIn[1].data(), kFrames * sizeof(double));
+    benchmark::DoNotOptimize(b.mOut[0].data());
+    benchmark::DoNotOptimize(b.mOut[1].data());
     benchmark::ClobberMemory();
   }
   ReportPerFrame(state);

@@ -20,7 +20,7 @@ using kest::SpectrumAnalyser;
 
 constexpr int kN = SpectrumAnalyser::kSize;
 
-AnalysisState stereo_state() {
+AnalysisState StereoState() {
   AnalysisState s;
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
@@ -29,22 +29,22 @@ AnalysisState stereo_state() {
     for (auto& r : block.records) {
       for (int c = 0; c < 2; ++c) {
         r.input[c] = u(rng);
-        r.post_clip[c] = 0.8f * r.input[c];
+        r.postClip[c] = 0.8f * r.input[c];
         r.output[c] = 0.5f * r.input[c];
       }
-      r.clip_depth = 0.5f + 0.5f * u(rng);
-      r.limit_gr = 1.0f + 0.5f * u(rng);
+      r.clipDepth = 0.5f + 0.5f * u(rng);
+      r.limitGr = 1.0f + 0.5f * u(rng);
     }
-    block.start_position = static_cast<uint64_t>(b) * kest::kCaptureBlockFrames;
+    block.startPosition = static_cast<uint64_t>(b) * kest::kCaptureBlockFrames;
     block.generation = 1;
-    block.sample_rate = 48000.0;
-    block.channel_count = 2;
+    block.sampleRate = 48000.0;
+    block.channelCount = 2;
     s.ProcessBlock(block);
   }
   return s;
 }
 
-std::vector<std::complex<double>> random_input() {
+std::vector<std::complex<double>> RandomInput() {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<std::complex<double>> in(kN);
@@ -53,7 +53,7 @@ std::vector<std::complex<double>> random_input() {
   return in;
 }
 
-std::vector<double> random_real_input() {
+std::vector<double> RandomRealInput() {
   std::mt19937 rng(13);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<double> in(kN);
@@ -63,33 +63,33 @@ std::vector<double> random_real_input() {
 }
 
 void BM_ComputeStereo(benchmark::State& st) {
-  const AnalysisState s = stereo_state();
+  const AnalysisState s = StereoState();
   auto analyser = std::make_unique<SpectrumAnalyser>();
   for (auto _ : st) {
-    analyser->Compute(s, 0, s.next_position);
-    benchmark::DoNotOptimize(analyser->bands.data());
+    analyser->Compute(s, 0, s.mNextPosition);
+    benchmark::DoNotOptimize(analyser->mBands.data());
     benchmark::ClobberMemory();
   }
-  st.counters["bands"] = static_cast<double>(analyser->bands.size());
+  st.counters["bands"] = static_cast<double>(analyser->mBands.size());
 }
 BENCHMARK(BM_ComputeStereo);
 
 // Each transform case copies its input in first, so they all pay the same copy.
 void BM_InputCopy(benchmark::State& st) {
-  const auto in = random_real_input();
+  const auto in = RandomRealInput();
   auto analyser = std::make_unique<SpectrumAnalyser>();
   for (auto _ : st) {
-    std::memcpy(analyser->samples.data(), in.data(), sizeof(analyser->samples));
+    std::memcpy(analyser->mSamples.data(), in.data(), sizeof(analyser->mSamples));
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_InputCopy);
 
 void BM_Transform(benchmark::State& st) {
-  const auto in = random_real_input();
+  const auto in = RandomRealInput();
   auto analyser = std::make_unique<SpectrumAnalyser>();
   for (auto _ : st) {
-    std::memcpy(analyser->samples.data(), in.data(), sizeof(analyser->samples));
+    std::memcpy(analyser->mSamples.data(), in.data(), sizeof(analyser->mSamples));
     analyser->Transform();
     benchmark::ClobberMemory();
   }
@@ -98,7 +98,7 @@ BENCHMARK(BM_Transform);
 
 // FFTW in place on a 4096-point complex buffer; arg 0: FFTW_ESTIMATE, 1: FFTW_MEASURE.
 void BM_FftwTransform(benchmark::State& st) {
-  const auto in = random_input();
+  const auto in = RandomInput();
   auto* buf = fftw_alloc_complex(kN);
   fftw_plan plan =
       fftw_plan_dft_1d(kN, buf, buf, FFTW_FORWARD, st.range(0) ? FFTW_MEASURE : FFTW_ESTIMATE);
@@ -114,7 +114,7 @@ BENCHMARK(BM_FftwTransform)->Arg(0)->Arg(1);
 
 // The four transforms of a stereo compute, by FFTW (planned with FFTW_MEASURE).
 void BM_FftwFourTransforms(benchmark::State& st) {
-  const auto in = random_input();
+  const auto in = RandomInput();
   auto* buf = fftw_alloc_complex(kN);
   fftw_plan plan = fftw_plan_dft_1d(kN, buf, buf, FFTW_FORWARD, FFTW_MEASURE);
   for (auto _ : st) {
@@ -131,7 +131,7 @@ BENCHMARK(BM_FftwFourTransforms);
 
 // The same four by FFTW's real-input transform (FFTW_MEASURE), bins 0 to 2048.
 void BM_FftwFourRealTransforms(benchmark::State& st) {
-  const auto in = random_real_input();
+  const auto in = RandomRealInput();
   double* real = fftw_alloc_real(kN);
   auto* out = fftw_alloc_complex(kN / 2 + 1);
   fftw_plan plan = fftw_plan_dft_r2c_1d(kN, real, out, FFTW_MEASURE);
@@ -149,11 +149,11 @@ void BM_FftwFourRealTransforms(benchmark::State& st) {
 BENCHMARK(BM_FftwFourRealTransforms);
 
 void BM_FourTransforms(benchmark::State& st) {
-  const auto in = random_real_input();
+  const auto in = RandomRealInput();
   auto analyser = std::make_unique<SpectrumAnalyser>();
   for (auto _ : st) {
     for (int i = 0; i < 4; ++i) {
-      std::memcpy(analyser->samples.data(), in.data(), sizeof(analyser->samples));
+      std::memcpy(analyser->mSamples.data(), in.data(), sizeof(analyser->mSamples));
       analyser->Transform();
     }
     benchmark::ClobberMemory();

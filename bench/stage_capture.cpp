@@ -37,9 +37,9 @@ std::vector<StageFrame> TestFrames() {
 // One iteration is one capture block of frames; the counter gives the time
 // per frame.
 void SetFrameCounter(benchmark::State& state) {
-  state.counters["per_frame"] =
-      benchmark::Counter(double(kCaptureBlockFrames),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] = benchmark::Counter(double(kCaptureBlockFrames),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
 
 void FeedBlock(StageCapture& capture, const std::vector<StageFrame>& frames, size_t& at) {
@@ -58,10 +58,10 @@ void BM_AddFrameAccepting(benchmark::State& state) {
   size_t at = 0;
   for (auto _ : state) {
     FeedBlock(*capture, frames, at);
-    capture->read_count.store(capture->write_count.load(std::memory_order_acquire),
+    capture->mReadCount.store(capture->mWriteCount.load(std::memory_order_acquire),
                               std::memory_order_release);
   }
-  if (capture->write_count.load() == 0)
+  if (capture->mWriteCount.load() == 0)
     state.SkipWithError("nothing was published");
   SetFrameCounter(state);
 }
@@ -80,7 +80,7 @@ void BM_AddFrameFull(benchmark::State& state) {
     FeedBlock(*capture, frames, at);
     benchmark::ClobberMemory();
   }
-  if (capture->write_count.load() != kCaptureRingBlocks)
+  if (capture->mWriteCount.load() != kCaptureRingBlocks)
     state.SkipWithError("the ring was not full");
   SetFrameCounter(state);
 }

@@ -17,16 +17,16 @@ int32_t SampleChain::RampLength(double rate) {
 }
 
 void SampleChain::Prepare(double host_sample_rate) {
-  prepared = false;
-  sample_rate = host_sample_rate > 1.0 ? host_sample_rate : 1.0;
-  limiter_gain = 1.0;
+  mPrepared = false;
+  mSampleRate = host_sample_rate > 1.0 ? host_sample_rate : 1.0;
+  mLimiterGain = 1.0;
 }
 
 void SampleChain::UpdateParameters(const ParameterSnapshot& p) {
-  if (prepared) {
+  if (mPrepared) {
     bool changed = false;
     for (int i = 0; i < kParameterCount; ++i) {
-      if (!(p[i] == last_parameters[i])) { // a NaN counts as a change
+      if (!(p[i] == mLastParameters[i])) { // a NaN counts as a change
         changed = true;
         break;
       }
@@ -49,29 +49,29 @@ void SampleChain::UpdateParameters(const ParameterSnapshot& p) {
   const double clipper_on = p[kParamClipperEnabled] >= 0.5 ? 1.0 : 0.0;
   const double limiter_on = p[kParamLimiterEnabled] >= 0.5 ? 1.0 : 0.0;
 
-  if (prepared) {
-    const int32_t length = RampLength(sample_rate);
-    input_gain.Retarget(in_gain, length);
-    output_gain.Retarget(out_gain, length);
-    clipper_mix.Retarget(clipper_on, length);
-    limiter_mix.Retarget(limiter_on, length);
+  if (mPrepared) {
+    const int32_t length = RampLength(mSampleRate);
+    mInputGain.Retarget(in_gain, length);
+    mOutputGain.Retarget(out_gain, length);
+    mClipperMix.Retarget(clipper_on, length);
+    mLimiterMix.Retarget(limiter_on, length);
   } else {
-    input_gain.Snap(in_gain);
-    output_gain.Snap(out_gain);
-    clipper_mix.Snap(clipper_on);
-    limiter_mix.Snap(limiter_on);
+    mInputGain.Snap(in_gain);
+    mOutputGain.Snap(out_gain);
+    mClipperMix.Snap(clipper_on);
+    mLimiterMix.Snap(limiter_on);
   }
 
-  clip_threshold = std::pow(10.0, v[kParamClipThreshold] / 20.0);
-  knee_width = v[kParamKnee];
+  mClipThreshold = std::pow(10.0, v[kParamClipThreshold] / 20.0);
+  mKneeWidth = v[kParamKnee];
   const double h = v[kParamKnee] * 0.5;
-  knee_lower = std::pow(10.0, (v[kParamClipThreshold] - h) / 20.0);
-  knee_upper = std::pow(10.0, (h + v[kParamClipThreshold]) / 20.0);
-  limiter_threshold = std::pow(10.0, v[kParamThreshold] / 20.0);
-  ceiling = std::pow(10.0, v[kParamCeiling] / 20.0);
-  release_step = std::pow(10.0, (v[kParamRelease] / sample_rate) / 20.0);
-  last_parameters = p;
-  prepared = true;
+  mKneeLower = std::pow(10.0, (v[kParamClipThreshold] - h) / 20.0);
+  mKneeUpper = std::pow(10.0, (h + v[kParamClipThreshold]) / 20.0);
+  mLimiterThreshold = std::pow(10.0, v[kParamThreshold] / 20.0);
+  mCeiling = std::pow(10.0, v[kParamCeiling] / 20.0);
+  mReleaseStep = std::pow(10.0, (v[kParamRelease] / mSampleRate) / 20.0);
+  mLastParameters = p;
+  mPrepared = true;
 }
 
 } // namespace kest

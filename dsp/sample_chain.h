@@ -22,21 +22,21 @@ namespace kest {
 // ProcessFrame are all real-time safe. Prepare and UpdateParameters must not
 // run concurrently with ProcessFrame (the owner calls them between frames).
 struct SampleChain {
-  double sample_rate = 48000.0;        // Hz, never below 1.0
-  double clip_threshold = 1.0;         // linear
-  double knee_lower = 1.0;             // linear, lower edge of the knee
-  double knee_upper = 1.0;             // linear, upper edge of the knee
-  double knee_width = 0.0;             // dB
-  double limiter_threshold = 1.0;      // linear
-  double ceiling = 1.0;                // linear
-  double release_step = 1.0;           // linear gain factor per frame
-  double limiter_gain = 1.0;           // the limiter's running gain, in (0, 1]
-  ParameterSnapshot last_parameters{}; // what the coefficients were derived from
-  bool prepared = false;               // false until the first update after a reset
-  GainRamp input_gain;
-  GainRamp output_gain;
-  GainRamp clipper_mix;
-  GainRamp limiter_mix;
+  double mSampleRate = 48000.0;        // Hz, never below 1.0
+  double mClipThreshold = 1.0;         // linear
+  double mKneeLower = 1.0;             // linear, lower edge of the knee
+  double mKneeUpper = 1.0;             // linear, upper edge of the knee
+  double mKneeWidth = 0.0;             // dB
+  double mLimiterThreshold = 1.0;      // linear
+  double mCeiling = 1.0;               // linear
+  double mReleaseStep = 1.0;           // linear gain factor per frame
+  double mLimiterGain = 1.0;           // the limiter's running gain, in (0, 1]
+  ParameterSnapshot mLastParameters{}; // what the coefficients were derived from
+  bool mPrepared = false;              // false until the first update after a reset
+  GainRamp mInputGain;
+  GainRamp mOutputGain;
+  GainRamp mClipperMix;
+  GainRamp mLimiterMix;
 
   // Frames over which a change of a smoothed quantity is spread: 3 ms, at least 1.
   static int32_t RampLength(double rate);
@@ -63,8 +63,9 @@ struct SampleChain {
   // True when no ramp is running and both sections are fully in, so that
   // every frame until the next UpdateParameters takes the same gains.
   bool IsSteady() const {
-    return input_gain.remaining <= 0 && output_gain.remaining <= 0 && clipper_mix.remaining <= 0 &&
-           limiter_mix.remaining <= 0 && clipper_mix.current == 1.0 && limiter_mix.current == 1.0;
+    return mInputGain.mRemaining <= 0 && mOutputGain.mRemaining <= 0 &&
+           mClipperMix.mRemaining <= 0 && mLimiterMix.mRemaining <= 0 &&
+           mClipperMix.mCurrent == 1.0 && mLimiterMix.mCurrent == 1.0;
   }
 
   // What ProcessFrame<false> does to two channels, for `frames` frames of a
@@ -89,22 +90,22 @@ SampleChain::ProcessFrame(StageFrame& frame, const std::array<double, 2>& input,
   constexpr double kFloatMax = 3.4028234663852886e38;
 
   frame.fill(0.0);
-  input_gain.Advance();
-  output_gain.Advance();
-  clipper_mix.Advance();
-  limiter_mix.Advance();
-  const double gi = input_gain.current;
-  const double go = output_gain.current;
-  const double cm = clipper_mix.current;
-  const double lm = limiter_mix.current;
+  mInputGain.Advance();
+  mOutputGain.Advance();
+  mClipperMix.Advance();
+  mLimiterMix.Advance();
+  const double gi = mInputGain.mCurrent;
+  const double go = mOutputGain.mCurrent;
+  const double cm = mClipperMix.mCurrent;
+  const double lm = mLimiterMix.mCurrent;
   const int n = std::clamp(channels, 0, 2);
   // Locals, because writes into the frame could alias these fields for the compiler.
-  const double upper = knee_upper;
-  const double lower = knee_lower;
-  const double width = knee_width;
-  const double threshold = clip_threshold;
-  const double lim_threshold = limiter_threshold;
-  const double out_ceiling = ceiling;
+  const double upper = mKneeUpper;
+  const double lower = mKneeLower;
+  const double width = mKneeWidth;
+  const double threshold = mClipThreshold;
+  const double lim_threshold = mLimiterThreshold;
+  const double out_ceiling = mCeiling;
   const double makeup = out_ceiling / lim_threshold;
 
   double peak = 0.0;  // largest |post-clip| of the frame
@@ -147,7 +148,7 @@ SampleChain::ProcessFrame(StageFrame& frame, const std::array<double, 2>& input,
   // anywhere can never leave the gain outside (0, 1].
   double g = 1.0;
   if (lm != 0.0) {
-    const double released = release_step * limiter_gain;
+    const double released = mReleaseStep * mLimiterGain;
     if (released < g)
       g = released;
     if (peak > lim_threshold) {
@@ -160,7 +161,7 @@ SampleChain::ProcessFrame(StageFrame& frame, const std::array<double, 2>& input,
         g = to_threshold;
     }
   }
-  limiter_gain = g;
+  mLimiterGain = g;
 
   for (int j = 0; j < n; ++j) {
     const double c = frame[2 + j];
@@ -201,17 +202,17 @@ template <typename Sink>
   const Pair infinity = zero + std::numeric_limits<double>::infinity();
   const Pair smallest = zero + std::numeric_limits<double>::min();
   const Pair low = zero - kFloatMax, high = zero + kFloatMax;
-  const Pair gi = zero + input_gain.current, go = zero + output_gain.current;
-  const Pair upper = zero + knee_upper, lower = zero + knee_lower;
-  const Pair threshold = zero + clip_threshold;
-  const Pair lim_threshold = zero + limiter_threshold;
-  const Pair out_ceiling = zero + ceiling, out_floor = zero - ceiling;
-  const Pair makeup = zero + ceiling / limiter_threshold;
-  const double width = knee_width;
+  const Pair gi = zero + mInputGain.mCurrent, go = zero + mOutputGain.mCurrent;
+  const Pair upper = zero + mKneeUpper, lower = zero + mKneeLower;
+  const Pair threshold = zero + mClipThreshold;
+  const Pair lim_threshold = zero + mLimiterThreshold;
+  const Pair out_ceiling = zero + mCeiling, out_floor = zero - mCeiling;
+  const Pair makeup = zero + mCeiling / mLimiterThreshold;
+  const double width = mKneeWidth;
   const int64_t knee = width > 0.0 ? -1 : 0;
   const Bits knee_on = {knee, knee};
-  const double release = release_step;
-  double gain = limiter_gain;
+  const double release = mReleaseStep;
+  double gain = mLimiterGain;
 
   auto load = [](const double* p) {
     Pair v;
@@ -245,7 +246,7 @@ template <typename Sink>
             if (!in_knee[k])
               continue;
             // Quadratic knee in dB: slope 1 at the lower edge, 0 at the upper edge.
-            const double d = 20.0 * std::log10(std::max(a[k] / knee_lower, 1e-12));
+            const double d = 20.0 * std::log10(std::max(a[k] / mKneeLower, 1e-12));
             t[k] = a[k] * std::pow(10.0, -(d * d) / (2.0 * width) / 20.0);
           }
         }
@@ -294,7 +295,7 @@ template <typename Sink>
       sink(frame);
     }
   }
-  limiter_gain = gain;
+  mLimiterGain = gain;
 }
 
 } // namespace kest

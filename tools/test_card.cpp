@@ -36,10 +36,12 @@ void DrawCard(Canvas& c, const ImageHandle& panel, const ImageHandle& knob) {
   // Dials: track, value arc and the rotated knob.
   const float angles[] = {-135.f, -60.f, 0.f, 84.375f, 135.f};
   for (int i = 0; i < 5; ++i) {
-    const Point centre{620.f + 110.f * static_cast<float>(i % 4), 150.f + 130.f * static_cast<float>(i / 4)};
+    const Point centre{620.f + 110.f * static_cast<float>(i % 4),
+                       150.f + 130.f * static_cast<float>(i / 4)};
     const float r = i % 2 ? 43.f : 50.f;
     c.StrokeArc(kRule, centre, r, -135, 135, 5);
-    if (angles[i] > -135) c.StrokeArc(i < 3 ? kAmber : kSage, centre, r, -135, angles[i], 5);
+    if (angles[i] > -135)
+      c.StrokeArc(i < 3 ? kAmber : kSage, centre, r, -135, angles[i], 5);
     c.Save();
     c.Translate(centre.x, centre.y);
     c.Rotate(angles[i]);
@@ -58,7 +60,10 @@ void DrawCard(Canvas& c, const ImageHandle& panel, const ImageHandle& knob) {
   for (int i = 0; i <= 720; ++i) {
     const float x = 580.f + 500.f * i / 720.f;
     const Point p{x, 560.f + 40.f * std::sin(i * 0.07f) * std::cos(i * 0.011f)};
-    if (i == 0) c.MoveTo(p); else c.LineTo(p);
+    if (i == 0)
+      c.MoveTo(p);
+    else
+      c.LineTo(p);
   }
   c.StrokePath(kSage, 1.4f);
 
@@ -100,7 +105,8 @@ int main(int argc, char** argv) {
     card.Render();
     char name[64];
     std::snprintf(name, sizeof name, "/test-card-%g.png", scale);
-    if (!card.WritePng(argv[1] + std::string(name))) return 1;
+    if (!card.WritePng(argv[1] + std::string(name)))
+      return 1;
   }
   return 0;
 }

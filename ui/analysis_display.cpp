@@ -40,10 +40,10 @@ void Text(IGraphics& g, float size, IColor colour, const char* str, IRECT box) {
 
 // Value to height: Reduction maps 0..D downward, the other views map T..B.
 struct VerticalScale {
-  double top, bottom, t0, t1;
+  double mTop, mBottom, mT0, mT1;
 
   float Y(double v) const {
-    return static_cast<float>(top + (bottom - top) * (v - t0) / (t1 - t0));
+    return static_cast<float>(mTop + (mBottom - mTop) * (v - mT0) / (mT1 - mT0));
   }
 };
 
@@ -107,9 +107,9 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
   for (int c = 0; c < 2; ++c) {
     g.PathClear();
     bool first = true;
-    for (const kest::SpectrumBand& band : in.live.bands) {
-      const float x = FrequencyX(band.centre_frequency);
-      const float y = scale.Y(c == 0 ? band.level_first : band.level_second);
+    for (const kest::SpectrumBand& band : in.live.mBands) {
+      const float x = FrequencyX(band.centreFrequency);
+      const float y = scale.Y(c == 0 ? band.levelFirst : band.levelSecond);
       if (first)
         g.PathMoveTo(x, y);
       else
@@ -130,14 +130,14 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
   g.PathClear();
   g.PathClipRegion({89, 248, 889, 300});
   bool drawn = false, startSubpath = true;
-  for (const kest::SpectrumBand& band : chosen.bands) {
-    if (std::max(band.level_first, band.level_second) <= kChangeFloorDb) {
+  for (const kest::SpectrumBand& band : chosen.mBands) {
+    if (std::max(band.levelFirst, band.levelSecond) <= kChangeFloorDb) {
       startSubpath = true;
       continue;
     }
-    const float x = FrequencyX(band.centre_frequency);
+    const float x = FrequencyX(band.centreFrequency);
     const float y = static_cast<float>(
-        kChangeZero - kChangeHalfHeight * (band.level_second - band.level_first) / in.change);
+        kChangeZero - kChangeHalfHeight * (band.levelSecond - band.levelFirst) / in.change);
     if (startSubpath)
       g.PathMoveTo(x, y);
     else
@@ -153,8 +153,8 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
        {64, 331, 280, 359});
   Text(g, 18, second, in.showingPeak ? "Change at peak" : "Live change", {282, 331, 450, 359});
 
-  readouts[0] = chosen.window_clip_depth;
-  readouts[1] = chosen.window_limiter_reduction;
+  readouts[0] = chosen.mWindowClipDepth;
+  readouts[1] = chosen.mWindowLimiterReduction;
 }
 
 void DrawHistory(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale,
@@ -167,24 +167,24 @@ void DrawHistory(IGraphics& g, const DisplayInputs& in, const VerticalScale& sca
   const int curves = levels ? 3 : 2;
   for (int k = 0; k < curves; ++k) {
     g.PathClear();
-    for (int j = 0; j < s.history_fill; ++j) {
+    for (int j = 0; j < s.mHistoryFill; ++j) {
       const kest::HistoryEntry& e =
-          s.history[(s.history_write_index - s.history_fill + kLength + j) % kLength];
-      const double age = static_cast<double>(s.next_position - e.end_position);
-      const float x = static_cast<float>(kPlotRight - (age / s.sample_rate / 6.0) * 800.0);
+          s.mHistory[(s.mHistoryWriteIndex - s.mHistoryFill + kLength + j) % kLength];
+      const double age = static_cast<double>(s.mNextPosition - e.endPosition);
+      const float x = static_cast<float>(kPlotRight - (age / s.mSampleRate / 6.0) * 800.0);
       double v;
       if (levels) {
-        const float peak = k == 0 ? e.input_peak : k == 1 ? e.post_clip_peak : e.output_peak;
+        const float peak = k == 0 ? e.inputPeak : k == 1 ? e.postClipPeak : e.outputPeak;
         v = 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
       } else {
-        v = k == 0 ? e.clip_depth : e.limiter_reduction;
+        v = k == 0 ? e.clipDepth : e.limiterReduction;
       }
       if (j == 0)
         g.PathMoveTo(x, scale.Y(v));
       else
         g.PathLineTo(x, scale.Y(v));
     }
-    if (s.history_fill > 1) {
+    if (s.mHistoryFill > 1) {
       static constexpr float kLevelWidths[3] = {3.8f, 2.6f, 1.4f};
       if (levels)
         g.PathStroke(StageColour(k), kLevelWidths[k]);
@@ -281,16 +281,16 @@ void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
 DisplayInputs DisplayInputsOf(const kest::AnalysisController& analysis) {
   const kest::AnalysisViewState& v = analysis.View();
   const kest::LevelRange& range =
-      kest::LevelRangeAt(v.view == kest::kLevelsView ? v.levels_scale : v.spectrum_scale);
+      kest::LevelRangeAt(v.view == kest::kLevelsView ? v.levelsScale : v.spectrumScale);
   return DisplayInputs{.view = v.view,
                        .pair = v.pair,
                        .hold = v.hold,
-                       .showingPeak = v.showing_peak,
+                       .showingPeak = v.showingPeak,
                        .rangeBottom = range.bottom,
                        .rangeTop = range.top,
-                       .rangeStep = range.grid_step,
-                       .depth = kest::DepthAt(v.depth_scale),
-                       .change = kest::DepthAt(v.change_scale),
+                       .rangeStep = range.gridStep,
+                       .depth = kest::DepthAt(v.depthScale),
+                       .change = kest::DepthAt(v.changeScale),
                        .state = analysis.Shown(),
                        .live = analysis.LiveAnalyser(),
                        .atPeak = analysis.PeakAnalyser()};

@@ -429,16 +429,16 @@ void IGraphics::DrawFittedBitmap(const IBitmap& bitmap, const IRECT& bounds) {
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds) {
   if (!str || !*str)
     return;
-  const std::string& font = text.fontKey.empty() ? mImpl->defaultFont : text.fontKey;
-  mTarget->DrawText(font, text.size, text.color, str, bounds);
+  const std::string& font = text.mFontKey.empty() ? mImpl->defaultFont : text.mFontKey;
+  mTarget->DrawText(font, text.mSize, text.mColor, str, bounds);
 }
 
 float IGraphics::MeasureText(const IText& text, std::string_view str) {
-  const std::string& key = text.fontKey.empty() ? mImpl->defaultFont : text.fontKey;
+  const std::string& key = text.mFontKey.empty() ? mImpl->defaultFont : text.mFontKey;
   Font* font = mRenderer.FindFont(key);
   if (!font || str.empty())
     return 0.f;
-  return font->Layout(str, text.size, mImpl->glyphs);
+  return font->Layout(str, text.mSize, mImpl->glyphs);
 }
 
 void IGraphics::PathClear() {

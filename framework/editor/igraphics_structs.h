@@ -30,16 +30,16 @@ enum class EDirection { Vertical, Horizontal };
 // How a control draws text: font key, size in logical units, colour; the text
 // is centred horizontally and vertically in its box.
 struct IText {
-  std::string fontKey;
-  float size = 14.f;
-  IColor color{0, 0, 0, 255};
+  std::string mFontKey;
+  float mSize = 14.f;
+  IColor mColor{0, 0, 0, 255};
   // Colours of the framework's text entry box.
-  IColor entryBackground{255, 255, 255, 255};
-  IColor entryText{0, 0, 0, 255};
+  IColor mEntryBackground{255, 255, 255, 255};
+  IColor mEntryText{0, 0, 0, 255};
 
   IText() = default;
   IText(float size_, IColor color_, std::string font = {})
-      : fontKey(std::move(font)), size(size_), color(color_) {}
+      : mFontKey(std::move(font)), mSize(size_), mColor(color_) {}
 };
 
 // What the corner handle changes: the drawing scale (the logical size stays)

@@ -81,22 +81,22 @@ void ITextEntry::OnText(std::string_view utf8) {
 
 void ITextEntry::Draw(IGraphics& g) const {
   static constexpr IColor kSelection{160, 196, 255, 255};
-  g.FillRoundRect(mText.entryBackground, mRECT, 0.f);
+  g.FillRoundRect(mText.mEntryBackground, mRECT, 0.f);
   const float width = g.MeasureText(mText, mString);
   const float x0 = mRECT.MW() - 0.5f * width;
   const auto xAt = [&](int i) {
     return x0 +
            g.MeasureText(mText, std::string_view(mString).substr(0, static_cast<std::size_t>(i)));
   };
-  const float top = mRECT.MH() - 0.6f * mText.size, bottom = mRECT.MH() + 0.6f * mText.size;
+  const float top = mRECT.MH() - 0.6f * mText.mSize, bottom = mRECT.MH() + 0.6f * mText.mSize;
   if (mAnchor != mCaret) {
     g.FillRoundRect(kSelection, {xAt(SelectionStart()), top, xAt(SelectionEnd()), bottom}, 0.f);
   } else {
     const float x = xAt(mCaret);
-    g.DrawLine(mText.entryText, x, top, x, bottom, 1.f);
+    g.DrawLine(mText.mEntryText, x, top, x, bottom, 1.f);
   }
   IText text = mText;
-  text.color = mText.entryText;
+  text.mColor = mText.mEntryText;
   g.DrawText(text, mString.c_str(), mRECT);
 }
 

@@ -3,52 +3,52 @@
 namespace iplug::igraphics {
 
 void Canvas::Clear() {
-  list_.Clear();
-  transform_ = {};
-  stack_.clear();
-  clip_ = {};
-  clipped_ = false;
-  pathBegin_ = 0;
-  strokedEnd_ = 0;
+  mList.Clear();
+  mTransform = {};
+  mStack.clear();
+  mClip = {};
+  mClipped = false;
+  mPathBegin = 0;
+  mStrokedEnd = 0;
 }
 
 void Canvas::ResetState() {
-  transform_ = {};
-  stack_.clear();
-  clip_ = {};
-  clipped_ = false;
+  mTransform = {};
+  mStack.clear();
+  mClip = {};
+  mClipped = false;
   BeginPath();
 }
 
 void Canvas::Save() {
-  stack_.push_back(transform_);
+  mStack.push_back(mTransform);
 }
 
 void Canvas::Restore() {
-  if (stack_.empty())
+  if (mStack.empty())
     return; // unbalanced: keep what we have
-  transform_ = stack_.back();
-  stack_.pop_back();
+  mTransform = mStack.back();
+  mStack.pop_back();
 }
 
 void Canvas::Translate(float dx, float dy) {
-  transform_ = transform_.Translated(dx, dy);
+  mTransform = mTransform.Translated(dx, dy);
 }
 void Canvas::Rotate(float degrees) {
-  transform_ = transform_.Rotated(degrees);
+  mTransform = mTransform.Rotated(degrees);
 }
 
 void Canvas::SetClip(const Rect& r) {
-  clip_ = r.Empty() ? Rect{} : r;
-  clipped_ = !r.Empty();
+  mClip = r.Empty() ? Rect{} : r;
+  mClipped = !r.Empty();
 }
 
 DrawCommand& Canvas::Record(DrawOp op, Color c) {
-  DrawCommand& cmd = list_.Add(op);
+  DrawCommand& cmd = mList.Add(op);
   cmd.color = c;
-  cmd.transform = transform_;
-  cmd.clip = clip_;
-  cmd.clipped = clipped_;
+  cmd.transform = mTransform;
+  cmd.clip = mClip;
+  cmd.clipped = mClipped;
   return cmd;
 }
 
@@ -74,28 +74,28 @@ void Canvas::DrawLine(Color c, Point a, Point b, float width) {
 
 void Canvas::BeginPath() {
   // Vertices of a path that was never stroked are dropped.
-  auto& v = list_.Vertices();
-  v.resize(strokedEnd_);
-  pathBegin_ = strokedEnd_;
+  auto& v = mList.Vertices();
+  v.resize(mStrokedEnd);
+  mPathBegin = mStrokedEnd;
 }
 
 void Canvas::MoveTo(Point p) {
-  list_.Vertices().push_back({p, true});
+  mList.Vertices().push_back({p, true});
 }
 
 void Canvas::LineTo(Point p) {
-  auto& v = list_.Vertices();
+  auto& v = mList.Vertices();
   // A line without a start begins where it is.
-  v.push_back({p, v.size() == pathBegin_});
+  v.push_back({p, v.size() == mPathBegin});
 }
 
 void Canvas::StrokePath(Color c, float width) {
-  const auto end = static_cast<std::uint32_t>(list_.Vertices().size());
+  const auto end = static_cast<std::uint32_t>(mList.Vertices().size());
   DrawCommand& cmd = Record(DrawOp::StrokePath, c);
-  cmd.pathBegin = pathBegin_;
+  cmd.pathBegin = mPathBegin;
   cmd.pathEnd = end;
   cmd.width = width;
-  strokedEnd_ = end;
+  mStrokedEnd = end;
 }
 
 void Canvas::StrokeArc(Color c, Point centre, float radius, float angle0, float angle1,

@@ -14,8 +14,8 @@ namespace iplug::igraphics {
 // operation is normal source-over. Recording may allocate (list growth).
 class Canvas {
 public:
-  DisplayList& List() { return list_; }
-  const DisplayList& List() const { return list_; }
+  DisplayList& List() { return mList; }
+  const DisplayList& List() const { return mList; }
   // Forgets the recorded calls and resets transform, clip and path.
   void Clear();
   // Resets transform, transform stack, clip and the unstroked path, keeping
@@ -27,7 +27,7 @@ public:
   void Restore();
   void Translate(float dx, float dy);
   void Rotate(float degrees);
-  const Transform& CurrentTransform() const { return transform_; }
+  const Transform& CurrentTransform() const { return mTransform; }
 
   // Clip to a rectangle in canvas units, independent of the transform;
   // the empty rectangle (0, 0, 0, 0) removes the clip.
@@ -56,13 +56,13 @@ public:
 private:
   DrawCommand& Record(DrawOp op, Color c);
 
-  DisplayList list_;
-  Transform transform_;
-  std::vector<Transform> stack_;
-  Rect clip_;
-  bool clipped_ = false;
-  std::uint32_t pathBegin_ = 0;
-  std::uint32_t strokedEnd_ = 0; // vertices up to here belong to recorded strokes
+  DisplayList mList;
+  Transform mTransform;
+  std::vector<Transform> mStack;
+  Rect mClip;
+  bool mClipped = false;
+  std::uint32_t mPathBegin = 0;
+  std::uint32_t mStrokedEnd = 0; // vertices up to here belong to recorded strokes
 };
 
 } // namespace iplug::igraphics

@@ -12,15 +12,15 @@
 namespace iplug::igraphics {
 
 enum class DrawOp : std::uint8_t {
-  FillRoundRect,    // box, radius
-  StrokeRoundRect,  // box, radius, width
-  Line,             // points[0] to points[1], width
-  StrokePath,       // the command's path vertices, width
-  StrokeArc,        // points[0] centre, radius, angle0 to angle1, width
-  FillCircle,       // points[0] centre, radius
-  FillTriangle,     // points[0..2]
-  Image,            // image into box
-  Text,             // text, font, size, centred in box
+  FillRoundRect,   // box, radius
+  StrokeRoundRect, // box, radius, width
+  Line,            // points[0] to points[1], width
+  StrokePath,      // the command's path vertices, width
+  StrokeArc,       // points[0] centre, radius, angle0 to angle1, width
+  FillCircle,      // points[0] centre, radius
+  FillTriangle,    // points[0..2]
+  Image,           // image into box
+  Text,            // text, font, size, centred in box
 };
 
 // A vertex of a recorded path; `move` starts a new subpath.
@@ -56,25 +56,25 @@ struct DrawCommand {
 class DisplayList {
 public:
   void Clear() {
-    commands_.clear();
-    vertices_.clear();
+    mCommands.clear();
+    mVertices.clear();
   }
-  std::span<const DrawCommand> Commands() const { return commands_; }
+  std::span<const DrawCommand> Commands() const { return mCommands; }
   std::span<const PathVertex> Path(const DrawCommand& c) const {
-    return std::span<const PathVertex>(vertices_).subspan(c.pathBegin, c.pathEnd - c.pathBegin);
+    return std::span<const PathVertex>(mVertices).subspan(c.pathBegin, c.pathEnd - c.pathBegin);
   }
-  std::size_t Size() const { return commands_.size(); }
+  std::size_t Size() const { return mCommands.size(); }
 
   DrawCommand& Add(DrawOp op) {
-    commands_.emplace_back();
-    commands_.back().op = op;
-    return commands_.back();
+    mCommands.emplace_back();
+    mCommands.back().op = op;
+    return mCommands.back();
   }
-  std::vector<PathVertex>& Vertices() { return vertices_; }
+  std::vector<PathVertex>& Vertices() { return mVertices; }
 
 private:
-  std::vector<DrawCommand> commands_;
-  std::vector<PathVertex> vertices_;
+  std::vector<DrawCommand> mCommands;
+  std::vector<PathVertex> mVertices;
 };
 
 } // namespace iplug::igraphics

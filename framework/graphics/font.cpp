@@ -10,20 +10,20 @@ struct Font::Info {
   stbtt_fontinfo font{};
 };
 
-Font::Font() : info_(std::make_unique<Info>()) {}
+Font::Font() : mInfo(std::make_unique<Info>()) {}
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::FromBytes(std::span<const std::uint8_t> ttf) {
   if (ttf.size() < 12)
     return nullptr;
   std::unique_ptr<Font> font(new Font());
-  font->bytes_.assign(ttf.begin(), ttf.end());
-  const int offset = stbtt_GetFontOffsetForIndex(font->bytes_.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&font->info_->font, font->bytes_.data(), offset))
+  font->mBytes.assign(ttf.begin(), ttf.end());
+  const int offset = stbtt_GetFontOffsetForIndex(font->mBytes.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&font->mInfo->font, font->mBytes.data(), offset))
     return nullptr;
   int lineGap = 0;
-  stbtt_GetFontVMetrics(&font->info_->font, &font->ascent_, &font->descent_, &lineGap);
-  if (font->ascent_ - font->descent_ <= 0)
+  stbtt_GetFontVMetrics(&font->mInfo->font, &font->mAscent, &font->mDescent, &lineGap);
+  if (font->mAscent - font->mDescent <= 0)
     return nullptr;
   return font;
 }
@@ -66,24 +66,24 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
 
 int Font::GlyphOf(char32_t codePoint) const {
   if (codePoint >= 256)
-    return stbtt_FindGlyphIndex(&info_->font, static_cast<int>(codePoint));
+    return stbtt_FindGlyphIndex(&mInfo->font, static_cast<int>(codePoint));
   if (mLatinGlyphs.empty())
     mLatinGlyphs.assign(256, kUnknown);
   int& glyph = mLatinGlyphs[codePoint];
   if (glyph == kUnknown)
-    glyph = stbtt_FindGlyphIndex(&info_->font, static_cast<int>(codePoint));
+    glyph = stbtt_FindGlyphIndex(&mInfo->font, static_cast<int>(codePoint));
   return glyph;
 }
 
 int Font::Advance(int glyph) const {
-  if (glyph < 0 || glyph >= info_->font.numGlyphs)
+  if (glyph < 0 || glyph >= mInfo->font.numGlyphs)
     return 0;
   if (mAdvances.empty())
-    mAdvances.assign(static_cast<std::size_t>(info_->font.numGlyphs), kUnknown);
+    mAdvances.assign(static_cast<std::size_t>(mInfo->font.numGlyphs), kUnknown);
   int& advance = mAdvances[static_cast<std::size_t>(glyph)];
   if (advance == kUnknown) {
     int bearing = 0;
-    stbtt_GetGlyphHMetrics(&info_->font, glyph, &advance, &bearing);
+    stbtt_GetGlyphHMetrics(&mInfo->font, glyph, &advance, &bearing);
   }
   return advance;
 }
@@ -93,13 +93,13 @@ int Font::Kerning(int left, int right) const {
                             static_cast<std::uint32_t>(right);
   const auto [it, inserted] = mKerning.try_emplace(key, 0);
   if (inserted)
-    it->second = stbtt_GetGlyphKernAdvance(&info_->font, left, right);
+    it->second = stbtt_GetGlyphKernAdvance(&mInfo->font, left, right);
   return it->second;
 }
 
 float Font::Layout(std::string_view utf8, float pixelSize, std::vector<PlacedGlyph>& out) const {
   out.clear();
-  const float scale = stbtt_ScaleForPixelHeight(&info_->font, pixelSize);
+  const float scale = stbtt_ScaleForPixelHeight(&mInfo->font, pixelSize);
   float pen = 0.f;
   int previous = -1;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -114,22 +114,22 @@ float Font::Layout(std::string_view utf8, float pixelSize, std::vector<PlacedGly
 }
 
 float Font::Ascent(float pixelSize) const {
-  return stbtt_ScaleForPixelHeight(&info_->font, pixelSize) * static_cast<float>(ascent_);
+  return stbtt_ScaleForPixelHeight(&mInfo->font, pixelSize) * static_cast<float>(mAscent);
 }
 
 float Font::Descent(float pixelSize) const {
-  return stbtt_ScaleForPixelHeight(&info_->font, pixelSize) * static_cast<float>(descent_);
+  return stbtt_ScaleForPixelHeight(&mInfo->font, pixelSize) * static_cast<float>(mDescent);
 }
 
 const GlyphMask& Font::Mask(int glyph, float pixelSize, int subpixel) {
   const std::uint64_t size64 = static_cast<std::uint64_t>(std::lround(pixelSize * 64.f)) & 0xFFFFFF;
   const std::uint64_t key = (static_cast<std::uint64_t>(glyph) & 0xFFFFFFFF) | (size64 << 32) |
                             (static_cast<std::uint64_t>(subpixel & 0xFF) << 56);
-  auto [it, inserted] = cache_.try_emplace(key);
+  auto [it, inserted] = mCache.try_emplace(key);
   GlyphMask& mask = it->second;
   if (!inserted)
     return mask;
-  const stbtt_fontinfo* f = &info_->font;
+  const stbtt_fontinfo* f = &mInfo->font;
   const float scale = stbtt_ScaleForPixelHeight(f, static_cast<float>(size64) / 64.f);
   const float shift = static_cast<float>(subpixel) / kSubpixelSteps;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

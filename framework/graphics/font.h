@@ -44,15 +44,15 @@ public:
   float Descent(float pixelSize) const;
 
   const GlyphMask& Mask(int glyph, float pixelSize, int subpixel);
-  std::size_t CachedGlyphs() const { return cache_.size(); }
+  std::size_t CachedGlyphs() const { return mCache.size(); }
 
 private:
   Font();
   struct Info;
-  std::vector<std::uint8_t> bytes_;
-  std::unique_ptr<Info> info_;
-  int ascent_ = 0, descent_ = 0;
-  std::unordered_map<std::uint64_t, GlyphMask> cache_;
+  std::vector<std::uint8_t> mBytes;
+  std::unique_ptr<Info> mInfo;
+  int mAscent = 0, mDescent = 0;
+  std::unordered_map<std::uint64_t, GlyphMask> mCache;
 
   // What Layout reads from the font's tables, kept once read: the editor
   // lays out the same texts every frame. Sizes apart, these are integers of

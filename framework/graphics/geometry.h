@@ -43,7 +43,7 @@ struct Transform {
 
   // this then other: other.Apply(this.Apply(p)).
   Transform Then(const Transform& o) const {
-    return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d,
+    return {o.a * a + o.c * b, o.b * a + o.d * b,       o.a * c + o.c * d,
             o.b * c + o.d * d, o.a * e + o.c * f + o.e, o.b * e + o.d * f + o.f};
   }
 
@@ -73,7 +73,8 @@ struct Transform {
 
   Transform Inverted() const {
     const double det = Det();
-    if (det == 0) return {0, 0, 0, 0, 0, 0};
+    if (det == 0)
+      return {0, 0, 0, 0, 0, 0};
     const double id = 1.0 / det;
     return {d * id, -b * id, -c * id, a * id, (c * f - d * e) * id, (b * e - a * f) * id};
   }

@@ -9,10 +9,12 @@ namespace iplug::igraphics {
 // One resolution of an image: premultiplied RGBA packed in 32-bit words (red
 // in the low byte), rows top to bottom.
 struct ImageLevel {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> words;
+  int mWidth = 0, mHeight = 0;
+  std::vector<std::uint32_t> mWords;
 
-  const std::uint32_t* Row(int y) const { return words.data() + static_cast<std::size_t>(y) * width; }
+  const std::uint32_t* Row(int y) const {
+    return mWords.data() + static_cast<std::size_t>(y) * mWidth;
+  }
 };
 
 // Decoded pixels of an image. Besides the full resolution it keeps halved
@@ -25,18 +27,18 @@ public:
   static std::shared_ptr<const Image> FromStraightRgba(int width, int height,
                                                        const std::uint8_t* rgba);
 
-  int Width() const { return levels_[0].width; }
-  int Height() const { return levels_[0].height; }
-  bool Opaque() const { return opaque_; }
-  const std::uint32_t* Row(int y) const { return levels_[0].Row(y); }
+  int Width() const { return mLevels[0].mWidth; }
+  int Height() const { return mLevels[0].mHeight; }
+  bool Opaque() const { return mOpaque; }
+  const std::uint32_t* Row(int y) const { return mLevels[0].Row(y); }
 
   // Level 0 is the full resolution, each next one half of the previous.
-  int LevelCount() const { return static_cast<int>(levels_.size()); }
-  const ImageLevel& Level(int i) const { return levels_[i]; }
+  int LevelCount() const { return static_cast<int>(mLevels.size()); }
+  const ImageLevel& Level(int i) const { return mLevels[i]; }
 
 private:
-  bool opaque_ = true;
-  std::vector<ImageLevel> levels_;
+  bool mOpaque = true;
+  std::vector<ImageLevel> mLevels;
 };
 
 using ImageHandle = std::shared_ptr<const Image>;

@@ -16,31 +16,32 @@ namespace iplug::igraphics {
 class Path {
 public:
   void Clear() {
-    points_.clear();
-    starts_.clear();
+    mPoints.clear();
+    mStarts.clear();
   }
-  void BeginContour() { starts_.push_back(static_cast<std::uint32_t>(points_.size())); }
-  void Add(Point p) { points_.push_back(p); }
-  void Add(float x, float y) { points_.push_back({x, y}); }
+  void BeginContour() { mStarts.push_back(static_cast<std::uint32_t>(mPoints.size())); }
+  void Add(Point p) { mPoints.push_back(p); }
+  void Add(float x, float y) { mPoints.push_back({x, y}); }
 
-  std::size_t ContourCount() const { return starts_.size(); }
+  std::size_t ContourCount() const { return mStarts.size(); }
   std::span<const Point> Contour(std::size_t i) const {
-    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : points_.size();
-    return {points_.data() + starts_[i], end - starts_[i]};
+    const std::size_t end = i + 1 < mStarts.size() ? mStarts[i + 1] : mPoints.size();
+    return {mPoints.data() + mStarts[i], end - mStarts[i]};
   }
-  std::span<const Point> Points() const { return points_; }
+  std::span<const Point> Points() const { return mPoints; }
   void Transform(const igraphics::Transform& t, std::size_t fromPoint = 0) {
-    for (std::size_t i = fromPoint; i < points_.size(); ++i) points_[i] = t.Apply(points_[i]);
+    for (std::size_t i = fromPoint; i < mPoints.size(); ++i)
+      mPoints[i] = t.Apply(mPoints[i]);
   }
   // Reverses the points from `firstPoint` on (the last contour, turned into a hole).
   void ReverseFrom(std::size_t firstPoint) {
-    std::reverse(points_.begin() + static_cast<std::ptrdiff_t>(firstPoint), points_.end());
+    std::reverse(mPoints.begin() + static_cast<std::ptrdiff_t>(firstPoint), mPoints.end());
   }
-  bool Empty() const { return points_.empty(); }
+  bool Empty() const { return mPoints.empty(); }
 
 private:
-  std::vector<Point> points_;
-  std::vector<std::uint32_t> starts_;
+  std::vector<Point> mPoints;
+  std::vector<std::uint32_t> mStarts;
 };
 
 } // namespace iplug::igraphics

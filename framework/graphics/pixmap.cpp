@@ -6,16 +6,17 @@
 namespace iplug::igraphics {
 
 void Pixmap::Resize(int width, int height) {
-  width_ = std::max(width, 0);
-  height_ = std::max(height, 0);
-  pixels_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+  mWidth = std::max(width, 0);
+  mHeight = std::max(height, 0);
+  mPixels.assign(static_cast<std::size_t>(mWidth) * mHeight * 4, 0);
 }
 
 void Pixmap::Fill(Color c) {
   const std::uint32_t word = PremultipliedWord(c);
   std::uint8_t bytes[4];
   std::memcpy(bytes, &word, 4);
-  for (std::size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], bytes, 4);
+  for (std::size_t i = 0; i < mPixels.size(); i += 4)
+    std::memcpy(&mPixels[i], bytes, 4);
 }
 
 } // namespace iplug::igraphics

@@ -17,19 +17,19 @@ public:
   void Resize(int width, int height);
   void Fill(Color c);
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  std::uint8_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_ * 4; }
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  std::uint8_t* Row(int y) { return mPixels.data() + static_cast<std::size_t>(y) * mWidth * 4; }
   const std::uint8_t* Row(int y) const {
-    return pixels_.data() + static_cast<std::size_t>(y) * width_ * 4;
+    return mPixels.data() + static_cast<std::size_t>(y) * mWidth * 4;
   }
   const std::uint8_t* Pixel(int x, int y) const { return Row(y) + x * 4; }
-  std::uint8_t* Data() { return pixels_.data(); }
-  const std::uint8_t* Data() const { return pixels_.data(); }
+  std::uint8_t* Data() { return mPixels.data(); }
+  const std::uint8_t* Data() const { return mPixels.data(); }
 
 private:
-  int width_ = 0, height_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  int mWidth = 0, mHeight = 0;
+  std::vector<std::uint8_t> mPixels;
 };
 
 // The premultiplied form of a straight colour.

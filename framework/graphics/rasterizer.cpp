@@ -5,37 +5,46 @@
 namespace iplug::igraphics {
 
 bool Rasterizer::FillRectangle(const Path& path, const ClipBox& clip, CoverageSink& sink) {
-  if (path.ContourCount() != 1) return false;
+  if (path.ContourCount() != 1)
+    return false;
   const auto p = path.Contour(0);
-  if (p.size() != 4) return false;
+  if (p.size() != 4)
+    return false;
   for (const Point& q : p)
-    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return true;  // bad geometry draws nothing
-  const bool horizontalFirst = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
-  const bool verticalFirst = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
-  if (!horizontalFirst && !verticalFirst) return false;
+    if (!std::isfinite(q.x) || !std::isfinite(q.y))
+      return true; // bad geometry draws nothing
+  const bool horizontalFirst =
+      p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool verticalFirst =
+      p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!horizontalFirst && !verticalFirst)
+    return false;
   const ClipBox box = clip.Intersect({std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y),
                                       std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y)});
-  if (!(box.r > box.l && box.b > box.t)) return true;  // also NaN: nothing
+  if (!(box.r > box.l && box.b > box.t))
+    return true; // also NaN: nothing
   const int x0 = static_cast<int>(std::floor(box.l)), x1 = static_cast<int>(std::ceil(box.r));
   const int y0 = static_cast<int>(std::floor(box.t)), y1 = static_cast<int>(std::ceil(box.b));
   const int w = x1 - x0;
-  if (coverage_.size() < static_cast<std::size_t>(w) + 2) coverage_.resize(static_cast<std::size_t>(w) + 2);
+  if (mCoverage.size() < static_cast<std::size_t>(w) + 2)
+    mCoverage.resize(static_cast<std::size_t>(w) + 2);
   const float first = box.ColumnFactor(x0), last = box.ColumnFactor(x1 - 1);
   for (int y = y0; y < y1; ++y) {
     const float f = box.RowFactor(y);
     if (w <= 2) {
-      coverage_[0] = first * f;
-      coverage_[w - 1] = last * f;
-      if (w == 1) coverage_[0] = first * f;
-      sink.Row(y, x0, w, coverage_.data());
+      mCoverage[0] = first * f;
+      mCoverage[w - 1] = last * f;
+      if (w == 1)
+        mCoverage[0] = first * f;
+      sink.Row(y, x0, w, mCoverage.data());
       continue;
     }
     // The partly covered end columns, and the inside as one span.
-    coverage_[0] = first * f;
-    sink.Row(y, x0, 1, coverage_.data());
+    mCoverage[0] = first * f;
+    sink.Row(y, x0, 1, mCoverage.data());
     sink.Span(y, x0 + 1, w - 2, f);
-    coverage_[0] = last * f;
-    sink.Row(y, x1 - 1, 1, coverage_.data());
+    mCoverage[0] = last * f;
+    sink.Row(y, x1 - 1, 1, mCoverage.data());
   }
   return true;
 }
@@ -46,7 +55,8 @@ namespace {
 int NextTouchedBlock(const std::uint64_t* bits, int from, int end) {
   for (int b = from; b < end;) {
     const std::uint64_t word = bits[b >> 6] >> (b & 63);
-    if (word != 0) return std::min(b + std::countr_zero(word), end);
+    if (word != 0)
+      return std::min(b + std::countr_zero(word), end);
     b = (b | 63) + 1;
   }
   return end;
@@ -56,11 +66,14 @@ int NextTouchedBlock(const std::uint64_t* bits, int from, int end) {
 
 void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink) {
   const auto pts = path.Points();
-  if (pts.empty() || clip.Empty()) return;
-  if (FillRectangle(path, clip, sink)) return;
+  if (pts.empty() || clip.Empty())
+    return;
+  if (FillRectangle(path, clip, sink))
+    return;
   float minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
   for (const Point& p : pts) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;  // bad geometry draws nothing
+    if (!std::isfinite(p.x) || !std::isfinite(p.y))
+      return; // bad geometry draws nothing
     minX = std::min(minX, p.x);
     maxX = std::max(maxX, p.x);
     minY = std::min(minY, p.y);
@@ -70,22 +83,26 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
   const int x1 = static_cast<int>(std::ceil(std::min(maxX, clip.r)));
   const int y0 = static_cast<int>(std::floor(std::max(minY, clip.t)));
   const int y1 = static_cast<int>(std::ceil(std::min(maxY, clip.b)));
-  if (x1 <= x0 || y1 <= y0) return;
+  if (x1 <= x0 || y1 <= y0)
+    return;
 
-  width_ = x1 - x0;
-  height_ = y1 - y0;
-  const std::size_t stride = static_cast<std::size_t>(width_) + 2;
-  if (cells_.size() < stride * height_) cells_.resize(stride * height_, 0.f);
-  blocksPerRow_ = static_cast<int>((stride + kBlock - 1) / kBlock);
-  wordsPerRow_ = (blocksPerRow_ + 63) / 64;
-  touched_.assign(static_cast<std::size_t>(wordsPerRow_) * height_, 0);
-  if (coverage_.size() < stride) coverage_.resize(stride);
+  mWidth = x1 - x0;
+  mHeight = y1 - y0;
+  const std::size_t stride = static_cast<std::size_t>(mWidth) + 2;
+  if (mCells.size() < stride * mHeight)
+    mCells.resize(stride * mHeight, 0.f);
+  mBlocksPerRow = static_cast<int>((stride + kBlock - 1) / kBlock);
+  mWordsPerRow = (mBlocksPerRow + 63) / 64;
+  mTouched.assign(static_cast<std::size_t>(mWordsPerRow) * mHeight, 0);
+  if (mCoverage.size() < stride)
+    mCoverage.resize(stride);
 
   const float ox = static_cast<float>(x0), oy = static_cast<float>(y0);
   for (std::size_t c = 0; c < path.ContourCount(); ++c) {
     const auto contour = path.Contour(c);
     const std::size_t n = contour.size();
-    if (n < 3) continue;
+    if (n < 3)
+      continue;
     for (std::size_t i = 0; i < n; ++i) {
       const Point& a = contour[i];
       const Point& b = contour[i + 1 < n ? i + 1 : 0];
@@ -94,35 +111,42 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
   }
 
   const float firstCol = clip.ColumnFactor(x0), lastCol = clip.ColumnFactor(x1 - 1);
-  for (int y = 0; y < height_; ++y) {
-    const std::uint64_t* bits = touched_.data() + static_cast<std::size_t>(wordsPerRow_) * y;
+  for (int y = 0; y < mHeight; ++y) {
+    const std::uint64_t* bits = mTouched.data() + static_cast<std::size_t>(mWordsPerRow) * y;
     bool any = false;
-    for (int w = 0; w < wordsPerRow_; ++w) any |= bits[w] != 0;
-    if (!any) continue;
-    float* row = cells_.data() + stride * y;
+    for (int w = 0; w < mWordsPerRow; ++w)
+      any |= bits[w] != 0;
+    if (!any)
+      continue;
+    float* row = mCells.data() + stride * y;
     const float rowFactor = clip.RowFactor(y0 + y);
     int runStart = -1, runLast = -1;
     // Hands the covered run on, with the clip's partial rows and columns.
     const auto flush = [&] {
-      if (runStart < 0) return;
-      float* cov = coverage_.data();
+      if (runStart < 0)
+        return;
+      float* cov = mCoverage.data();
       if (rowFactor < 1.f)
-        for (int x = runStart; x <= runLast; ++x) cov[x] *= rowFactor;
-      if (runStart == 0) cov[0] *= firstCol;
-      if (runLast == width_ - 1 && width_ > 1) cov[width_ - 1] *= lastCol;
+        for (int x = runStart; x <= runLast; ++x)
+          cov[x] *= rowFactor;
+      if (runStart == 0)
+        cov[0] *= firstCol;
+      if (runLast == mWidth - 1 && mWidth > 1)
+        cov[mWidth - 1] *= lastCol;
       sink.Row(y0 + y, x0 + runStart, runLast - runStart + 1, cov + runStart);
       runStart = -1;
     };
     float sum = 0.f;
-    for (int b = 0; b < blocksPerRow_; ++b) {
+    for (int b = 0; b < mBlocksPerRow; ++b) {
       const int bx0 = b * kBlock;
-      if (bx0 >= width_) break;
-      int bx1 = std::min(bx0 + kBlock, width_);
+      if (bx0 >= mWidth)
+        break;
+      int bx1 = std::min(bx0 + kBlock, mWidth);
       if (!(bits[b >> 6] >> (b & 63) & 1)) {
         // No edge in this block and up to the next touched one: the winding
         // is whole there, so either nothing or a constant.
-        const int next = NextTouchedBlock(bits, b + 1, blocksPerRow_);
-        bx1 = std::min(next * kBlock, width_);
+        const int next = NextTouchedBlock(bits, b + 1, mBlocksPerRow);
+        bx1 = std::min(next * kBlock, mWidth);
         b = next - 1;
         if (std::fabs(sum) < 1e-4f) {
           sum = 0.f;
@@ -133,21 +157,24 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
         // The clip's partial end columns go with the varying cells.
         int s0 = bx0, s1 = bx1;
         if (s0 == 0) {
-          coverage_[0] = c;
-          if (runStart < 0) runStart = 0;
+          mCoverage[0] = c;
+          if (runStart < 0)
+            runStart = 0;
           runLast = 0;
           s0 = 1;
         }
-        const bool lastColumn = s1 == width_ && s1 > s0;
-        if (lastColumn) --s1;
+        const bool lastColumn = s1 == mWidth && s1 > s0;
+        if (lastColumn)
+          --s1;
         if (s1 > s0) {
           flush();
           sink.Span(y0 + y, x0 + s0, s1 - s0, rowFactor < 1.f ? c * rowFactor : c);
         }
         if (lastColumn) {
-          coverage_[width_ - 1] = c;
-          if (runStart < 0) runStart = width_ - 1;
-          runLast = width_ - 1;
+          mCoverage[mWidth - 1] = c;
+          if (runStart < 0)
+            runStart = mWidth - 1;
+          runLast = mWidth - 1;
         }
         continue;
       }
@@ -155,15 +182,16 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
         sum += row[x];
         row[x] = 0.f;
         const float c = std::min(std::fabs(sum), 1.f);
-        coverage_[x] = c;
+        mCoverage[x] = c;
         if (c > 0.f) {
-          if (runStart < 0) runStart = x;
+          if (runStart < 0)
+            runStart = x;
           runLast = x;
         }
       }
     }
-    row[width_] = 0.f;
-    row[width_ + 1] = 0.f;
+    row[mWidth] = 0.f;
+    row[mWidth + 1] = 0.f;
     flush();
   }
 }
@@ -171,16 +199,19 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
 // Splits the edge where it leaves the columns [0, width]; outside them it
 // runs along the border, which leaves the coverage inside unchanged.
 void Rasterizer::AddEdge(float x0, float y0, float x1, float y1) {
-  if (y0 == y1) return;
-  const float w = static_cast<float>(width_);
+  if (y0 == y1)
+    return;
+  const float w = static_cast<float>(mWidth);
   float ts[2];
   int nt = 0;
   const auto crossing = [&](float x) {
-    if ((x0 < x && x1 > x) || (x0 > x && x1 < x)) ts[nt++] = (x - x0) / (x1 - x0);
+    if ((x0 < x && x1 > x) || (x0 > x && x1 < x))
+      ts[nt++] = (x - x0) / (x1 - x0);
   };
   crossing(0.f);
   crossing(w);
-  if (nt == 2 && ts[0] > ts[1]) std::swap(ts[0], ts[1]);
+  if (nt == 2 && ts[0] > ts[1])
+    std::swap(ts[0], ts[1]);
   float px = x0, py = y0;
   for (int i = 0; i < nt; ++i) {
     const float qx = x0 + (x1 - x0) * ts[i], qy = y0 + (y1 - y0) * ts[i];
@@ -192,23 +223,26 @@ void Rasterizer::AddEdge(float x0, float y0, float x1, float y1) {
 }
 
 void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
-  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  const float w = static_cast<float>(mWidth), h = static_cast<float>(mHeight);
   x0 = std::clamp(x0, 0.f, w);
   x1 = std::clamp(x1, 0.f, w);
-  if (y0 == y1) return;
+  if (y0 == y1)
+    return;
   const float dir = y1 > y0 ? 1.f : -1.f;
   if (y0 > y1) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
-  if (y1 <= 0.f || y0 >= h) return;
+  if (y1 <= 0.f || y0 >= h)
+    return;
   const float dxdy = (x1 - x0) / (y1 - y0);
   const int rowBegin = std::max(static_cast<int>(std::floor(y0)), 0);
-  const int rowEnd = std::min(static_cast<int>(std::ceil(y1)), height_);
+  const int rowEnd = std::min(static_cast<int>(std::ceil(y1)), mHeight);
   for (int row = rowBegin; row < rowEnd; ++row) {
     const float ya = std::max(y0, static_cast<float>(row));
     const float yb = std::min(y1, static_cast<float>(row + 1));
-    if (yb <= ya) continue;
+    if (yb <= ya)
+      continue;
     const float xa = std::clamp(x0 + (ya - y0) * dxdy, 0.f, w);
     const float xb = std::clamp(x0 + (yb - y0) * dxdy, 0.f, w);
     AddRowPiece(row, xa, xb, (yb - ya) * dir);
@@ -219,11 +253,12 @@ void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
 // cell receives the change, from the previous cell, of the area that the
 // piece covers to its right; the running sum then yields the coverage.
 void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
-  float* cells = cells_.data() + (static_cast<std::size_t>(width_) + 2) * row;
+  float* cells = mCells.data() + (static_cast<std::size_t>(mWidth) + 2) * row;
   float lo = std::min(xa, xb), hi = std::max(xa, xb);
   const int first = static_cast<int>(std::floor(lo));
   int last = static_cast<int>(std::ceil(hi)) - 1;
-  if (last < first) last = first;  // a vertical piece on a column border
+  if (last < first)
+    last = first; // a vertical piece on a column border
   if (last == first) {
     const float mid = 0.5f * (lo + hi) - static_cast<float>(first);
     cells[first] += dy * (1.f - mid);
@@ -242,8 +277,9 @@ void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
     }
     cells[last + 1] += dy - previous;
   }
-  std::uint64_t* bits = touched_.data() + static_cast<std::size_t>(wordsPerRow_) * row;
-  for (int b = first / kBlock; b <= (last + 1) / kBlock; ++b) bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+  std::uint64_t* bits = mTouched.data() + static_cast<std::size_t>(mWordsPerRow) * row;
+  for (int b = first / kBlock; b <= (last + 1) / kBlock; ++b)
+    bits[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
 
 } // namespace iplug::igraphics

@@ -37,7 +37,8 @@ public:
   virtual void Span(int y, int x, int count, float coverage) {
     float run[64];
     std::fill(run, run + 64, coverage);
-    for (int i = 0; i < count; i += 64) Row(y, x + i, std::min(64, count - i), run);
+    for (int i = 0; i < count; i += 64)
+      Row(y, x + i, std::min(64, count - i), run);
   }
 
 protected:
@@ -68,11 +69,11 @@ private:
   // winding throughout, so it is skipped or filled without summing.
   static constexpr int kBlock = 16;
 
-  int width_ = 0, height_ = 0;
-  int blocksPerRow_ = 0, wordsPerRow_ = 0;
-  std::vector<float> cells_;   // (width_ + 2) per row
-  std::vector<std::uint64_t> touched_;  // a bit per block of cells, per row
-  std::vector<float> coverage_;
+  int mWidth = 0, mHeight = 0;
+  int mBlocksPerRow = 0, mWordsPerRow = 0;
+  std::vector<float> mCells;           // (width_ + 2) per row
+  std::vector<std::uint64_t> mTouched; // a bit per block of cells, per row
+  std::vector<float> mCoverage;
 };
 
 } // namespace iplug::igraphics

@@ -14,36 +14,38 @@ namespace {
 
 class SolidSink final : public CoverageSink {
 public:
-  SolidSink(Pixmap& target, Color c) : target_(target), word_(PremultipliedWord(c)) {
-    std::fill(std::begin(words_), std::end(words_), word_);
+  SolidSink(Pixmap& target, Color c) : mTarget(target), mWord(PremultipliedWord(c)) {
+    std::fill(std::begin(mWords), std::end(mWords), mWord);
   }
 
   void Row(int y, int x, int count, const float* coverage) override {
-    std::uint8_t* d = target_.Row(y) + 4 * x;
+    std::uint8_t* d = mTarget.Row(y) + 4 * x;
     for (int i = 0; i < count; ++i, d += 4)
-      CoverPixel(d, word_, CoverageByte(coverage[i]));
+      CoverPixel(d, mWord, CoverageByte(coverage[i]));
   }
 
   void Span(int y, int x, int count, float coverage) override {
     const std::uint32_t c8 = CoverageByte(coverage);
-    if (c8 == 0) return;
-    std::uint8_t* d = target_.Row(y) + 4 * x;
-    if (c8 == 255 && (word_ >> 24) == 255) {
+    if (c8 == 0)
+      return;
+    std::uint8_t* d = mTarget.Row(y) + 4 * x;
+    if (c8 == 255 && (mWord >> 24) == 255) {
       // Opaque inside: copies of the colour, a row of words at a time.
       for (int i = 0; i < count; i += kWords) {
         const int n = std::min(kWords, count - i);
-        std::memcpy(d + 4 * i, words_, 4 * static_cast<std::size_t>(n));
+        std::memcpy(d + 4 * i, mWords, 4 * static_cast<std::size_t>(n));
       }
       return;
     }
-    for (int i = 0; i < count; ++i, d += 4) BlendPixel(d, word_, c8);
+    for (int i = 0; i < count; ++i, d += 4)
+      BlendPixel(d, mWord, c8);
   }
 
 private:
   static constexpr int kWords = 64;
-  Pixmap& target_;
-  std::uint32_t word_;
-  std::uint32_t words_[kWords];
+  Pixmap& mTarget;
+  std::uint32_t mWord;
+  std::uint32_t mWords[kWords];
 };
 
 // Samples the image bilinearly at each covered pixel's centre, mapped back
@@ -55,26 +57,26 @@ class ImageSink final : public CoverageSink {
 public:
   ImageSink(Pixmap& target, const ImageLevel& image, bool opaque, const Transform& deviceToImage,
             std::vector<std::int32_t>& columns, std::vector<std::uint32_t>& blended)
-      : target_(target), image_(image), opaque_(opaque), map_(deviceToImage), columns_(columns),
-        blended_(blended) {
-    axisAligned_ = map_.b == 0 && map_.c == 0;
-    if (!axisAligned_)
+      : mTarget(target), mImage(image), mOpaque(opaque), mMap(deviceToImage), mColumns(columns),
+        mBlended(blended) {
+    mAxisAligned = mMap.b == 0 && mMap.c == 0;
+    if (!mAxisAligned)
       return;
     // Per device column: left texel index and weight of the right one (0..255).
     const int w = target.Width();
-    columns_.resize(static_cast<std::size_t>(w) * 2);
+    mColumns.resize(static_cast<std::size_t>(w) * 2);
     for (int x = 0; x < w; ++x) {
-      const double u = map_.a * (x + 0.5) + map_.e - 0.5;
+      const double u = mMap.a * (x + 0.5) + mMap.e - 0.5;
       const double fu = std::floor(u);
-      columns_[2 * x] = static_cast<std::int32_t>(std::clamp(fu, -2.0, image.width + 1.0));
-      columns_[2 * x + 1] = static_cast<std::int32_t>((u - fu) * 256.0);
+      mColumns[2 * x] = static_cast<std::int32_t>(std::clamp(fu, -2.0, image.mWidth + 1.0));
+      mColumns[2 * x + 1] = static_cast<std::int32_t>((u - fu) * 256.0);
     }
-    blended_.resize(static_cast<std::size_t>(image.width) + 2);
+    mBlended.resize(static_cast<std::size_t>(image.mWidth) + 2);
   }
 
   void Row(int y, int x, int count, const float* coverage) override {
     const auto c8 = [coverage](int i) { return CoverageByte(coverage[i]); };
-    if (axisAligned_)
+    if (mAxisAligned)
       AlignedRow(y, x, count, c8);
     else
       GeneralRow(y, x, count, c8);
@@ -84,25 +86,28 @@ public:
   // [top, bottom), columns [left, right)); fully covered pixels inside are
   // copied from it.
   void UseSamples(const Pixmap* samples, int left, int top, int right, int bottom) {
-    samples_ = samples;
-    sl_ = left, st_ = top, sr_ = right, sb_ = bottom;
+    mSamples = samples;
+    mSl = left, mSt = top, mSr = right, mSb = bottom;
   }
 
   void Span(int y, int x, int count, float coverage) override {
     const std::uint32_t byte = CoverageByte(coverage);
-    if (byte == 0) return;
+    if (byte == 0)
+      return;
     const auto c8 = [byte](int) { return byte; };
-    if (samples_ && byte == 255 && opaque_ && y >= st_ && y < sb_) {
-      const int a = std::clamp(x, sl_, sr_), b = std::clamp(x + count, sl_, sr_);
+    if (mSamples && byte == 255 && mOpaque && y >= mSt && y < mSb) {
+      const int a = std::clamp(x, mSl, mSr), b = std::clamp(x + count, mSl, mSr);
       if (b > a) {
-        if (a > x) AlignedRow(y, x, a - x, c8);
-        std::memcpy(target_.Row(y) + 4 * a, samples_->Row(y) + 4 * a,
+        if (a > x)
+          AlignedRow(y, x, a - x, c8);
+        std::memcpy(mTarget.Row(y) + 4 * a, mSamples->Row(y) + 4 * a,
                     4 * static_cast<std::size_t>(b - a));
-        if (x + count > b) AlignedRow(y, b, x + count - b, c8);
+        if (x + count > b)
+          AlignedRow(y, b, x + count - b, c8);
         return;
       }
     }
-    if (axisAligned_)
+    if (mAxisAligned)
       AlignedRow(y, x, count, c8);
     else
       GeneralRow(y, x, count, c8);
@@ -115,15 +120,15 @@ private:
 
   // coverageAt(i): the coverage byte of pixel x + i.
   template <typename Coverage> void AlignedRow(int y, int x, int count, Coverage coverageAt) {
-    const int w = image_.width, h = image_.height;
-    const double v = map_.d * (y + 0.5) + map_.f - 0.5;
+    const int w = mImage.mWidth, h = mImage.mHeight;
+    const double v = mMap.d * (y + 0.5) + mMap.f - 0.5;
     const double fv = std::floor(v);
     const auto iv = static_cast<std::int64_t>(std::clamp(fv, -2.0, h + 1.0));
     const auto fy = static_cast<std::uint32_t>((v - fv) * 256.0);
-    const std::uint32_t* r0 = image_.Row(static_cast<int>(Clamp(iv, h)));
-    const std::uint32_t* r1 = image_.Row(static_cast<int>(Clamp(iv + 1, h)));
+    const std::uint32_t* r0 = mImage.Row(static_cast<int>(Clamp(iv, h)));
+    const std::uint32_t* r1 = mImage.Row(static_cast<int>(Clamp(iv + 1, h)));
     // The texel columns this span reads, in either direction.
-    std::int32_t lo = columns_[2 * x], hi = columns_[2 * (x + count - 1)];
+    std::int32_t lo = mColumns[2 * x], hi = mColumns[2 * (x + count - 1)];
     if (lo > hi)
       std::swap(lo, hi);
     lo = static_cast<std::int32_t>(Clamp(lo, w));
@@ -131,15 +136,16 @@ private:
     const std::uint32_t* row = r0;
     if (fy != 0 && r0 != r1) {
       for (std::int32_t i = lo; i <= hi; ++i)
-        blended_[i] = MixWords(r0[i], r1[i], fy);
-      row = blended_.data();
+        mBlended[i] = MixWords(r0[i], r1[i], fy);
+      row = mBlended.data();
     }
-    std::uint8_t* d = target_.Row(y) + 4 * x;
-    const std::int32_t* col = columns_.data() + 2 * x;
-    const bool opaque = opaque_;
+    std::uint8_t* d = mTarget.Row(y) + 4 * x;
+    const std::int32_t* col = mColumns.data() + 2 * x;
+    const bool opaque = mOpaque;
     for (int i = 0; i < count; ++i, d += 4, col += 2) {
       const std::uint32_t c8 = coverageAt(i);
-      if (c8 == 0) continue;
+      if (c8 == 0)
+        continue;
       const std::int32_t u = col[0];
       std::uint32_t texel;
       if (u >= 0 && u + 1 < w)
@@ -157,19 +163,20 @@ private:
   template <typename Coverage> void GeneralRow(int y, int x, int count, Coverage coverageAt) {
     constexpr double kOne = 65536.0;
     // Texel centres lie at i + 0.5.
-    std::int64_t u = std::llround((map_.a * (x + 0.5) + map_.c * (y + 0.5) + map_.e - 0.5) * kOne);
-    std::int64_t v = std::llround((map_.b * (x + 0.5) + map_.d * (y + 0.5) + map_.f - 0.5) * kOne);
-    const std::int64_t du = std::llround(map_.a * kOne), dv = std::llround(map_.b * kOne);
-    const int w = image_.width, h = image_.height;
-    std::uint8_t* d = target_.Row(y) + 4 * x;
+    std::int64_t u = std::llround((mMap.a * (x + 0.5) + mMap.c * (y + 0.5) + mMap.e - 0.5) * kOne);
+    std::int64_t v = std::llround((mMap.b * (x + 0.5) + mMap.d * (y + 0.5) + mMap.f - 0.5) * kOne);
+    const std::int64_t du = std::llround(mMap.a * kOne), dv = std::llround(mMap.b * kOne);
+    const int w = mImage.mWidth, h = mImage.mHeight;
+    std::uint8_t* d = mTarget.Row(y) + 4 * x;
     for (int i = 0; i < count; ++i, d += 4, u += du, v += dv) {
       const std::uint32_t c8 = coverageAt(i);
-      if (c8 == 0) continue;
+      if (c8 == 0)
+        continue;
       const std::int64_t ix = u >> 16, iy = v >> 16;
       const auto fx = static_cast<std::uint32_t>((u >> 8) & 255);
       const auto fy = static_cast<std::uint32_t>((v >> 8) & 255);
-      const std::uint32_t* r0 = image_.Row(static_cast<int>(Clamp(iy, h)));
-      const std::uint32_t* r1 = image_.Row(static_cast<int>(Clamp(iy + 1, h)));
+      const std::uint32_t* r0 = mImage.Row(static_cast<int>(Clamp(iy, h)));
+      const std::uint32_t* r1 = mImage.Row(static_cast<int>(Clamp(iy + 1, h)));
       const std::uint32_t x0 = Clamp(ix, w), x1 = Clamp(ix + 1, w);
       const std::uint32_t top = MixWords(r0[x0], r0[x1], fx);
       const std::uint32_t bottom = MixWords(r1[x0], r1[x1], fx);
@@ -177,15 +184,15 @@ private:
     }
   }
 
-  Pixmap& target_;
-  const ImageLevel& image_;
-  bool opaque_;
-  Transform map_;
-  std::vector<std::int32_t>& columns_;
-  std::vector<std::uint32_t>& blended_;
-  bool axisAligned_ = false;
-  const Pixmap* samples_ = nullptr;
-  int sl_ = 0, st_ = 0, sr_ = 0, sb_ = 0;
+  Pixmap& mTarget;
+  const ImageLevel& mImage;
+  bool mOpaque;
+  Transform mMap;
+  std::vector<std::int32_t>& mColumns;
+  std::vector<std::uint32_t>& mBlended;
+  bool mAxisAligned = false;
+  const Pixmap* mSamples = nullptr;
+  int mSl = 0, mSt = 0, mSr = 0, mSb = 0;
 };
 
 ClipBox DeviceClip(const DrawCommand& cmd, const ClipBox& outer, float scale) {
@@ -202,30 +209,30 @@ bool Renderer::LoadFont(std::string_view key, std::span<const std::uint8_t> ttf)
   std::unique_ptr<Font> font = Font::FromBytes(ttf);
   if (!font)
     return false;
-  fonts_[std::string(key)] = std::move(font);
+  mFonts[std::string(key)] = std::move(font);
   return true;
 }
 
 Font* Renderer::FindFont(std::string_view key) {
-  const auto it = fonts_.find(key);
-  return it == fonts_.end() ? nullptr : it->second.get();
+  const auto it = mFonts.find(key);
+  return it == mFonts.end() ? nullptr : it->second.get();
 }
 
 void Renderer::FillSolid(const ClipBox& clip, Pixmap& target, Color c) {
   SolidSink sink(target, c);
-  rasterizer_.Fill(path_, clip, sink);
+  mRasterizer.Fill(mPath, clip, sink);
 }
 
 void Renderer::StrokePolylines(const DisplayList& list, const DrawCommand& cmd) {
   const auto vertices = list.Path(cmd);
   std::size_t i = 0;
   while (i < vertices.size()) {
-    polyline_.clear();
-    polyline_.push_back(vertices[i].p);
+    mPolyline.clear();
+    mPolyline.push_back(vertices[i].p);
     ++i;
     while (i < vertices.size() && !vertices[i].move)
-      polyline_.push_back(vertices[i++].p);
-    stroker_.Stroke(polyline_, cmd.width, path_);
+      mPolyline.push_back(vertices[i++].p);
+    mStroker.Stroke(mPolyline, cmd.width, mPath);
   }
 }
 
@@ -252,10 +259,10 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale, cons
       continue;
     const Transform device = cmd.transform.Then(toDevice);
     const double ppu = device.ScaleFactor();
-    path_.Clear();
+    mPath.Clear();
     switch (cmd.op) {
     case DrawOp::FillRoundRect:
-      AppendRoundRect(path_, cmd.box, cmd.radius, ppu);
+      AppendRoundRect(mPath, cmd.box, cmd.radius, ppu);
       break;
     case DrawOp::StrokeRoundRect: {
       if (!(cmd.width > 0))
@@ -266,14 +273,14 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale, cons
       const float radius = std::max(cmd.radius, 0.f);
       const Rect outer{cmd.box.l - hw, cmd.box.t - hw, cmd.box.r + hw, cmd.box.b + hw};
       const Rect inner{cmd.box.l + hw, cmd.box.t + hw, cmd.box.r - hw, cmd.box.b - hw};
-      AppendRoundRect(path_, outer, radius > 0 ? radius + hw : 0.f, ppu);
+      AppendRoundRect(mPath, outer, radius > 0 ? radius + hw : 0.f, ppu);
       if (inner.HasArea())
-        AppendRoundRect(path_, inner, std::max(radius - hw, 0.f), ppu, true);
+        AppendRoundRect(mPath, inner, std::max(radius - hw, 0.f), ppu, true);
       break;
     }
     case DrawOp::Line: {
       const Point pts[2] = {cmd.points[0], cmd.points[1]};
-      stroker_.Stroke(pts, cmd.width, path_);
+      mStroker.Stroke(pts, cmd.width, mPath);
       break;
     }
     case DrawOp::StrokePath:
@@ -282,15 +289,15 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale, cons
     case DrawOp::StrokeArc: {
       const float hw = 0.5f * cmd.width;
       if (hw > 0)
-        AppendArcBand(path_, cmd.points[0], cmd.radius - hw, cmd.radius + hw, cmd.angle0,
+        AppendArcBand(mPath, cmd.points[0], cmd.radius - hw, cmd.radius + hw, cmd.angle0,
                       cmd.angle1, ppu);
       break;
     }
     case DrawOp::FillCircle:
-      AppendCircle(path_, cmd.points[0], cmd.radius, ppu);
+      AppendCircle(mPath, cmd.points[0], cmd.radius, ppu);
       break;
     case DrawOp::FillTriangle:
-      AppendTriangle(path_, cmd.points[0], cmd.points[1], cmd.points[2]);
+      AppendTriangle(mPath, cmd.points[0], cmd.points[1], cmd.points[2]);
       break;
     case DrawOp::Image:
       DrawImage(cmd, device, clip, target);
@@ -299,9 +306,9 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale, cons
       DrawText(cmd, device, clip, target);
       continue;
     }
-    if (path_.Empty())
+    if (mPath.Empty())
       continue;
-    path_.Transform(device);
+    mPath.Transform(device);
     FillSolid(clip, target, cmd.color);
   }
 }
@@ -311,8 +318,8 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
   if (!cmd.image || !cmd.box.HasArea())
     return;
   const Image& image = *cmd.image;
-  AppendRect(path_, cmd.box);
-  path_.Transform(device);
+  AppendRect(mPath, cmd.box);
+  mPath.Transform(device);
   const Transform toDevice = device.Inverted();
   // Filter from the halved copy on which a device pixel spans one to two
   // texels: bilinear alone would skip texels when drawing much smaller.
@@ -327,18 +334,18 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
       ++level;
   }
   const ImageLevel& texels = image.Level(level);
-  const double sx = texels.width / static_cast<double>(cmd.box.W());
-  const double sy = texels.height / static_cast<double>(cmd.box.H());
+  const double sx = texels.mWidth / static_cast<double>(cmd.box.W());
+  const double sy = texels.mHeight / static_cast<double>(cmd.box.H());
   const Transform userToImage{sx, 0, 0, sy, -cmd.box.l * sx, -cmd.box.t * sy};
   const Transform map = toDevice.Then(userToImage);
-  ImageSink sink(target, texels, image.Opaque(), map, imageColumns_, imageRow_);
+  ImageSink sink(target, texels, image.Opaque(), map, mImageColumns, mImageRow);
 
   // An unrotated opaque image placed twice in a row in the same way (the
   // editor's background, under every redrawn area) keeps its filtered
   // samples at device resolution: the inside of later draws is a copy. The
   // samples are the very texels the filter gives, so the pixels are equal.
   if (map.IsAxisAligned() && image.Opaque()) {
-    ImageSamples& c = imageSamples_;
+    ImageSamples& c = mImageSamples;
     const bool same = c.image == cmd.image && c.level == level && c.map == map &&
                       c.width == target.Width() && c.height == target.Height();
     if (!same) {
@@ -350,13 +357,14 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
       c.height = target.Height();
     } else if (!c.built) {
       // The whole pixels inside the image's device rectangle.
-      const Point a = device.Apply({cmd.box.l, cmd.box.t}), b = device.Apply({cmd.box.r, cmd.box.b});
+      const Point a = device.Apply({cmd.box.l, cmd.box.t}),
+                  b = device.Apply({cmd.box.r, cmd.box.b});
       c.left = std::clamp(static_cast<int>(std::ceil(std::min(a.x, b.x))), 0, c.width);
       c.right = std::clamp(static_cast<int>(std::floor(std::max(a.x, b.x))), c.left, c.width);
       c.top = std::clamp(static_cast<int>(std::ceil(std::min(a.y, b.y))), 0, c.height);
       c.bottom = std::clamp(static_cast<int>(std::floor(std::max(a.y, b.y))), c.top, c.height);
       c.pixels.Resize(c.width, c.height);
-      ImageSink fill(c.pixels, texels, true, map, imageColumns_, imageRow_);
+      ImageSink fill(c.pixels, texels, true, map, mImageColumns, mImageRow);
       for (int y = c.top; y < c.bottom && c.right > c.left; ++y)
         fill.Span(y, c.left, c.right - c.left, 1.f);
       c.built = true;
@@ -364,7 +372,7 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
     if (c.built)
       sink.UseSamples(&c.pixels, c.left, c.top, c.right, c.bottom);
   }
-  rasterizer_.Fill(path_, clip, sink);
+  mRasterizer.Fill(mPath, clip, sink);
 }
 
 void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,
@@ -375,7 +383,7 @@ void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const C
   const float pixelSize = static_cast<float>(cmd.size * device.ScaleFactor());
   if (!(pixelSize > 0.5f) || pixelSize > 2000.f)
     return;
-  const float width = font->Layout(cmd.text, pixelSize, glyphs_);
+  const float width = font->Layout(cmd.text, pixelSize, mGlyphs);
   const Point centre = device.Apply({cmd.box.MW(), cmd.box.MH()});
   // The middle between ascender and descender goes to the box's middle;
   // the baseline sits on a whole pixel so that stems stay crisp.
@@ -388,7 +396,7 @@ void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const C
   const int clipT = static_cast<int>(std::floor(clip.t)),
             clipB = static_cast<int>(std::ceil(clip.b));
   const int by = static_cast<int>(baseline);
-  for (const PlacedGlyph& g : glyphs_) {
+  for (const PlacedGlyph& g : mGlyphs) {
     const float x = startX + g.x;
     int ix = static_cast<int>(std::floor(x));
     int sub = static_cast<int>(std::lround((x - static_cast<float>(ix)) * Font::kSubpixelSteps));

@@ -42,14 +42,14 @@ private:
                 Pixmap& target);
   void StrokePolylines(const DisplayList& list, const DrawCommand& cmd);
 
-  std::map<std::string, std::unique_ptr<Font>, std::less<>> fonts_;
-  Path path_;
-  Stroker stroker_;
-  Rasterizer rasterizer_;
-  std::vector<Point> polyline_;
-  std::vector<PlacedGlyph> glyphs_;
-  std::vector<std::int32_t> imageColumns_;
-  std::vector<std::uint32_t> imageRow_;
+  std::map<std::string, std::unique_ptr<Font>, std::less<>> mFonts;
+  Path mPath;
+  Stroker mStroker;
+  Rasterizer mRasterizer;
+  std::vector<Point> mPolyline;
+  std::vector<PlacedGlyph> mGlyphs;
+  std::vector<std::int32_t> mImageColumns;
+  std::vector<std::uint32_t> mImageRow;
   // Filtered samples of the last unrotated opaque image, for its placement.
   struct ImageSamples {
     ImageHandle image;
@@ -60,7 +60,7 @@ private:
     int left = 0, top = 0, right = 0, bottom = 0;
     Pixmap pixels;
   };
-  ImageSamples imageSamples_;
+  ImageSamples mImageSamples;
 };
 
 } // namespace iplug::igraphics

@@ -15,11 +15,14 @@ constexpr double kTolerance = 0.005;
 
 // Radius for the chord corners that gives the polygon the curve's area.
 double AreaRadius(double radius, double stepRadians) {
-  if (stepRadians <= 1e-9) return radius;
+  if (stepRadians <= 1e-9)
+    return radius;
   return radius * std::sqrt(stepRadians / std::sin(stepRadians));
 }
 
-void ReverseLastContour(Path& path, std::size_t first) { path.ReverseFrom(first); }
+void ReverseLastContour(Path& path, std::size_t first) {
+  path.ReverseFrom(first);
+}
 
 // Appends the points of an arc from a0 to a1 degrees, including both ends.
 void AppendArcPoints(Path& path, Point c, double radius, double a0, double a1,
@@ -40,7 +43,8 @@ void AppendArcPoints(Path& path, Point c, double radius, double a0, double a1,
 int ArcSegments(float radius, double sweepDegrees, double pixelsPerUnit) {
   const double r = std::fabs(radius) * pixelsPerUnit;
   const double sweep = std::fabs(sweepDegrees) * kPi / 180.0;
-  if (r <= kTolerance || sweep <= 0) return 1;
+  if (r <= kTolerance || sweep <= 0)
+    return 1;
   const double step = 2.0 * std::acos(1.0 - kTolerance / r);
   const int n = static_cast<int>(std::ceil(sweep / step));
   return std::clamp(n, 2, 8192);
@@ -53,11 +57,13 @@ void AppendRect(Path& path, const Rect& r, bool reverse) {
   path.Add(r.r, r.t);
   path.Add(r.r, r.b);
   path.Add(r.l, r.b);
-  if (reverse) ReverseLastContour(path, first);
+  if (reverse)
+    ReverseLastContour(path, first);
 }
 
 void AppendRoundRect(Path& path, const Rect& r, float radius, double pixelsPerUnit, bool reverse) {
-  if (!r.HasArea()) return;
+  if (!r.HasArea())
+    return;
   const float rad = std::clamp(radius, 0.f, 0.5f * std::min(r.W(), r.H()));
   if (rad * pixelsPerUnit < 0.05) {
     AppendRect(path, r, reverse);
@@ -69,11 +75,13 @@ void AppendRoundRect(Path& path, const Rect& r, float radius, double pixelsPerUn
   AppendArcPoints(path, {r.r - rad, r.b - rad}, rad, 90, 180, pixelsPerUnit);
   AppendArcPoints(path, {r.l + rad, r.b - rad}, rad, 180, 270, pixelsPerUnit);
   AppendArcPoints(path, {r.l + rad, r.t + rad}, rad, 270, 360, pixelsPerUnit);
-  if (reverse) ReverseLastContour(path, first);
+  if (reverse)
+    ReverseLastContour(path, first);
 }
 
 void AppendCircle(Path& path, Point centre, float radius, double pixelsPerUnit, bool reverse) {
-  if (!(radius > 0)) return;
+  if (!(radius > 0))
+    return;
   const int n = std::max(ArcSegments(radius, 360, pixelsPerUnit), 8);
   const double step = 2.0 * kPi / n;
   const double rr = AreaRadius(radius, step);
@@ -84,18 +92,23 @@ void AppendCircle(Path& path, Point centre, float radius, double pixelsPerUnit, 
     path.Add(static_cast<float>(centre.x + rr * std::sin(a)),
              static_cast<float>(centre.y - rr * std::cos(a)));
   }
-  if (reverse) ReverseLastContour(path, first);
+  if (reverse)
+    ReverseLastContour(path, first);
 }
 
 void AppendArcBand(Path& path, Point centre, float inner, float outer, float a0, float a1,
                    double pixelsPerUnit) {
-  if (!(outer > 0) || !(outer > inner)) return;
-  if (a1 < a0) std::swap(a0, a1);
-  if (!(a1 > a0)) return;
+  if (!(outer > 0) || !(outer > inner))
+    return;
+  if (a1 < a0)
+    std::swap(a0, a1);
+  if (!(a1 > a0))
+    return;
   inner = std::max(inner, 0.f);
   if (a1 - a0 >= 360.f) {
     AppendCircle(path, centre, outer, pixelsPerUnit);
-    if (inner > 0) AppendCircle(path, centre, inner, pixelsPerUnit, true);
+    if (inner > 0)
+      AppendCircle(path, centre, inner, pixelsPerUnit, true);
     return;
   }
   path.BeginContour();

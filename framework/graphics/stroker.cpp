@@ -13,13 +13,15 @@ Point Direction(Point a, Point b) {
 }
 
 // The normal on the left of travel in y-down coordinates.
-Point Normal(Point d) { return {d.y, -d.x}; }
+Point Normal(Point d) {
+  return {d.y, -d.x};
+}
 
 } // namespace
 
 void Stroker::AddJoin(std::vector<Point>& side, Point p, Point d0, Point d1, float s) {
   const Point n0 = Normal(d0), n1 = Normal(d1);
-  const float hw = halfWidth_ * s;
+  const float hw = mHalfWidth * s;
   const double cross = static_cast<double>(d0.x) * d1.y - static_cast<double>(d0.y) * d1.x;
   const double dot = static_cast<double>(d0.x) * d1.x + static_cast<double>(d0.y) * d1.y;
   const Point a{p.x + n0.x * hw, p.y + n0.y * hw};
@@ -38,10 +40,10 @@ void Stroker::AddJoin(std::vector<Point>& side, Point p, Point d0, Point d1, flo
   }
   // Outer side: the miter is 1 / cos(turn / 2) widths long.
   const double cosHalf2 = 0.5 * (1.0 + dot);
-  if (cosHalf2 > 1e-12 && 1.0 / std::sqrt(cosHalf2) <= miterLimit_) {
+  if (cosHalf2 > 1e-12 && 1.0 / std::sqrt(cosHalf2) <= mMiterLimit) {
     const double k = hw / (1.0 + dot);
-    side.push_back({static_cast<float>(p.x + (n0.x + n1.x) * k),
-                    static_cast<float>(p.y + (n0.y + n1.y) * k)});
+    side.push_back(
+        {static_cast<float>(p.x + (n0.x + n1.x) * k), static_cast<float>(p.y + (n0.y + n1.y) * k)});
   } else {
     side.push_back(a);
     side.push_back(b);
@@ -49,43 +51,49 @@ void Stroker::AddJoin(std::vector<Point>& side, Point p, Point d0, Point d1, flo
 }
 
 void Stroker::Stroke(std::span<const Point> polyline, float width, Path& out, float miterLimit) {
-  if (!(width > 0) || polyline.size() < 2) return;
-  halfWidth_ = 0.5f * width;
-  miterLimit_ = miterLimit;
+  if (!(width > 0) || polyline.size() < 2)
+    return;
+  mHalfWidth = 0.5f * width;
+  mMiterLimit = miterLimit;
 
   // Drop repeated points: they have no direction.
-  points_.clear();
+  mPoints.clear();
   for (const Point& p : polyline) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-    if (!points_.empty()) {
-      const Point& q = points_.back();
-      if (std::fabs(p.x - q.x) < 1e-5f && std::fabs(p.y - q.y) < 1e-5f) continue;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y))
+      continue;
+    if (!mPoints.empty()) {
+      const Point& q = mPoints.back();
+      if (std::fabs(p.x - q.x) < 1e-5f && std::fabs(p.y - q.y) < 1e-5f)
+        continue;
     }
-    points_.push_back(p);
+    mPoints.push_back(p);
   }
-  if (points_.size() < 2) return;
+  if (mPoints.size() < 2)
+    return;
 
-  left_.clear();
-  right_.clear();
-  const std::size_t n = points_.size();
-  Point d = Direction(points_[0], points_[1]);
+  mLeft.clear();
+  mRight.clear();
+  const std::size_t n = mPoints.size();
+  Point d = Direction(mPoints[0], mPoints[1]);
   Point nrm = Normal(d);
-  left_.push_back({points_[0].x + nrm.x * halfWidth_, points_[0].y + nrm.y * halfWidth_});
-  right_.push_back({points_[0].x - nrm.x * halfWidth_, points_[0].y - nrm.y * halfWidth_});
+  mLeft.push_back({mPoints[0].x + nrm.x * mHalfWidth, mPoints[0].y + nrm.y * mHalfWidth});
+  mRight.push_back({mPoints[0].x - nrm.x * mHalfWidth, mPoints[0].y - nrm.y * mHalfWidth});
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    const Point d1 = Direction(points_[i], points_[i + 1]);
-    AddJoin(left_, points_[i], d, d1, 1.f);
-    AddJoin(right_, points_[i], d, d1, -1.f);
+    const Point d1 = Direction(mPoints[i], mPoints[i + 1]);
+    AddJoin(mLeft, mPoints[i], d, d1, 1.f);
+    AddJoin(mRight, mPoints[i], d, d1, -1.f);
     d = d1;
   }
   nrm = Normal(d);
-  const Point last = points_[n - 1];
-  left_.push_back({last.x + nrm.x * halfWidth_, last.y + nrm.y * halfWidth_});
-  right_.push_back({last.x - nrm.x * halfWidth_, last.y - nrm.y * halfWidth_});
+  const Point last = mPoints[n - 1];
+  mLeft.push_back({last.x + nrm.x * mHalfWidth, last.y + nrm.y * mHalfWidth});
+  mRight.push_back({last.x - nrm.x * mHalfWidth, last.y - nrm.y * mHalfWidth});
 
   out.BeginContour();
-  for (const Point& p : left_) out.Add(p);
-  for (auto it = right_.rbegin(); it != right_.rend(); ++it) out.Add(*it);
+  for (const Point& p : mLeft)
+    out.Add(p);
+  for (auto it = mRight.rbegin(); it != mRight.rend(); ++it)
+    out.Add(*it);
 }
 
 } // namespace iplug::igraphics

@@ -25,8 +25,8 @@ public:
 private:
   void AddJoin(std::vector<Point>& side, Point p, Point d0, Point d1, float side_sign);
 
-  std::vector<Point> points_, left_, right_;
-  float halfWidth_ = 0.f, miterLimit_ = kDefaultMiterLimit;
+  std::vector<Point> mPoints, mLeft, mRight;
+  float mHalfWidth = 0.f, mMiterLimit = kDefaultMiterLimit;
 };
 
 } // namespace iplug::igraphics

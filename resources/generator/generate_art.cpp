@@ -24,9 +24,9 @@ constexpr double kPi = 3.14159265358979323846;
 // splitmix64: small, fast and the same everywhere.
 class Random {
 public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
+  explicit Random(std::uint64_t seed) : mState(seed) {}
   std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    std::uint64_t z = (mState += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
@@ -35,7 +35,7 @@ public:
   double Range(double lo, double hi) { return lo + (hi - lo) * Uniform(); }
 
 private:
-  std::uint64_t state_;
+  std::uint64_t mState;
 };
 
 std::uint64_t Hash(std::int64_t x, std::int64_t y, std::uint64_t seed) {
@@ -51,7 +51,9 @@ double Lattice(std::int64_t x, std::int64_t y, std::uint64_t seed) {
   return static_cast<double>(Hash(x, y, seed) >> 11) * (2.0 / 9007199254740992.0) - 1.0;
 }
 
-double Smooth(double t) { return t * t * (3.0 - 2.0 * t); }
+double Smooth(double t) {
+  return t * t * (3.0 - 2.0 * t);
+}
 
 // Value noise in [-1, 1] with cells of sx by sy pixels.
 double Noise(double x, double y, double sx, double sy, std::uint64_t seed) {
@@ -75,11 +77,16 @@ double Fractal(double x, double y, double scale, int octaves, std::uint64_t seed
   return sum / norm;
 }
 
-double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double Clamp01(double v) {
+  return std::clamp(v, 0.0, 1.0);
+}
 
-std::uint8_t Byte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+std::uint8_t Byte(double v) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
 
-bool WritePng(const std::string& path, int w, int h, int comp, const std::vector<std::uint8_t>& px) {
+bool WritePng(const std::string& path, int w, int h, int comp,
+              const std::vector<std::uint8_t>& px) {
   if (!stbi_write_png(path.c_str(), w, h, comp, px.data(), w * comp)) {
     std::fprintf(stderr, "kest_art_generator: cannot write %s\n", path.c_str());
     return false;
@@ -99,8 +106,8 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
 
 bool MakePanel(const std::string& path) {
   constexpr int W = 1400, H = 934;
-  std::vector<double> light(static_cast<std::size_t>(W) * H);  // brightness offset
-  std::vector<double> wear(static_cast<std::size_t>(W) * H);   // 0 fresh .. 1 worn bare
+  std::vector<double> light(static_cast<std::size_t>(W) * H); // brightness offset
+  std::vector<double> wear(static_cast<std::size_t>(W) * H);  // 0 fresh .. 1 worn bare
   Random random(0x4B45535450414E45ull);
 
   for (int y = 0; y < H; ++y)
@@ -145,7 +152,8 @@ bool MakePanel(const std::string& path) {
         const double px = x + 0.5, py = y + 0.5;
         const double d = std::min(SegmentDistance(px, py, ax, ay, mx, my),
                                   SegmentDistance(px, py, mx, my, bx, by));
-        if (d > width + 1.0) continue;
+        if (d > width + 1.0)
+          continue;
         // Fades out at both ends and breaks up along its length.
         const double t = Clamp01(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / (len * len));
         const double fade = std::sin(kPi * t);
@@ -168,8 +176,10 @@ bool MakePanel(const std::string& path) {
       b += w * 40;
       double l = light[i] * (1.0 + 0.6 * w);
       // A narrow bevel: lit from the top left.
-      if (px < 3 || py < 3) l += 10;
-      if (px > W - 3 || py > H - 3) l -= 9;
+      if (px < 3 || py < 3)
+        l += 10;
+      if (px > W - 3 || py > H - 3)
+        l -= 9;
       rgb[3 * i + 0] = Byte(r + l);
       rgb[3 * i + 1] = Byte(g + l);
       rgb[3 * i + 2] = Byte(b + l * 0.95);
@@ -185,11 +195,12 @@ struct Sample {
 Sample KnobAt(double x, double y) {
   constexpr double kOuter = 152, kRim = 128, kRidges = 64;
   const double radius = std::sqrt(x * x + y * y);
-  const double theta = std::atan2(x, -y);  // 0 up, clockwise
+  const double theta = std::atan2(x, -y); // 0 up, clockwise
   // The knurled edge: each ridge is a little proud of the grooves.
   const double ridge = std::fabs(std::cos(kRidges * theta * 0.5));
   const double edge = kOuter - 2.5 * (1.0 - ridge);
-  if (radius > edge) return {};
+  if (radius > edge)
+    return {};
   Sample s;
   s.a = 1;
   // Light from the top left.
@@ -202,7 +213,7 @@ Sample KnobAt(double x, double y) {
     s.r = s.g = s.b = v;
     s.b += 1;
   } else if (radius > kRim - 3) {
-    s.r = s.g = s.b = 6;  // the groove between rim and face
+    s.r = s.g = s.b = 6; // the groove between rim and face
   } else {
     // A black face with a soft sheen at the top left and fine turning marks.
     const double hx = x + 40, hy = y + 46;
@@ -237,7 +248,8 @@ bool MakeKnob(const std::string& path) {
           sum.a += s.a;
         }
       std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * N + x) * 4];
-      if (sum.a <= 0) continue;  // transparent black outside
+      if (sum.a <= 0)
+        continue; // transparent black outside
       p[0] = Byte(sum.r / sum.a);
       p[1] = Byte(sum.g / sum.a);
       p[2] = Byte(sum.b / sum.a);

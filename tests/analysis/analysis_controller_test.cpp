@@ -18,8 +18,8 @@ struct Peak {
 struct PeakCase {
   const char* name;
   int32_t pair;
-  int32_t valid_samples;
-  uint64_t last_change;
+  int32_t validSamples;
+  uint64_t lastChange;
   std::vector<Peak> peaks; // oldest first, one history entry each
   uint64_t chosen;
 };
@@ -30,23 +30,23 @@ constexpr uint64_t kNext = 20000;
 
 AnalysisState StateWith(const PeakCase& c) {
   AnalysisState s;
-  s.sample_rate = 48000.0;
-  s.channel_count = 2;
-  s.next_position = kNext;
-  s.valid_samples = c.valid_samples;
-  s.last_clip_section_change = c.pair == 0 ? c.last_change : 0;
-  s.last_output_change = c.pair == 1 ? c.last_change : 0;
+  s.mSampleRate = 48000.0;
+  s.mChannelCount = 2;
+  s.mNextPosition = kNext;
+  s.mValidSamples = c.validSamples;
+  s.mLastClipSectionChange = c.pair == 0 ? c.lastChange : 0;
+  s.mLastOutputChange = c.pair == 1 ? c.lastChange : 0;
   for (const Peak& p : c.peaks) {
-    HistoryEntry& e = s.history[static_cast<std::size_t>(s.history_write_index++)];
-    e.end_position = p.position + 1;
+    HistoryEntry& e = s.mHistory[static_cast<std::size_t>(s.mHistoryWriteIndex++)];
+    e.endPosition = p.position + 1;
     if (c.pair == 0) {
-      e.clip_depth = p.level;
-      e.clip_depth_position = p.position;
+      e.clipDepth = p.level;
+      e.clipDepthPosition = p.position;
     } else {
-      e.limiter_reduction = p.level;
-      e.limiter_reduction_position = p.position;
+      e.limiterReduction = p.level;
+      e.limiterReductionPosition = p.position;
     }
-    s.history_fill += 1;
+    s.mHistoryFill += 1;
   }
   return s;
 }
@@ -80,20 +80,20 @@ TEST(AnalysisViewStateTest, TablesAndDefaults) {
   EXPECT_EQ(v.view, kSpectrumView);
   EXPECT_EQ(v.pair, 0);
   EXPECT_FALSE(v.hold);
-  EXPECT_FALSE(v.at_peak);
-  EXPECT_EQ(LevelRangeAt(v.spectrum_scale).bottom, -72.0);
-  EXPECT_EQ(LevelRangeAt(v.spectrum_scale).top, 6.0);
-  EXPECT_EQ(DepthAt(v.change_scale), 6.0);
-  EXPECT_EQ(LevelRangeAt(v.levels_scale).bottom, -12.0);
-  EXPECT_EQ(LevelRangeAt(v.levels_scale).top, 3.0);
-  EXPECT_EQ(DepthAt(v.depth_scale), 6.0);
-  EXPECT_EQ(v.live_spectrum_position, UINT64_MAX);
-  EXPECT_EQ(v.peak_spectrum_position, UINT64_MAX);
-  EXPECT_EQ(v.seen_restart_count, UINT64_MAX);
+  EXPECT_FALSE(v.atPeak);
+  EXPECT_EQ(LevelRangeAt(v.spectrumScale).bottom, -72.0);
+  EXPECT_EQ(LevelRangeAt(v.spectrumScale).top, 6.0);
+  EXPECT_EQ(DepthAt(v.changeScale), 6.0);
+  EXPECT_EQ(LevelRangeAt(v.levelsScale).bottom, -12.0);
+  EXPECT_EQ(LevelRangeAt(v.levelsScale).top, 3.0);
+  EXPECT_EQ(DepthAt(v.depthScale), 6.0);
+  EXPECT_EQ(v.liveSpectrumPosition, UINT64_MAX);
+  EXPECT_EQ(v.peakSpectrumPosition, UINT64_MAX);
+  EXPECT_EQ(v.seenRestartCount, UINT64_MAX);
   // The selectors hold 5, 6, 5 and 6 entries; indices past the ends read the last row.
   EXPECT_EQ(kLevelRanges.size(), 5u);
   EXPECT_EQ(kDepths.size(), 6u);
-  EXPECT_EQ(LevelRangeAt(4).grid_step, 24.0);
+  EXPECT_EQ(LevelRangeAt(4).gridStep, 24.0);
   EXPECT_EQ(LevelRangeAt(9).bottom, -96.0);
   EXPECT_EQ(DepthAt(-1), 1.0);
 }
@@ -116,17 +116,17 @@ TEST(AnalysisControllerTest, ActionsWithoutAnEditorChangeOnlyTheState) {
   *c->ScaleField(0) = 4;
   *c->ScaleField(3) = 5;
   c->ScaleChanged();
-  EXPECT_EQ(c->View().levels_scale, 4);
-  EXPECT_EQ(c->View().change_scale, 5);
-  EXPECT_EQ(static_cast<const int32_t*>(c->ScaleField(1)), &c->View().depth_scale);
-  EXPECT_EQ(static_cast<const int32_t*>(c->ScaleField(2)), &c->View().spectrum_scale);
+  EXPECT_EQ(c->View().levelsScale, 4);
+  EXPECT_EQ(c->View().changeScale, 5);
+  EXPECT_EQ(static_cast<const int32_t*>(c->ScaleField(1)), &c->View().depthScale);
+  EXPECT_EQ(static_cast<const int32_t*>(c->ScaleField(2)), &c->View().spectrumScale);
   EXPECT_EQ(c->ScaleField(4), nullptr);
   c->MarkLoudnessReadoutDirty(); // no editor: nothing to mark, nothing breaks
   // The live spectrum of the empty state was computed (to nothing) when the
   // Spectrum view was entered and when the pair changed, not on the scale change.
-  EXPECT_EQ(c->LiveAnalyser().compute_count, 2u);
-  EXPECT_TRUE(c->LiveAnalyser().bands.empty());
-  EXPECT_EQ(c->PeakAnalyser().compute_count, 0u);
+  EXPECT_EQ(c->LiveAnalyser().mComputeCount, 2u);
+  EXPECT_TRUE(c->LiveAnalyser().mBands.empty());
+  EXPECT_EQ(c->PeakAnalyser().mComputeCount, 0u);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "analysis/loudness_meter.h"
 
 #include "analysis/loudness_word.h"
-#include "support/alloc_counter.h"
 #include "analysis/support/loudness_signal.h"
+#include "support/alloc_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,8 @@ TEST(LoudnessMeter, FullScale997HzSineReadsZeroOnTwoChannelsAndMinusThreeOnOne) 
     LoudnessSignal sine = LoudnessSignal::Sine(48000.0, 997.0);
     PlaySine(m, sine, {{0.0, 5.0}}, c.channels);
     EXPECT_NEAR(m.IntegratedLoudness(), c.lufs, 0.005);
-    EXPECT_EQ(Read(m).code, c.code);
-    EXPECT_EQ(Read(m).seconds, 5u);
+    EXPECT_EQ(Read(m).mCode, c.code);
+    EXPECT_EQ(Read(m).mSeconds, 5u);
   }
 }
 
@@ -97,10 +97,10 @@ TEST(LoudnessMeter, FirstValueComesAt400Milliseconds) {
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round);
       FeedFrames(m, rate, first - 1, 0.1, &position);
-      EXPECT_EQ(Read(m).code, 0u);
+      EXPECT_EQ(Read(m).mCode, 0u);
       EXPECT_EQ(m.IntegratedLoudness(), -kInf);
       FeedFrames(m, rate, 1, 0.1, &position);
-      EXPECT_NE(Read(m).code, 0u);
+      EXPECT_NE(Read(m).mCode, 0u);
       EXPECT_NEAR(m.IntegratedLoudness(), -20.0, 0.1);
       FeedFrames(m, rate, static_cast<int64_t>(rate), 0.1, &position);
       m.Clear();
@@ -114,8 +114,8 @@ TEST(LoudnessMeter, After95Point7SecondsAtMinus23ReadsTheTruncatedTimeAndValue) 
   LoudnessSignal sine = LoudnessSignal::Sine(48000.0, 997.0);
   PlaySine(m, sine, {{-23.0, 95.7}});
   EXPECT_EQ(m.TotalFrameCount(), 4593600u);
-  EXPECT_EQ(Read(m).seconds, 95u);
-  EXPECT_EQ(Read(m).code, 9770u);
+  EXPECT_EQ(Read(m).mSeconds, 95u);
+  EXPECT_EQ(Read(m).mCode, 9770u);
 }
 
 TEST(LoudnessMeter, RateChangeKeepsTheValueAndContinuesTheTime) {
@@ -124,16 +124,16 @@ TEST(LoudnessMeter, RateChangeKeepsTheValueAndContinuesTheTime) {
   LoudnessSignal before = LoudnessSignal::Sine(44100.0, 997.0);
   PlaySine(m, before, {{-23.0, 10.0}});
   const double value = m.IntegratedLoudness();
-  ASSERT_EQ(Read(m).code, 9770u);
-  ASSERT_EQ(Read(m).seconds, 10u);
+  ASSERT_EQ(Read(m).mCode, 9770u);
+  ASSERT_EQ(Read(m).mSeconds, 10u);
 
   m.Prepare(48000.0);
   EXPECT_EQ(m.IntegratedLoudness(), value);
   EXPECT_EQ(m.SampleRate(), 48000.0);
   EXPECT_EQ(m.TotalFrameCount(), 0u);
   EXPECT_EQ(m.CarriedSeconds(), 10.0);
-  EXPECT_EQ(Read(m).seconds, 10u);
-  EXPECT_EQ(Read(m).code, 9770u);
+  EXPECT_EQ(Read(m).mSeconds, 10u);
+  EXPECT_EQ(Read(m).mCode, 9770u);
 
   // Filters and sub-blocks restart: nothing new until 400 ms at the new rate.
   int64_t position = 0;
@@ -142,8 +142,8 @@ TEST(LoudnessMeter, RateChangeKeepsTheValueAndContinuesTheTime) {
 
   LoudnessSignal after = LoudnessSignal::Sine(48000.0, 997.0);
   PlaySine(m, after, {{-23.0, 5.5}});
-  EXPECT_EQ(Read(m).seconds, 15u);
-  EXPECT_EQ(Read(m).code, 9770u);
+  EXPECT_EQ(Read(m).mSeconds, 15u);
+  EXPECT_EQ(Read(m).mCode, 9770u);
 
   // A second change carries the sum of both earlier rates.
   m.Prepare(96000.0);
@@ -203,7 +203,7 @@ TEST(LoudnessMeter, ClearStartsANewMeasurement) {
   PlaySine(m, s1, quiet);
   PlaySine(fresh, s2, quiet);
   ExpectSameMeasurement(m, fresh);
-  EXPECT_EQ(Read(m).seconds, 3u);
+  EXPECT_EQ(Read(m).mSeconds, 3u);
 }
 
 TEST(LoudnessMeter, SilenceAndNoChannelsAreNeverMeasured) {
@@ -216,8 +216,8 @@ TEST(LoudnessMeter, SilenceAndNoChannelsAreNeverMeasured) {
   for (int i = 0; i < 2 * 48000; ++i)
     m.AddFrame(loud, 0); // no channels: time passes, nothing is read
   EXPECT_EQ(m.IntegratedLoudness(), -kInf);
-  EXPECT_EQ(Read(m).code, 0u);
-  EXPECT_EQ(Read(m).seconds, 5u);
+  EXPECT_EQ(Read(m).mCode, 0u);
+  EXPECT_EQ(Read(m).mSeconds, 5u);
 }
 
 TEST(LoudnessMeter, BlocksBelowTheAbsoluteGateAreIgnored) {
@@ -253,7 +253,7 @@ TEST(LoudnessMeter, NonFiniteSampleSkipsItsBlocksAndTheMeterRecovers) {
 
     PlaySine(m, sine, {{-23.0, 10.0}});
     EXPECT_TRUE(std::isfinite(m.IntegratedLoudness()));
-    EXPECT_EQ(Read(m).code, 9770u);
+    EXPECT_EQ(Read(m).mCode, 9770u);
   }
 }
 
@@ -263,7 +263,7 @@ TEST(LoudnessMeter, LoudnessAbove800LufsIsMeasuredInTheTopBin) {
   LoudnessSignal sine = LoudnessSignal::Sine(48000.0, 997.0);
   PlaySine(m, sine, {{820.0, 2.0}});
   EXPECT_NEAR(m.IntegratedLoudness(), 820.0, 0.01);
-  EXPECT_EQ(Read(m).code, 18200u);
+  EXPECT_EQ(Read(m).mCode, 18200u);
   EXPECT_EQ(LoudnessMeter::BinOf(820.0), 1);
 }
 
@@ -285,57 +285,57 @@ TEST(LoudnessMeter, BinsFollowTheRoundedHundredthsOfALoudnessUnit) {
 // stored block: the tree must give the same integrated value at every block.
 class ReferenceMeter {
 public:
-  explicit ReferenceMeter(double fs) : length_(std::max(std::lround(fs * 0.1), 1L)) {
+  explicit ReferenceMeter(double fs) : mLength(std::max(std::lround(fs * 0.1), 1L)) {
     const double pi = std::acos(-1.0);
     double K = std::tan(pi * 1681.974450955533 / fs);
     const double Vh = std::pow(10.0, 0.19999219269866736);
     const double Vb = std::pow(Vh, 0.4996667741545416);
     double Q = 0.7071752369554196;
     double a0 = 1.0 + K / Q + K * K;
-    shelf_ = {(Vh + Vb * K / Q + K * K) / a0, 2.0 * (K * K - Vh) / a0,
+    mShelf = {(Vh + Vb * K / Q + K * K) / a0, 2.0 * (K * K - Vh) / a0,
               (Vh - Vb * K / Q + K * K) / a0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0};
     K = std::tan(pi * 38.13547087602444 / fs);
     Q = 0.5003270373238773;
     a0 = 1.0 + K / Q + K * K;
-    high_pass_ = {1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0};
+    mHighPass = {1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0};
   }
 
   // True when a gating block ended with this frame.
   bool Add(const double* x, int n) {
     for (int j = 0; j < n; ++j) {
-      const double w = high_pass_.Run(hp_[j], shelf_.Run(sh_[j], x[j]));
-      energy_ += w * w;
+      const double w = mHighPass.Run(mHp[j], mShelf.Run(mSh[j], x[j]));
+      mEnergy += w * w;
     }
-    if (++fill_ < length_)
+    if (++mFill < mLength)
       return false;
-    subs_.push_back(energy_ / static_cast<double>(length_));
-    energy_ = 0.0;
-    fill_ = 0;
-    if (subs_.size() < 4)
+    mSubs.push_back(mEnergy / static_cast<double>(mLength));
+    mEnergy = 0.0;
+    mFill = 0;
+    if (mSubs.size() < 4)
       return false;
-    const size_t e = subs_.size();
-    const double p = (subs_[e - 4] + subs_[e - 3] + subs_[e - 2] + subs_[e - 1]) / 4.0;
+    const size_t e = mSubs.size();
+    const double p = (mSubs[e - 4] + mSubs[e - 3] + mSubs[e - 2] + mSubs[e - 1]) / 4.0;
     if (p > 0.0 && std::isfinite(p) && 10.0 * std::log10(p) - 0.691 >= -70.0)
-      gated_.push_back(p);
-    if (gated_.empty())
+      mGated.push_back(p);
+    if (mGated.empty())
       return true;
     double all = 0.0;
-    for (double q : gated_)
+    for (double q : mGated)
       all += q;
-    const double gate = std::max(10.0 * std::log10(all / gated_.size()) - 10.691, -70.0);
+    const double gate = std::max(10.0 * std::log10(all / mGated.size()) - 10.691, -70.0);
     double sum = 0.0;
     int count = 0;
-    for (double q : gated_) {
+    for (double q : mGated) {
       if (Bin(10.0 * std::log10(q) - 0.691) <= Bin(gate)) {
         sum += q;
         ++count;
       }
     }
-    integrated_ = 10.0 * std::log10(sum / count) - 0.691;
+    mIntegrated = 10.0 * std::log10(sum / count) - 0.691;
     return true;
   }
 
-  double Integrated() const { return integrated_; }
+  double Integrated() const { return mIntegrated; }
 
 private:
   struct Section {
@@ -357,14 +357,14 @@ private:
     return 87001 - std::clamp(std::lround((lufs + 70.0) * 100.0), 0L, 87000L);
   }
 
-  long length_;
-  Section shelf_{}, high_pass_{};
-  Section::State sh_[2], hp_[2];
-  double energy_ = 0.0;
-  long fill_ = 0;
-  std::vector<double> subs_;
-  std::vector<double> gated_;
-  double integrated_ = -std::numeric_limits<double>::infinity();
+  long mLength;
+  Section mShelf{}, mHighPass{};
+  Section::State mSh[2], mHp[2];
+  double mEnergy = 0.0;
+  long mFill = 0;
+  std::vector<double> mSubs;
+  std::vector<double> mGated;
+  double mIntegrated = -std::numeric_limits<double>::infinity();
 };
 
 TEST(LoudnessMeter, MatchesBruteForceGatingAtEveryBlock) {

@@ -43,8 +43,8 @@ TEST(LoudnessWord, PacksSecondsAndCode) {
     const uint64_t word = PackLoudnessWord(c.integrated, c.frames, c.rate, c.carried);
     EXPECT_EQ(word, (uint64_t{c.seconds} << 32) | c.code);
     const LoudnessReading r = UnpackLoudnessWord(word);
-    EXPECT_EQ(r.seconds, c.seconds);
-    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.mSeconds, c.seconds);
+    EXPECT_EQ(r.mCode, c.code);
     EXPECT_EQ(r.HasValue(), c.code != 0);
   }
 }
@@ -61,7 +61,7 @@ TEST(LoudnessWord, ReaderRecoversTheLoudnessToATenth) {
 TEST(LoudnessWord, ZeroWordShowsNothing) {
   const LoudnessReading r = UnpackLoudnessWord(0);
   EXPECT_FALSE(r.HasValue());
-  EXPECT_EQ(r.seconds, 0u);
+  EXPECT_EQ(r.mSeconds, 0u);
 }
 
 } // namespace

@@ -18,45 +18,45 @@ constexpr double kFloorDb = -240.0;
 using RecordAt = std::function<CaptureRecord(uint64_t position)>;
 
 // A state fed `blocks` continuous blocks from `start`, records made by `at`.
-AnalysisState fed_state(double rate, uint32_t channels, int blocks, const RecordAt& at,
-                        uint64_t start = 0) {
+AnalysisState FedState(double rate, uint32_t channels, int blocks, const RecordAt& at,
+                       uint64_t start = 0) {
   AnalysisState s;
   for (int b = 0; b < blocks; ++b) {
     CaptureBlock block{};
     const uint64_t first = start + static_cast<uint64_t>(b) * kCaptureBlockFrames;
     for (uint32_t i = 0; i < kCaptureBlockFrames; ++i)
       block.records[i] = at(first + i);
-    block.start_position = first;
+    block.startPosition = first;
     block.generation = 1;
-    block.sample_rate = rate;
-    block.channel_count = channels;
+    block.sampleRate = rate;
+    block.channelCount = channels;
     s.ProcessBlock(block);
   }
   return s;
 }
 
 // Full-scale sine exactly on `bin` of a 4096-point transform.
-float sine_on_bin(double bin, uint64_t p, double amplitude = 1.0) {
+float SineOnBin(double bin, uint64_t p, double amplitude = 1.0) {
   return static_cast<float>(amplitude *
                             std::sin(2.0 * kPi * bin * static_cast<double>(p % 4096) / 4096.0));
 }
 
-RecordAt input_sine(double bin) {
+RecordAt InputSine(double bin) {
   return [bin](uint64_t p) {
     CaptureRecord r{};
-    r.input[0] = r.input[1] = sine_on_bin(bin, p);
+    r.input[0] = r.input[1] = SineOnBin(bin, p);
     return r;
   };
 }
 
 // Index of the band with the loudest first stage.
-std::size_t loudest_first(const SpectrumAnalyser& a) {
+std::size_t LoudestFirst(const SpectrumAnalyser& a) {
   return static_cast<std::size_t>(
-      std::max_element(a.bands.begin(), a.bands.end(),
+      std::max_element(a.mBands.begin(), a.mBands.end(),
                        [](const SpectrumBand& x, const SpectrumBand& y) {
-                         return x.level_first < y.level_first;
+                         return x.levelFirst < y.levelFirst;
                        }) -
-      a.bands.begin());
+      a.mBands.begin());
 }
 
 class SpectrumAnalyserTest : public ::testing::Test {
@@ -67,42 +67,42 @@ protected:
 
 TEST_F(SpectrumAnalyserTest, TablesAreMadeAtConstruction) {
   const SpectrumAnalyser& a = *analyser;
-  EXPECT_EQ(a.bit_reversal[0], 0u);
-  EXPECT_EQ(a.bit_reversal[1], 1024u);
-  EXPECT_EQ(a.bit_reversal[3], 1536u);
-  EXPECT_EQ(a.bit_reversal[2047], 2047u);
-  EXPECT_EQ(a.bit_reversal[0x123], 0x624u);
-  EXPECT_EQ(a.real_twiddle[0], std::complex<double>(1.0, 0.0));
-  EXPECT_NEAR(a.real_twiddle[1024].real(), 0.0, 1e-15);
-  EXPECT_EQ(a.real_twiddle[1024].imag(), -1.0);
-  EXPECT_NEAR(a.real_twiddle[512].imag(), -std::sqrt(0.5), 1e-15);
-  EXPECT_EQ(a.real_twiddle[2048].real(), -1.0);
-  EXPECT_EQ(a.window[0], 0.0);
-  EXPECT_EQ(a.window[2048], 1.0);
-  EXPECT_DOUBLE_EQ(a.window[1024], 0.5);
-  EXPECT_DOUBLE_EQ(a.window[3072], 0.5);
-  EXPECT_EQ(a.bands.capacity(), 256u);
-  EXPECT_TRUE(a.bands.empty());
-  EXPECT_EQ(a.compute_count, 0u);
+  EXPECT_EQ(a.mBitReversal[0], 0u);
+  EXPECT_EQ(a.mBitReversal[1], 1024u);
+  EXPECT_EQ(a.mBitReversal[3], 1536u);
+  EXPECT_EQ(a.mBitReversal[2047], 2047u);
+  EXPECT_EQ(a.mBitReversal[0x123], 0x624u);
+  EXPECT_EQ(a.mRealTwiddle[0], std::complex<double>(1.0, 0.0));
+  EXPECT_NEAR(a.mRealTwiddle[1024].real(), 0.0, 1e-15);
+  EXPECT_EQ(a.mRealTwiddle[1024].imag(), -1.0);
+  EXPECT_NEAR(a.mRealTwiddle[512].imag(), -std::sqrt(0.5), 1e-15);
+  EXPECT_EQ(a.mRealTwiddle[2048].real(), -1.0);
+  EXPECT_EQ(a.mWindow[0], 0.0);
+  EXPECT_EQ(a.mWindow[2048], 1.0);
+  EXPECT_DOUBLE_EQ(a.mWindow[1024], 0.5);
+  EXPECT_DOUBLE_EQ(a.mWindow[3072], 0.5);
+  EXPECT_EQ(a.mBands.capacity(), 256u);
+  EXPECT_TRUE(a.mBands.empty());
+  EXPECT_EQ(a.mComputeCount, 0u);
 }
 
 // exp(-2 pi i m / n) for m < n, in long double and independent of the
 // analyser's tables.
 struct DirectDft {
-  int n;
-  std::vector<long double> cos_table, sin_table;
-  explicit DirectDft(int size) : n(size), cos_table(size), sin_table(size) {
-    for (int m = 0; m < n; ++m) {
-      const long double angle = -2.0L * 3.14159265358979323846264338327950288L * m / n;
-      cos_table[m] = std::cos(angle);
-      sin_table[m] = std::sin(angle);
+  int mN;
+  std::vector<long double> mCosTable, mSinTable;
+  explicit DirectDft(int size) : mN(size), mCosTable(size), mSinTable(size) {
+    for (int m = 0; m < mN; ++m) {
+      const long double angle = -2.0L * 3.14159265358979323846264338327950288L * m / mN;
+      mCosTable[m] = std::cos(angle);
+      mSinTable[m] = std::sin(angle);
     }
   }
   std::complex<double> Bin(const std::vector<std::complex<double>>& in, int k) const {
     long double re = 0, im = 0;
-    for (int t = 0; t < n; ++t) {
-      const int m = static_cast<int>((static_cast<int64_t>(t) * k) % n);
-      const long double c = cos_table[m], s = sin_table[m];
+    for (int t = 0; t < mN; ++t) {
+      const int m = static_cast<int>((static_cast<int64_t>(t) * k) % mN);
+      const long double c = mCosTable[m], s = mSinTable[m];
       re += in[t].real() * c - in[t].imag() * s;
       im += in[t].real() * s + in[t].imag() * c;
     }
@@ -124,12 +124,12 @@ TEST_F(SpectrumAnalyserTest, TransformsMatchADirectDft) {
     std::vector<std::complex<double>> in(4096);
     for (int t = 0; t < 4096; ++t) {
       in[t] = {round == 0 ? u(rng) : std::sin(0.37 * t) + 1e-3 * u(rng), 0.0};
-      analyser->samples[t] = in[t].real();
+      analyser->mSamples[t] = in[t].real();
     }
     analyser->Transform();
     double worst = 0.0;
     for (int k = 0; k <= 2048; ++k)
-      worst = std::max(worst, std::abs(analyser->spectrum[k] - full.Bin(in, k)));
+      worst = std::max(worst, std::abs(analyser->mSpectrum[k] - full.Bin(in, k)));
     EXPECT_LT(worst, 1e-11) << "real, round " << round;
   }
 
@@ -138,14 +138,14 @@ TEST_F(SpectrumAnalyserTest, TransformsMatchADirectDft) {
   std::vector<std::complex<double>> in(2048);
   for (int t = 0; t < 2048; ++t) {
     in[t] = {u(rng), u(rng)};
-    analyser->half_re[t] = in[t].real();
-    analyser->half_im[t] = in[t].imag();
+    analyser->mHalfRe[t] = in[t].real();
+    analyser->mHalfIm[t] = in[t].imag();
   }
   analyser->ComplexTransform();
   double worst = 0.0;
   for (int k = 0; k < 2048; ++k)
     worst =
-        std::max(worst, std::abs(std::complex<double>(analyser->half_re[k], analyser->half_im[k]) -
+        std::max(worst, std::abs(std::complex<double>(analyser->mHalfRe[k], analyser->mHalfIm[k]) -
                                  half.Bin(in, k)));
   EXPECT_LT(worst, 1e-11) << "complex";
 }
@@ -154,8 +154,8 @@ TEST_F(SpectrumAnalyserTest, BandLayoutFollowsTheRate) {
   struct Case {
     double rate;
     std::size_t count;
-    double first_centre;
-    double last_centre;
+    double firstCentre;
+    double lastCentre;
   };
   const Case cases[] = {
       {48000.0, 159, 23.4375, std::sqrt(1706.0 * 1690.0) * 48000.0 / 4096.0},
@@ -164,35 +164,35 @@ TEST_F(SpectrumAnalyserTest, BandLayoutFollowsTheRate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    const AnalysisState s = fed_state(c.rate, 2, 40, input_sine(7));
-    analyser->Compute(s, 0, s.next_position);
-    ASSERT_EQ(analyser->bands.size(), c.count);
-    if (c.first_centre > 0) {
-      EXPECT_DOUBLE_EQ(analyser->bands.front().centre_frequency, c.first_centre);
+    const AnalysisState s = FedState(c.rate, 2, 40, InputSine(7));
+    analyser->Compute(s, 0, s.mNextPosition);
+    ASSERT_EQ(analyser->mBands.size(), c.count);
+    if (c.firstCentre > 0) {
+      EXPECT_DOUBLE_EQ(analyser->mBands.front().centreFrequency, c.firstCentre);
     }
-    if (c.last_centre > 0) {
-      EXPECT_DOUBLE_EQ(analyser->bands.back().centre_frequency, c.last_centre);
+    if (c.lastCentre > 0) {
+      EXPECT_DOUBLE_EQ(analyser->mBands.back().centreFrequency, c.lastCentre);
     }
-    EXPECT_NEAR(analyser->bands.back().centre_frequency, 19898.0, 400.0);
-    for (std::size_t i = 1; i < analyser->bands.size(); ++i)
-      EXPECT_LT(analyser->bands[i - 1].centre_frequency, analyser->bands[i].centre_frequency);
+    EXPECT_NEAR(analyser->mBands.back().centreFrequency, 19898.0, 400.0);
+    for (std::size_t i = 1; i < analyser->mBands.size(); ++i)
+      EXPECT_LT(analyser->mBands[i - 1].centreFrequency, analyser->mBands[i].centreFrequency);
   }
 }
 
 TEST_F(SpectrumAnalyserTest, At22kTheBandsEndAtNyquist) {
   // Alternating samples: all the power sits in the top bins.
-  const AnalysisState s = fed_state(22050.0, 1, 40, [](uint64_t p) {
+  const AnalysisState s = FedState(22050.0, 1, 40, [](uint64_t p) {
     CaptureRecord r{};
     r.input[0] = p % 2 ? -1.0f : 1.0f;
     return r;
   });
-  analyser->Compute(s, 0, s.next_position);
-  ASSERT_FALSE(analyser->bands.empty());
-  const SpectrumBand& last = analyser->bands.back();
-  EXPECT_LE(last.centre_frequency, 11025.0);
-  EXPECT_GT(last.centre_frequency, 10500.0);
-  EXPECT_GT(last.level_first, -10.0);
-  EXPECT_EQ(loudest_first(*analyser), analyser->bands.size() - 1);
+  analyser->Compute(s, 0, s.mNextPosition);
+  ASSERT_FALSE(analyser->mBands.empty());
+  const SpectrumBand& last = analyser->mBands.back();
+  EXPECT_LE(last.centreFrequency, 11025.0);
+  EXPECT_GT(last.centreFrequency, 10500.0);
+  EXPECT_GT(last.levelFirst, -10.0);
+  EXPECT_EQ(LoudestFirst(*analyser), analyser->mBands.size() - 1);
 }
 
 TEST_F(SpectrumAnalyserTest, LevelsAreBandAveragesOfPower) {
@@ -205,34 +205,34 @@ TEST_F(SpectrumAnalyserTest, LevelsAreBandAveragesOfPower) {
   const Case cases[] = {{2, 0.0}, {100, 10.0 * std::log10(1.25 / 3.0)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bin);
-    const AnalysisState s = fed_state(48000.0, 2, 40, input_sine(c.bin));
-    analyser->Compute(s, 0, s.next_position);
-    const std::size_t i = loudest_first(*analyser);
-    EXPECT_NEAR(analyser->bands[i].level_first, c.level, 1e-5);
-    EXPECT_NEAR(analyser->bands[i].centre_frequency, c.bin * 48000.0 / 4096.0,
+    const AnalysisState s = FedState(48000.0, 2, 40, InputSine(c.bin));
+    analyser->Compute(s, 0, s.mNextPosition);
+    const std::size_t i = LoudestFirst(*analyser);
+    EXPECT_NEAR(analyser->mBands[i].levelFirst, c.level, 1e-5);
+    EXPECT_NEAR(analyser->mBands[i].centreFrequency, c.bin * 48000.0 / 4096.0,
                 0.02 * c.bin * 48000.0 / 4096.0);
     // The post-clip stage is silent: every band sits on the floor.
-    for (const SpectrumBand& b : analyser->bands)
-      EXPECT_NEAR(b.level_second, kFloorDb, 1e-9);
+    for (const SpectrumBand& b : analyser->mBands)
+      EXPECT_NEAR(b.levelSecond, kFloorDb, 1e-9);
   }
   EXPECT_NEAR(10.0 * std::log10(1.25 / 3.0), -3.8, 0.01);
 }
 
 TEST_F(SpectrumAnalyserTest, PairsPickNeighbouringStages) {
-  const AnalysisState s = fed_state(48000.0, 2, 40, [](uint64_t p) {
+  const AnalysisState s = FedState(48000.0, 2, 40, [](uint64_t p) {
     CaptureRecord r{};
-    r.input[0] = r.input[1] = sine_on_bin(2, p);
-    r.post_clip[0] = r.post_clip[1] = sine_on_bin(2, p, 0.5);
-    r.output[0] = r.output[1] = sine_on_bin(2, p, 0.25);
+    r.input[0] = r.input[1] = SineOnBin(2, p);
+    r.postClip[0] = r.postClip[1] = SineOnBin(2, p, 0.5);
+    r.output[0] = r.output[1] = SineOnBin(2, p, 0.25);
     return r;
   });
   const double half = 20.0 * std::log10(0.5);
-  analyser->Compute(s, 0, s.next_position);
-  EXPECT_NEAR(analyser->bands[0].level_first, 0.0, 1e-5);
-  EXPECT_NEAR(analyser->bands[0].level_second, half, 1e-5);
-  analyser->Compute(s, 1, s.next_position);
-  EXPECT_NEAR(analyser->bands[0].level_first, half, 1e-5);
-  EXPECT_NEAR(analyser->bands[0].level_second, 2 * half, 1e-5);
+  analyser->Compute(s, 0, s.mNextPosition);
+  EXPECT_NEAR(analyser->mBands[0].levelFirst, 0.0, 1e-5);
+  EXPECT_NEAR(analyser->mBands[0].levelSecond, half, 1e-5);
+  analyser->Compute(s, 1, s.mNextPosition);
+  EXPECT_NEAR(analyser->mBands[0].levelFirst, half, 1e-5);
+  EXPECT_NEAR(analyser->mBands[0].levelSecond, 2 * half, 1e-5);
 }
 
 TEST_F(SpectrumAnalyserTest, MonoAndStereoWithEqualChannelsGiveEqualLevels) {
@@ -240,52 +240,52 @@ TEST_F(SpectrumAnalyserTest, MonoAndStereoWithEqualChannelsGiveEqualLevels) {
     std::minstd_rand rng(static_cast<unsigned>(p) + 1);
     CaptureRecord r{};
     r.input[0] = r.input[1] = std::uniform_real_distribution<float>(-0.5f, 0.5f)(rng);
-    r.post_clip[0] = r.post_clip[1] = sine_on_bin(33, p);
+    r.postClip[0] = r.postClip[1] = SineOnBin(33, p);
     return r;
   };
-  const AnalysisState mono = fed_state(48000.0, 1, 40, noise);
-  const AnalysisState stereo = fed_state(48000.0, 2, 40, noise);
-  analyser->Compute(mono, 0, mono.next_position);
-  const std::vector<SpectrumBand> mono_bands = analyser->bands;
-  analyser->Compute(stereo, 0, stereo.next_position);
-  ASSERT_EQ(analyser->bands.size(), mono_bands.size());
+  const AnalysisState mono = FedState(48000.0, 1, 40, noise);
+  const AnalysisState stereo = FedState(48000.0, 2, 40, noise);
+  analyser->Compute(mono, 0, mono.mNextPosition);
+  const std::vector<SpectrumBand> mono_bands = analyser->mBands;
+  analyser->Compute(stereo, 0, stereo.mNextPosition);
+  ASSERT_EQ(analyser->mBands.size(), mono_bands.size());
   for (std::size_t i = 0; i < mono_bands.size(); ++i) {
-    EXPECT_DOUBLE_EQ(analyser->bands[i].level_first, mono_bands[i].level_first) << i;
-    EXPECT_DOUBLE_EQ(analyser->bands[i].level_second, mono_bands[i].level_second) << i;
+    EXPECT_DOUBLE_EQ(analyser->mBands[i].levelFirst, mono_bands[i].levelFirst) << i;
+    EXPECT_DOUBLE_EQ(analyser->mBands[i].levelSecond, mono_bands[i].levelSecond) << i;
   }
 }
 
 TEST_F(SpectrumAnalyserTest, MonoNeverReadsChannel1) {
-  const AnalysisState s = fed_state(48000.0, 1, 40, [](uint64_t p) {
+  const AnalysisState s = FedState(48000.0, 1, 40, [](uint64_t p) {
     CaptureRecord r{};
-    r.input[1] = sine_on_bin(50, p);
+    r.input[1] = SineOnBin(50, p);
     return r;
   });
-  analyser->Compute(s, 0, s.next_position);
-  ASSERT_FALSE(analyser->bands.empty());
-  for (const SpectrumBand& b : analyser->bands)
-    EXPECT_NEAR(b.level_first, kFloorDb, 1e-9);
+  analyser->Compute(s, 0, s.mNextPosition);
+  ASSERT_FALSE(analyser->mBands.empty());
+  for (const SpectrumBand& b : analyser->mBands)
+    EXPECT_NEAR(b.levelFirst, kFloorDb, 1e-9);
 }
 
 TEST_F(SpectrumAnalyserTest, FewerThan4096ValidSamplesGiveNoBands) {
   const RecordAt clipped = [](uint64_t p) {
     CaptureRecord r{};
-    r.input[0] = sine_on_bin(2, p);
-    r.clip_depth = 3.0f;
-    r.limit_gr = 4.0f;
+    r.input[0] = SineOnBin(2, p);
+    r.clipDepth = 3.0f;
+    r.limitGr = 4.0f;
     return r;
   };
-  const AnalysisState full = fed_state(48000.0, 1, 32, clipped); // exactly 4096
-  analyser->Compute(full, 0, full.next_position);
-  EXPECT_EQ(analyser->bands.size(), 159u);
-  EXPECT_EQ(analyser->window_clip_depth, 3.0f);
+  const AnalysisState full = FedState(48000.0, 1, 32, clipped); // exactly 4096
+  analyser->Compute(full, 0, full.mNextPosition);
+  EXPECT_EQ(analyser->mBands.size(), 159u);
+  EXPECT_EQ(analyser->mWindowClipDepth, 3.0f);
 
-  const AnalysisState short_state = fed_state(48000.0, 1, 31, clipped);
-  analyser->Compute(short_state, 0, short_state.next_position);
-  EXPECT_TRUE(analyser->bands.empty());
-  EXPECT_EQ(analyser->bands.capacity(), 256u);
-  EXPECT_EQ(analyser->window_clip_depth, 0.0f);
-  EXPECT_EQ(analyser->window_limiter_reduction, 0.0f);
+  const AnalysisState short_state = FedState(48000.0, 1, 31, clipped);
+  analyser->Compute(short_state, 0, short_state.mNextPosition);
+  EXPECT_TRUE(analyser->mBands.empty());
+  EXPECT_EQ(analyser->mBands.capacity(), 256u);
+  EXPECT_EQ(analyser->mWindowClipDepth, 0.0f);
+  EXPECT_EQ(analyser->mWindowLimiterReduction, 0.0f);
 }
 
 TEST_F(SpectrumAnalyserTest, RatesWithoutBinFrequenciesGiveNoBands) {
@@ -294,25 +294,25 @@ TEST_F(SpectrumAnalyserTest, RatesWithoutBinFrequenciesGiveNoBands) {
   // conversions.
   for (double rate : {0.0, std::nan(""), 1e-300}) {
     SCOPED_TRACE(rate);
-    AnalysisState s = fed_state(std::isnan(rate) ? 48000.0 : rate, 2, 40, input_sine(3));
-    s.sample_rate = rate;
-    ASSERT_GE(s.valid_samples, 4096);
-    analyser->Compute(s, 0, s.next_position);
-    EXPECT_TRUE(analyser->bands.empty());
+    AnalysisState s = FedState(std::isnan(rate) ? 48000.0 : rate, 2, 40, InputSine(3));
+    s.mSampleRate = rate;
+    ASSERT_GE(s.mValidSamples, 4096);
+    analyser->Compute(s, 0, s.mNextPosition);
+    EXPECT_TRUE(analyser->mBands.empty());
   }
 }
 
 TEST_F(SpectrumAnalyserTest, WindowMaximaCoverExactlyTheWindow) {
   const uint64_t end = 5000; // window 904 .. 4999
-  const AnalysisState s = fed_state(48000.0, 2, 50, [](uint64_t p) {
+  const AnalysisState s = FedState(48000.0, 2, 50, [](uint64_t p) {
     CaptureRecord r{};
-    r.clip_depth = p == 903 ? 9.0f : (p == 904 ? 2.5f : (p == 2000 ? 1.0f : 0.0f));
-    r.limit_gr = p == 5000 ? 8.0f : (p == 4999 ? 1.5f : 0.0f);
+    r.clipDepth = p == 903 ? 9.0f : (p == 904 ? 2.5f : (p == 2000 ? 1.0f : 0.0f));
+    r.limitGr = p == 5000 ? 8.0f : (p == 4999 ? 1.5f : 0.0f);
     return r;
   });
   analyser->Compute(s, 1, end);
-  EXPECT_EQ(analyser->window_clip_depth, 2.5f);
-  EXPECT_EQ(analyser->window_limiter_reduction, 1.5f);
+  EXPECT_EQ(analyser->mWindowClipDepth, 2.5f);
+  EXPECT_EQ(analyser->mWindowLimiterReduction, 1.5f);
 }
 
 TEST_F(SpectrumAnalyserTest, WindowAcrossTheRingWrapReadsTheRightFrames) {
@@ -321,40 +321,40 @@ TEST_F(SpectrumAnalyserTest, WindowAcrossTheRingWrapReadsTheRightFrames) {
   // other is split by the ring's end.
   const RecordAt at = [](uint64_t p) {
     CaptureRecord r{};
-    r.input[0] = sine_on_bin(3, p) + 0.5f * sine_on_bin(700, p);
-    r.post_clip[0] = static_cast<float>(p % 4096) / 4096.0f;
+    r.input[0] = SineOnBin(3, p) + 0.5f * SineOnBin(700, p);
+    r.postClip[0] = static_cast<float>(p % 4096) / 4096.0f;
     return r;
   };
-  const AnalysisState plain = fed_state(48000.0, 1, 40, at); // end 5120, no wrap
-  const uint64_t ring = plain.sample_ring.size();
+  const AnalysisState plain = FedState(48000.0, 1, 40, at); // end 5120, no wrap
+  const uint64_t ring = plain.mSampleRing.size();
   uint64_t start = 0;
   while ((start + 100 * 128) % 4096 != 5120 % 4096)
     start += ring; // the ring starts at index 0
-  const AnalysisState wrapped = fed_state(48000.0, 1, 100, at, start);
-  ASSERT_EQ(wrapped.restart_count, 1u);
-  const uint64_t first_index = (wrapped.next_position - 4096) % ring;
+  const AnalysisState wrapped = FedState(48000.0, 1, 100, at, start);
+  ASSERT_EQ(wrapped.mRestartCount, 1u);
+  const uint64_t first_index = (wrapped.mNextPosition - 4096) % ring;
   ASSERT_GT(first_index + 4096, ring); // the window is split
 
-  analyser->Compute(plain, 0, plain.next_position);
-  const std::vector<SpectrumBand> expected = analyser->bands;
-  analyser->Compute(wrapped, 0, wrapped.next_position);
-  ASSERT_EQ(analyser->bands.size(), expected.size());
+  analyser->Compute(plain, 0, plain.mNextPosition);
+  const std::vector<SpectrumBand> expected = analyser->mBands;
+  analyser->Compute(wrapped, 0, wrapped.mNextPosition);
+  ASSERT_EQ(analyser->mBands.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(analyser->bands[i].level_first, expected[i].level_first) << i;
-    EXPECT_EQ(analyser->bands[i].level_second, expected[i].level_second) << i;
+    EXPECT_EQ(analyser->mBands[i].levelFirst, expected[i].levelFirst) << i;
+    EXPECT_EQ(analyser->mBands[i].levelSecond, expected[i].levelSecond) << i;
   }
 }
 
 TEST_F(SpectrumAnalyserTest, ComputeNeverOutgrowsTheReservedBandsFrom8k) {
-  const auto* data = analyser->bands.data();
+  const auto* data = analyser->mBands.data();
   for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0,
                       96000.0, 176400.0, 192000.0, 384000.0, 768000.0}) {
     SCOPED_TRACE(rate);
-    const AnalysisState s = fed_state(rate, 2, 40, input_sine(5));
-    analyser->Compute(s, 0, s.next_position);
-    EXPECT_FALSE(analyser->bands.empty());
-    EXPECT_LE(analyser->bands.size(), 256u);
-    EXPECT_EQ(analyser->bands.data(), data);
+    const AnalysisState s = FedState(rate, 2, 40, InputSine(5));
+    analyser->Compute(s, 0, s.mNextPosition);
+    EXPECT_FALSE(analyser->mBands.empty());
+    EXPECT_LE(analyser->mBands.size(), 256u);
+    EXPECT_EQ(analyser->mBands.data(), data);
   }
 }
 

@@ -18,8 +18,8 @@ constexpr uint32_t N = kCaptureBlockFrames;
 class StageCaptureTest : public ::testing::Test {
 protected:
   // About 1.2 MB: on the heap, as in the plug-in object.
-  std::unique_ptr<StageCapture> capture = std::make_unique<StageCapture>();
-  double next_value = 1; // value of the next frame fed, counted whether captured or not
+  std::unique_ptr<StageCapture> mCapture = std::make_unique<StageCapture>();
+  double mNextValue = 1; // value of the next frame fed, counted whether captured or not
 
   static StageFrame Frame(double v, uint32_t n = 2) {
     StageFrame f{};
@@ -37,17 +37,17 @@ protected:
   // One processed block: the capture gate once, then every frame, with the
   // change mask on the first.
   void Process(uint32_t frames, uint8_t mask = 0, uint32_t n = 2, double rate = 48000) {
-    const bool on = StageCapture::Wants(capture->SyncGeneration());
+    const bool on = StageCapture::Wants(mCapture->SyncGeneration());
     for (uint32_t i = 0; i < frames; ++i) {
-      const StageFrame f = Frame(next_value++, n);
+      const StageFrame f = Frame(mNextValue++, n);
       if (on)
-        capture->AddFrame(f, n, rate, i == 0 ? mask : 0);
+        mCapture->AddFrame(f, n, rate, i == 0 ? mask : 0);
     }
   }
 
   std::vector<CaptureBlock> DrainAll() {
     std::vector<CaptureBlock> out;
-    capture->Drain([&](const CaptureBlock& b) { out.push_back(b); });
+    mCapture->Drain([&](const CaptureBlock& b) { out.push_back(b); });
     return out;
   }
 
@@ -62,14 +62,14 @@ protected:
 
 TEST_F(StageCaptureTest, ClosedEditorCapturesNothing) {
   Process(1000);
-  EXPECT_EQ(capture->write_count.load(), 0u);
-  EXPECT_FALSE(capture->Drain([](const CaptureBlock&) { ADD_FAILURE(); }));
+  EXPECT_EQ(mCapture->mWriteCount.load(), 0u);
+  EXPECT_FALSE(mCapture->Drain([](const CaptureBlock&) { ADD_FAILURE(); }));
 
-  capture->EditorOpened();
+  mCapture->EditorOpened();
   Process(300); // two whole blocks and a part
-  capture->EditorClosed();
+  mCapture->EditorClosed();
   Process(1000);
-  EXPECT_EQ(capture->write_count.load(), 2u);
+  EXPECT_EQ(mCapture->mWriteCount.load(), 2u);
 }
 
 TEST(StageCaptureGeneration, OpenMakesOddCloseMakesEvenAlwaysNew) {
@@ -79,27 +79,28 @@ TEST(StageCaptureGeneration, OpenMakesOddCloseMakesEvenAlwaysNew) {
     uint64_t word;
   };
   // Opening twice or closing twice in a row still yields a new word.
-  const Step steps[] = {{true, 3}, {false, 4}, {true, 7}, {true, 9}, {false, 10}, {false, 12}, {true, 15}};
+  const Step steps[] = {{true, 3},   {false, 4},  {true, 7}, {true, 9},
+                        {false, 10}, {false, 12}, {true, 15}};
   for (const Step& s : steps) {
     s.open ? capture->EditorOpened() : capture->EditorClosed();
-    EXPECT_EQ(capture->generation_word.load(), s.word);
+    EXPECT_EQ(capture->mGenerationWord.load(), s.word);
     EXPECT_EQ(StageCapture::Wants(s.word), s.open);
   }
 }
 
 TEST_F(StageCaptureTest, FirstBlockAfterOpeningStartsAtZeroWithNewGeneration) {
-  capture->EditorOpened();
+  mCapture->EditorOpened();
   Process(300);
   ASSERT_EQ(DrainAll().size(), 2u);
-  capture->EditorClosed();
+  mCapture->EditorClosed();
   Process(500);
-  capture->EditorOpened();
-  const double first = next_value;
+  mCapture->EditorOpened();
+  const double first = mNextValue;
   Process(N);
 
   const std::vector<CaptureBlock> blocks = DrainAll();
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].start_position, 0u);
+  EXPECT_EQ(blocks[0].startPosition, 0u);
   EXPECT_EQ(blocks[0].generation, 7u);
   ExpectFramesFrom(blocks[0], first);
 }
@@ -107,103 +108,103 @@ TEST_F(StageCaptureTest, FirstBlockAfterOpeningStartsAtZeroWithNewGeneration) {
 // A reopening in the middle of a block abandons it: it is never published and
 // the next block takes its slot.
 TEST_F(StageCaptureTest, RestartAbandonsTheUnfinishedBlock) {
-  capture->EditorOpened();
+  mCapture->EditorOpened();
   Process(50);
-  capture->EditorClosed();
-  capture->EditorOpened();
-  const double first = next_value;
+  mCapture->EditorClosed();
+  mCapture->EditorOpened();
+  const double first = mNextValue;
   Process(N);
 
-  EXPECT_EQ(capture->write_count.load(), 1u);
+  EXPECT_EQ(mCapture->mWriteCount.load(), 1u);
   const std::vector<CaptureBlock> blocks = DrainAll();
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].start_position, 0u);
+  EXPECT_EQ(blocks[0].startPosition, 0u);
   EXPECT_EQ(blocks[0].generation, 7u);
   ExpectFramesFrom(blocks[0], first);
 }
 
 TEST_F(StageCaptureTest, ResetRestartsTheStreamUnderTheSameGeneration) {
-  capture->EditorOpened();
+  mCapture->EditorOpened();
   Process(200);
-  capture->Reset();
-  const double first = next_value;
+  mCapture->Reset();
+  const double first = mNextValue;
   Process(N);
 
   const std::vector<CaptureBlock> blocks = DrainAll();
   ASSERT_EQ(blocks.size(), 2u);
-  EXPECT_EQ(blocks[1].start_position, 0u);
+  EXPECT_EQ(blocks[1].startPosition, 0u);
   EXPECT_EQ(blocks[1].generation, 3u);
   ExpectFramesFrom(blocks[1], first);
 }
 
 TEST_F(StageCaptureTest, FullRingDropsWholeBlocksAndPositionJumpsPastThem) {
-  capture->EditorOpened();
+  mCapture->EditorOpened();
   for (int i = 0; i < 64; ++i)
     Process(4 * N, 0); // 256 blocks: the ring is full
-  EXPECT_EQ(capture->write_count.load(), kCaptureRingBlocks);
+  EXPECT_EQ(mCapture->mWriteCount.load(), kCaptureRingBlocks);
   Process(3 * N + N / 2); // three blocks and half of a fourth, all dropped
-  EXPECT_EQ(capture->write_count.load(), kCaptureRingBlocks);
+  EXPECT_EQ(mCapture->mWriteCount.load(), kCaptureRingBlocks);
 
   std::vector<CaptureBlock> blocks = DrainAll();
   ASSERT_EQ(blocks.size(), kCaptureRingBlocks);
   for (uint32_t k = 0; k < kCaptureRingBlocks; ++k)
-    ASSERT_EQ(blocks[k].start_position, uint64_t{k} * N);
+    ASSERT_EQ(blocks[k].startPosition, uint64_t{k} * N);
   ExpectFramesFrom(blocks.back(), 1 + 255.0 * N);
 
   // The ring has room again, but the half block that started while it was
   // full stays dropped: nothing half-written is ever published.
   Process(N / 2);
-  EXPECT_EQ(capture->write_count.load(), kCaptureRingBlocks);
+  EXPECT_EQ(mCapture->mWriteCount.load(), kCaptureRingBlocks);
   EXPECT_TRUE(DrainAll().empty());
 
-  const double first = next_value;
+  const double first = mNextValue;
   Process(N);
   blocks = DrainAll();
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].start_position, 260u * N);
+  EXPECT_EQ(blocks[0].startPosition, 260u * N);
   ExpectFramesFrom(blocks[0], first);
 }
 
 TEST_F(StageCaptureTest, StaleGenerationsAreConsumedWithoutAnalysis) {
-  capture->EditorOpened();
+  mCapture->EditorOpened();
   Process(5 * N);
-  capture->EditorClosed();
+  mCapture->EditorClosed();
   // Draining while closed analyses nothing but still frees the ring.
-  EXPECT_FALSE(capture->Drain([](const CaptureBlock&) { ADD_FAILURE(); }));
-  EXPECT_EQ(capture->read_count.load(), 5u);
+  EXPECT_FALSE(mCapture->Drain([](const CaptureBlock&) { ADD_FAILURE(); }));
+  EXPECT_EQ(mCapture->mReadCount.load(), 5u);
 
-  capture->EditorOpened();
+  mCapture->EditorOpened();
   Process(3 * N);
-  capture->EditorClosed();
-  capture->EditorOpened();
+  mCapture->EditorClosed();
+  mCapture->EditorOpened();
   Process(2 * N);
 
   const std::vector<CaptureBlock> blocks = DrainAll();
   ASSERT_EQ(blocks.size(), 2u);
   for (const CaptureBlock& b : blocks)
     EXPECT_EQ(b.generation, 11u);
-  EXPECT_EQ(blocks[0].start_position, 0u);
-  EXPECT_EQ(blocks[1].start_position, N);
-  EXPECT_EQ(capture->read_count.load(), capture->write_count.load());
+  EXPECT_EQ(blocks[0].startPosition, 0u);
+  EXPECT_EQ(blocks[1].startPosition, N);
+  EXPECT_EQ(mCapture->mReadCount.load(), mCapture->mWriteCount.load());
 }
 
 // The counters are free-running: crossing 2^32 changes neither the order of
 // the blocks nor when the ring counts as full.
 TEST_F(StageCaptureTest, CountersWrapAround) {
   const uint32_t start = 0u - N; // 2^32 - 128: slot 128
-  capture->write_count.store(start);
-  capture->read_count.store(start);
-  capture->EditorOpened();
+  mCapture->mWriteCount.store(start);
+  mCapture->mReadCount.store(start);
+  mCapture->EditorOpened();
   Process((kCaptureRingBlocks + 1) * N);
-  EXPECT_EQ(capture->write_count.load(), start + kCaptureRingBlocks);
+  EXPECT_EQ(mCapture->mWriteCount.load(), start + kCaptureRingBlocks);
 
   const std::vector<CaptureBlock> blocks = DrainAll();
   ASSERT_EQ(blocks.size(), kCaptureRingBlocks);
   for (uint32_t k = 0; k < kCaptureRingBlocks; ++k) {
-    ASSERT_EQ(blocks[k].start_position, uint64_t{k} * N);
+    ASSERT_EQ(blocks[k].startPosition, uint64_t{k} * N);
     ASSERT_EQ(blocks[k].records[0].input[0], float(1 + k * N));
   }
-  EXPECT_EQ(capture->read_count.load(), start + kCaptureRingBlocks);
+  EXPECT_EQ(mCapture->mReadCount.load(), start + kCaptureRingBlocks);
 }
 
 struct PackCase {
@@ -216,16 +217,16 @@ class StageCapturePacking : public StageCaptureTest,
 
 TEST_P(StageCapturePacking, SamplesClampedToFiniteFloatNaNKept) {
   const PackCase c = GetParam();
-  capture->EditorOpened();
-  capture->SyncGeneration();
+  mCapture->EditorOpened();
+  mCapture->SyncGeneration();
   StageFrame f;
   f.fill(c.in);
   for (uint32_t i = 0; i < N; ++i)
-    capture->AddFrame(f, 2, 48000, 0);
+    mCapture->AddFrame(f, 2, 48000, 0);
   const std::vector<CaptureBlock> blocks = DrainAll();
   ASSERT_EQ(blocks.size(), 1u);
   const CaptureRecord& r = blocks[0].records[N - 1];
-  for (float v : {r.input[0], r.input[1], r.post_clip[0], r.post_clip[1], r.output[0], r.output[1]}) {
+  for (float v : {r.input[0], r.input[1], r.postClip[0], r.postClip[1], r.output[0], r.output[1]}) {
     if (std::isnan(c.out))
       EXPECT_TRUE(std::isnan(v)) << c.in;
     else
@@ -236,47 +237,47 @@ TEST_P(StageCapturePacking, SamplesClampedToFiniteFloatNaNKept) {
 constexpr float kMax = std::numeric_limits<float>::max();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, StageCapturePacking,
-    ::testing::Values(PackCase{0.1, 0.1f}, PackCase{-0.7, -0.7f}, PackCase{0.0, 0.0f},
-                      PackCase{kInf, kMax}, PackCase{-kInf, -kMax}, PackCase{1e300, kMax},
-                      PackCase{-1e300, -kMax}, PackCase{double(kMax), kMax},
-                      PackCase{std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<float>::quiet_NaN()}));
+INSTANTIATE_TEST_SUITE_P(Values, StageCapturePacking,
+                         ::testing::Values(PackCase{0.1, 0.1f}, PackCase{-0.7, -0.7f},
+                                           PackCase{0.0, 0.0f}, PackCase{kInf, kMax},
+                                           PackCase{-kInf, -kMax}, PackCase{1e300, kMax},
+                                           PackCase{-1e300, -kMax}, PackCase{double(kMax), kMax},
+                                           PackCase{std::numeric_limits<double>::quiet_NaN(),
+                                                    std::numeric_limits<float>::quiet_NaN()}));
 
 // Clip depth and reduction are converted as they come, without the clamp.
 TEST_F(StageCaptureTest, DepthAndReductionConvertedUnclamped) {
-  capture->EditorOpened();
-  capture->SyncGeneration();
+  mCapture->EditorOpened();
+  mCapture->SyncGeneration();
   StageFrame f{};
   f[kClipDepth] = 2.1;
   f[kLimitGR] = kInf;
   for (uint32_t i = 0; i < N; ++i)
-    capture->AddFrame(f, 2, 48000, 0);
+    mCapture->AddFrame(f, 2, 48000, 0);
   const std::vector<CaptureBlock> blocks = DrainAll();
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].records[0].clip_depth, 2.1f);
-  EXPECT_EQ(blocks[0].records[0].limit_gr, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(blocks[0].records[0].clipDepth, 2.1f);
+  EXPECT_EQ(blocks[0].records[0].limitGr, std::numeric_limits<float>::infinity());
 }
 
 TEST_F(StageCaptureTest, HeaderCarriesChannelCountAndRateOfFirstFrame) {
-  capture->EditorOpened();
+  mCapture->EditorOpened();
   Process(N / 2, 0, 1, 44100); // mono
   Process(N / 2, 0, 2, 96000); // same capture block, different width and rate
   Process(N, 0, 0, 48000);     // no connected output
 
   const std::vector<CaptureBlock> blocks = DrainAll();
   ASSERT_EQ(blocks.size(), 2u);
-  EXPECT_EQ(blocks[0].channel_count, 1u);
-  EXPECT_EQ(blocks[0].sample_rate, 44100.0);
+  EXPECT_EQ(blocks[0].channelCount, 1u);
+  EXPECT_EQ(blocks[0].sampleRate, 44100.0);
   for (uint32_t i = 0; i < N / 2; ++i) {
     const CaptureRecord& r = blocks[0].records[i];
     ASSERT_EQ(r.input[1], 0.0f);
-    ASSERT_EQ(r.post_clip[1], 0.0f);
+    ASSERT_EQ(r.postClip[1], 0.0f);
     ASSERT_EQ(r.output[1], 0.0f);
   }
-  EXPECT_EQ(blocks[1].channel_count, 0u);
-  EXPECT_EQ(blocks[1].sample_rate, 48000.0);
+  EXPECT_EQ(blocks[1].channelCount, 0u);
+  EXPECT_EQ(blocks[1].sampleRate, 48000.0);
 }
 
 // Processed blocks and capture blocks do not line up: the mask lands on the
@@ -284,7 +285,7 @@ TEST_F(StageCaptureTest, HeaderCarriesChannelCountAndRateOfFirstFrame) {
 TEST_F(StageCaptureTest, ChangeFlagsOnlyOnFirstFrameOfProcessedBlock) {
   const uint8_t masks[] = {0, 3, 0, 2, 3, 3, 0, 2, 0, 0};
   constexpr uint32_t frames = 100;
-  capture->EditorOpened();
+  mCapture->EditorOpened();
   for (uint8_t m : masks)
     Process(frames, m);
 
@@ -292,9 +293,9 @@ TEST_F(StageCaptureTest, ChangeFlagsOnlyOnFirstFrameOfProcessedBlock) {
   ASSERT_EQ(blocks.size(), std::size(masks) * frames / N);
   for (const CaptureBlock& b : blocks)
     for (uint32_t i = 0; i < N; ++i) {
-      const uint64_t p = b.start_position + i;
+      const uint64_t p = b.startPosition + i;
       const uint8_t expected = p % frames == 0 ? masks[p / frames] : 0;
-      ASSERT_EQ(b.records[i].change_flags, expected) << "position " << p;
+      ASSERT_EQ(b.records[i].changeFlags, expected) << "position " << p;
     }
 }
 

@@ -5,8 +5,8 @@
 #include "analysis/stage_capture.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <thread>
@@ -39,7 +39,9 @@ StageFrame Pattern(uint64_t pos, uint64_t epoch, uint64_t generation, int first_
           first_mask < 0 ? 0.0 : 1.0 + first_mask};
 }
 
-double RateFor(uint64_t generation) { return 40000.0 + double(generation); }
+double RateFor(uint64_t generation) {
+  return 40000.0 + double(generation);
+}
 
 TEST(StageCaptureThreads, EveryDrainedBlockIsWholeInOrderAndCurrent) {
   const uint32_t seed = ::testing::UnitTest::GetInstance()->random_seed();
@@ -93,26 +95,25 @@ TEST(StageCaptureThreads, EveryDrainedBlockIsWholeInOrderAndCurrent) {
 
   auto check = [&](const CaptureBlock& b) {
     ++analysed;
-    const uint64_t epoch = uint64_t(b.records[0].post_clip[0]);
+    const uint64_t epoch = uint64_t(b.records[0].postClip[0]);
     bool ok = b.generation == word && StageCapture::Wants(b.generation) &&
-              b.generation >= last_generation && b.sample_rate == RateFor(b.generation) &&
-              b.channel_count == 2 && b.start_position % N == 0;
+              b.generation >= last_generation && b.sampleRate == RateFor(b.generation) &&
+              b.channelCount == 2 && b.startPosition % N == 0;
     for (uint32_t i = 0; ok && i < N; ++i) {
       const CaptureRecord& r = b.records[i];
-      const StageFrame f = Pattern(b.start_position + i, epoch, b.generation,
-                                   r.limit_gr > 0 ? int(r.limit_gr) - 1 : -1);
-      ok = r.input[0] == float(f[0]) && r.input[1] == float(f[1]) &&
-           r.post_clip[0] == float(f[2]) && r.post_clip[1] == float(f[3]) &&
-           r.output[0] == float(f[4]) && r.output[1] == float(f[5]) &&
-           r.clip_depth == float(f[6]) &&
-           r.change_flags == (r.limit_gr > 0 ? uint8_t(r.limit_gr - 1) : 0);
+      const StageFrame f = Pattern(b.startPosition + i, epoch, b.generation,
+                                   r.limitGr > 0 ? int(r.limitGr) - 1 : -1);
+      ok = r.input[0] == float(f[0]) && r.input[1] == float(f[1]) && r.postClip[0] == float(f[2]) &&
+           r.postClip[1] == float(f[3]) && r.output[0] == float(f[4]) &&
+           r.output[1] == float(f[5]) && r.clipDepth == float(f[6]) &&
+           r.changeFlags == (r.limitGr > 0 ? uint8_t(r.limitGr - 1) : 0);
     }
     // Within one stream the start positions grow by whole blocks; a new
     // stream (restart) always has a later epoch.
     if (ok && analysed > 1) {
       if (epoch == last_epoch) {
-        ok = b.start_position > last_start;
-        if (b.start_position > last_start + N)
+        ok = b.startPosition > last_start;
+        if (b.startPosition > last_start + N)
           ++gaps;
       } else {
         ok = epoch > last_epoch;
@@ -120,11 +121,11 @@ TEST(StageCaptureThreads, EveryDrainedBlockIsWholeInOrderAndCurrent) {
       }
     }
     if (!ok && bad_blocks++ == 0)
-      ADD_FAILURE() << "bad block: start " << b.start_position << " generation "
-                    << b.generation << " (current " << word << ") epoch " << epoch
-                    << " after epoch " << last_epoch << " start " << last_start;
+      ADD_FAILURE() << "bad block: start " << b.startPosition << " generation " << b.generation
+                    << " (current " << word << ") epoch " << epoch << " after epoch " << last_epoch
+                    << " start " << last_start;
     last_epoch = epoch;
-    last_start = b.start_position;
+    last_start = b.startPosition;
     last_generation = b.generation;
   };
 
@@ -134,8 +135,8 @@ TEST(StageCaptureThreads, EveryDrainedBlockIsWholeInOrderAndCurrent) {
     std::this_thread::yield();
   };
   auto pending = [&] {
-    return capture->write_count.load(std::memory_order_acquire) -
-           capture->read_count.load(std::memory_order_relaxed);
+    return capture->mWriteCount.load(std::memory_order_acquire) -
+           capture->mReadCount.load(std::memory_order_relaxed);
   };
   auto drain = [&] {
     consumed += pending();
@@ -143,11 +144,11 @@ TEST(StageCaptureThreads, EveryDrainedBlockIsWholeInOrderAndCurrent) {
   };
   auto open = [&] {
     capture->EditorOpened();
-    word = capture->generation_word.load();
+    word = capture->mGenerationWord.load();
   };
   auto close = [&] {
     capture->EditorClosed();
-    word = capture->generation_word.load();
+    word = capture->mGenerationWord.load();
   };
 
   uint64_t stale_episodes = 0;
@@ -190,7 +191,7 @@ TEST(StageCaptureThreads, EveryDrainedBlockIsWholeInOrderAndCurrent) {
   drain();
 
   EXPECT_EQ(bad_blocks, 0u);
-  EXPECT_EQ(capture->read_count.load(), capture->write_count.load());
+  EXPECT_EQ(capture->mReadCount.load(), capture->mWriteCount.load());
   EXPECT_GT(analysed, 0u);
   // The interesting paths were taken: full rings that dropped blocks, blocks
   // left from an earlier opening, restarts.
@@ -200,9 +201,9 @@ TEST(StageCaptureThreads, EveryDrainedBlockIsWholeInOrderAndCurrent) {
   EXPECT_GT(consumed, analysed);
   EXPECT_GT(restarts, 0u);
   std::printf("analysed %llu consumed %llu gaps %llu restarts %llu full %llu stale %llu\n",
-              (unsigned long long)analysed, (unsigned long long)consumed,
-              (unsigned long long)gaps, (unsigned long long)restarts,
-              (unsigned long long)full_episodes, (unsigned long long)stale_episodes);
+              (unsigned long long)analysed, (unsigned long long)consumed, (unsigned long long)gaps,
+              (unsigned long long)restarts, (unsigned long long)full_episodes,
+              (unsigned long long)stale_episodes);
 }
 
 } // namespace

@@ -26,12 +26,12 @@ TEST_F(ChainTest, NonFiniteSamplesBecomeZeroInBothPaths) {
       Start(p);
       Run(bad, 0.1);
       SCOPED_TRACE(testing::Message() << "clipper " << clipper << ", input " << bad);
-      EXPECT_EQ(frame[kInput0], 0.0);
-      EXPECT_EQ(frame[kPostClip0], 0.0);
-      EXPECT_EQ(frame[kOutput0], 0.0);
-      EXPECT_EQ(frame[kInput1], 0.1); // the other channel is untouched
-      EXPECT_EQ(chain.limiter_gain, 1.0);
-      EXPECT_EQ(frame[kLimitGR], 0.0);
+      EXPECT_EQ(mFrame[kInput0], 0.0);
+      EXPECT_EQ(mFrame[kPostClip0], 0.0);
+      EXPECT_EQ(mFrame[kOutput0], 0.0);
+      EXPECT_EQ(mFrame[kInput1], 0.1); // the other channel is untouched
+      EXPECT_EQ(mChain.mLimiterGain, 1.0);
+      EXPECT_EQ(mFrame[kLimitGR], 0.0);
     }
   }
 }
@@ -41,12 +41,12 @@ TEST_F(ChainTest, HugeInputIsLimitedToFloatRangeBeforeTheInputGain) {
   p[kParamInGain] = 18.0;
   Start(p);
   Run(1e308, -std::numeric_limits<double>::max());
-  EXPECT_EQ(frame[kInput0], 1e308); // the input reading keeps the value
-  EXPECT_EQ(frame[kPostClip0], chain.clip_threshold);
-  EXPECT_EQ(frame[kPostClip1], -chain.clip_threshold);
-  const double y = chain.input_gain.current * kFloatMax;
-  EXPECT_EQ(frame[kClipDepth], 20.0 * std::log10(y / chain.clip_threshold));
-  EXPECT_TRUE(std::isfinite(frame[kClipDepth]));
+  EXPECT_EQ(mFrame[kInput0], 1e308); // the input reading keeps the value
+  EXPECT_EQ(mFrame[kPostClip0], mChain.mClipThreshold);
+  EXPECT_EQ(mFrame[kPostClip1], -mChain.mClipThreshold);
+  const double y = mChain.mInputGain.mCurrent * kFloatMax;
+  EXPECT_EQ(mFrame[kClipDepth], 20.0 * std::log10(y / mChain.mClipThreshold));
+  EXPECT_TRUE(std::isfinite(mFrame[kClipDepth]));
 }
 
 TEST_F(ChainTest, HugeInputPassesTheBypassUnlimited) {
@@ -54,24 +54,24 @@ TEST_F(ChainTest, HugeInputPassesTheBypassUnlimited) {
   p[kParamClipperEnabled] = 0.0;
   Start(p);
   Run(1e308, -1e308);
-  EXPECT_EQ(frame[kPostClip0], 1e308);
-  EXPECT_EQ(frame[kPostClip1], -1e308);
-  EXPECT_GT(chain.limiter_gain, 0.0);
-  EXPECT_EQ(frame[kOutput0], chain.ceiling);
-  EXPECT_EQ(frame[kOutput1], -chain.ceiling);
+  EXPECT_EQ(mFrame[kPostClip0], 1e308);
+  EXPECT_EQ(mFrame[kPostClip1], -1e308);
+  EXPECT_GT(mChain.mLimiterGain, 0.0);
+  EXPECT_EQ(mFrame[kOutput0], mChain.mCeiling);
+  EXPECT_EQ(mFrame[kOutput1], -mChain.mCeiling);
   // the reading is floored at 1e-12: 240 dB at most
-  EXPECT_NEAR(frame[kLimitGR], 240.0, 1e-9);
+  EXPECT_NEAR(mFrame[kLimitGR], 240.0, 1e-9);
 }
 
 TEST_F(ChainTest, SubnormalInputPassesAsAnyQuietSample) {
   const double tiny = std::numeric_limits<double>::denorm_min();
   Start();
   Run(tiny, -std::numeric_limits<double>::min() / 3);
-  EXPECT_EQ(frame[kPostClip0], tiny);
-  EXPECT_EQ(frame[kClipDepth], 0.0);
-  EXPECT_EQ(frame[kLimitGR], 0.0);
-  EXPECT_EQ(chain.limiter_gain, 1.0);
-  EXPECT_LE(frame[kOutput1], 0.0);
+  EXPECT_EQ(mFrame[kPostClip0], tiny);
+  EXPECT_EQ(mFrame[kClipDepth], 0.0);
+  EXPECT_EQ(mFrame[kLimitGR], 0.0);
+  EXPECT_EQ(mChain.mLimiterGain, 1.0);
+  EXPECT_LE(mFrame[kOutput1], 0.0);
 }
 
 // Hostile samples with every ramp moving: parameter changes at random block
@@ -134,13 +134,13 @@ TEST(SampleChainBadInput, InvariantsHoldUnderAnyMixOfSamplesAndRamps) {
         ASSERT_TRUE(std::isfinite(v)) << where();
       ASSERT_GE(frame[kClipDepth], 0.0) << where();
       ASSERT_GE(frame[kLimitGR], 0.0) << where();
-      ASSERT_GT(chain.limiter_gain, 0.0) << where();
-      ASSERT_LE(chain.limiter_gain, 1.0) << where();
-      for (const GainRamp* r : {&chain.clipper_mix, &chain.limiter_mix}) {
-        ASSERT_GE(r->current, 0.0) << where();
-        ASSERT_LE(r->current, 1.0) << where();
-        if (r->remaining == 0) {
-          ASSERT_TRUE(r->current == 0.0 || r->current == 1.0) << where();
+      ASSERT_GT(chain.mLimiterGain, 0.0) << where();
+      ASSERT_LE(chain.mLimiterGain, 1.0) << where();
+      for (const GainRamp* r : {&chain.mClipperMix, &chain.mLimiterMix}) {
+        ASSERT_GE(r->mCurrent, 0.0) << where();
+        ASSERT_LE(r->mCurrent, 1.0) << where();
+        if (r->mRemaining == 0) {
+          ASSERT_TRUE(r->mCurrent == 0.0 || r->mCurrent == 1.0) << where();
         }
       }
       const double in[2] = {a, b};
@@ -152,8 +152,8 @@ TEST(SampleChainBadInput, InvariantsHoldUnderAnyMixOfSamplesAndRamps) {
         } else if (!std::isfinite(in[j])) {
           ASSERT_EQ(frame[kInput0 + j], 0.0) << where();
         }
-        if (chain.limiter_mix.current == 1.0) {
-          ASSERT_LE(std::fabs(frame[kOutput0 + j]), chain.ceiling) << where();
+        if (chain.mLimiterMix.mCurrent == 1.0) {
+          ASSERT_LE(std::fabs(frame[kOutput0 + j]), chain.mCeiling) << where();
         }
       }
     }

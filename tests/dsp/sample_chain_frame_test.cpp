@@ -41,35 +41,35 @@ TEST_F(ChainTest, SoftKneeAtTheDefaults) {
   Start(ClipperOnly());
   EXPECT_EQ(std::round(Db(0.9) * 1000) / 1000, -0.915);
   Run(0.9, 0.0);
-  EXPECT_PRINTS_AS(frame[kPostClip0], "0.8372316408398843");
-  EXPECT_EQ(std::round(Db(frame[kPostClip0]) * 1000) / 1000, -1.543);
-  EXPECT_PRINTS_AS(frame[kClipDepth], "0.6279375302241486");
-  EXPECT_EQ(frame[kOutput0], frame[kPostClip0]);
+  EXPECT_PRINTS_AS(mFrame[kPostClip0], "0.8372316408398843");
+  EXPECT_EQ(std::round(Db(mFrame[kPostClip0]) * 1000) / 1000, -1.543);
+  EXPECT_PRINTS_AS(mFrame[kClipDepth], "0.6279375302241486");
+  EXPECT_EQ(mFrame[kOutput0], mFrame[kPostClip0]);
 }
 
 TEST_F(ChainTest, ZeroKneeIsAHardClipper) {
   Start(ClipperOnly({{kParamKnee, 0.0}}));
   Run(1.0, 0.5);
-  EXPECT_PRINTS_AS(frame[kPostClip0], "0.8413951416451951");
-  EXPECT_EQ(frame[kPostClip1], 0.5);
+  EXPECT_PRINTS_AS(mFrame[kPostClip0], "0.8413951416451951");
+  EXPECT_EQ(mFrame[kPostClip1], 0.5);
   // log10 near 1 magnifies the rounding of the ratio: 1.5 within a few ulps
-  EXPECT_NEAR(frame[kClipDepth], 1.5, 4 * 2.220446049250313e-16 * 1.5);
+  EXPECT_NEAR(mFrame[kClipDepth], 1.5, 4 * 2.220446049250313e-16 * 1.5);
 }
 
 TEST_F(ChainTest, ZeroInputGivesZeroAndNoDepth) {
   Start();
   Run(0.0, 0.0);
-  EXPECT_EQ(frame, StageFrame{});
-  EXPECT_FALSE(std::signbit(frame[kPostClip0]));
+  EXPECT_EQ(mFrame, StageFrame{});
+  EXPECT_FALSE(std::signbit(mFrame[kPostClip0]));
 }
 
 TEST_F(ChainTest, NegativeZeroKeepsItsSign) {
   Start();
   Run(-0.0, 0.0);
-  EXPECT_EQ(frame[kPostClip0], 0.0);
-  EXPECT_TRUE(std::signbit(frame[kPostClip0]));
-  EXPECT_TRUE(std::signbit(frame[kOutput0]));
-  EXPECT_FALSE(std::signbit(frame[kPostClip1]));
+  EXPECT_EQ(mFrame[kPostClip0], 0.0);
+  EXPECT_TRUE(std::signbit(mFrame[kPostClip0]));
+  EXPECT_TRUE(std::signbit(mFrame[kOutput0]));
+  EXPECT_FALSE(std::signbit(mFrame[kPostClip1]));
 }
 
 TEST_F(ChainTest, NegativeInputMirrorsPositiveInput) {
@@ -97,17 +97,17 @@ TEST_F(ChainTest, ClipperCurveFollowsTheLevelTable) {
   for (double level = -12.0; level <= 6.0; level += 0.0625) {
     const double x = std::pow(10.0, level / 20.0);
     Run(x, 0.0);
-    const double out = Db(frame[kPostClip0]);
+    const double out = Db(mFrame[kPostClip0]);
     double expected = level;
     if (level >= T + W / 2)
       expected = T;
     else if (level > T - W / 2)
       expected = level - (level - (T - W / 2)) * (level - (T - W / 2)) / (2 * W);
     EXPECT_NEAR(out, expected, 1e-12) << level << " dBFS";
-    EXPECT_LE(frame[kPostClip0], chain.clip_threshold) << level << " dBFS";
-    EXPECT_GE(frame[kPostClip0], previous) << "monotonic at " << level << " dBFS";
-    EXPECT_NEAR(frame[kClipDepth], level - expected, 1e-12) << level << " dBFS";
-    previous = frame[kPostClip0];
+    EXPECT_LE(mFrame[kPostClip0], mChain.mClipThreshold) << level << " dBFS";
+    EXPECT_GE(mFrame[kPostClip0], previous) << "monotonic at " << level << " dBFS";
+    EXPECT_NEAR(mFrame[kClipDepth], level - expected, 1e-12) << level << " dBFS";
+    previous = mFrame[kPostClip0];
   }
 }
 
@@ -116,106 +116,106 @@ TEST_F(ChainTest, PostClipNeverExceedsClipThresholdPlusOutGain) {
   const double limit = std::pow(10.0, (-1.5 + 4.0) / 20.0);
   for (double x = 0.0; x < 4.0; x += 1.0 / 1024) {
     Run(x, -x);
-    ASSERT_LE(frame[kPostClip0], limit * (1 + 1e-15)) << x;
-    ASSERT_GE(frame[kPostClip1], -limit * (1 + 1e-15)) << x;
+    ASSERT_LE(mFrame[kPostClip0], limit * (1 + 1e-15)) << x;
+    ASSERT_GE(mFrame[kPostClip1], -limit * (1 + 1e-15)) << x;
   }
 }
 
 TEST_F(ChainTest, ClipperOffPassesTheInputWhateverTheGains) {
   Start(With({{kParamClipperEnabled, 0.0}, {kParamInGain, 12.0}, {kParamOutGain, -7.0}}));
   Run(0.45, -2.5);
-  EXPECT_EQ(frame[kPostClip0], 0.45);
-  EXPECT_EQ(frame[kPostClip1], -2.5);
-  EXPECT_EQ(frame[kClipDepth], 0.0);
+  EXPECT_EQ(mFrame[kPostClip0], 0.45);
+  EXPECT_EQ(mFrame[kPostClip1], -2.5);
+  EXPECT_EQ(mFrame[kClipDepth], 0.0);
 }
 
 TEST_F(ChainTest, MakeUpAndCeiling) {
   Start(LimiterOnly());
-  EXPECT_PRINTS_AS(chain.ceiling / chain.limiter_threshold, "1.4962356560944334");
+  EXPECT_PRINTS_AS(mChain.mCeiling / mChain.mLimiterThreshold, "1.4962356560944334");
 
   Run(0.5, -0.5); // steady, below the threshold
-  EXPECT_EQ(chain.limiter_gain, 1.0);
-  EXPECT_PRINTS_AS(frame[kOutput0], "0.7481178280472167");
-  EXPECT_EQ(frame[kOutput1], -frame[kOutput0]);
-  EXPECT_EQ(frame[kLimitGR], 0.0);
+  EXPECT_EQ(mChain.mLimiterGain, 1.0);
+  EXPECT_PRINTS_AS(mFrame[kOutput0], "0.7481178280472167");
+  EXPECT_EQ(mFrame[kOutput1], -mFrame[kOutput0]);
+  EXPECT_EQ(mFrame[kLimitGR], 0.0);
 
   Run(0.8, 0.0);
-  EXPECT_PRINTS_AS(chain.limiter_gain, "0.7445776794112631");
-  EXPECT_EQ(frame[kOutput0], 0.8912509381337456);
-  EXPECT_EQ(frame[kOutput0], chain.ceiling);
-  EXPECT_EQ(frame[kLimitGR], -Db(chain.limiter_gain));
+  EXPECT_PRINTS_AS(mChain.mLimiterGain, "0.7445776794112631");
+  EXPECT_EQ(mFrame[kOutput0], 0.8912509381337456);
+  EXPECT_EQ(mFrame[kOutput0], mChain.mCeiling);
+  EXPECT_EQ(mFrame[kLimitGR], -Db(mChain.mLimiterGain));
 }
 
 TEST_F(ChainTest, StereoLinkedGain) {
   Start(LimiterOnly());
   Run(0.8, 0.1);
-  const double g = chain.limiter_gain;
+  const double g = mChain.mLimiterGain;
   EXPECT_LT(g, 1.0);
-  const double makeup = chain.ceiling / chain.limiter_threshold;
-  EXPECT_EQ(frame[kOutput1], makeup * (0.1 * g));
+  const double makeup = mChain.mCeiling / mChain.mLimiterThreshold;
+  EXPECT_EQ(mFrame[kOutput1], makeup * (0.1 * g));
   // the quieter channel is reduced exactly as much as the louder one
-  EXPECT_EQ(frame[kOutput0] / 0.8, frame[kOutput1] / 0.1);
+  EXPECT_EQ(mFrame[kOutput0] / 0.8, mFrame[kOutput1] / 0.1);
 }
 
 TEST_F(ChainTest, ReleaseRecoversToExactlyOneOnFrame19266) {
   Start(LimiterOnly());
-  Run(2.0 * chain.limiter_threshold, 0.0);
-  ASSERT_EQ(chain.limiter_gain, 0.5);
+  Run(2.0 * mChain.mLimiterThreshold, 0.0);
+  ASSERT_EQ(mChain.mLimiterGain, 0.5);
   int frames = 0;
-  double previous = chain.limiter_gain;
-  while (chain.limiter_gain < 1.0 && frames < 100000) {
+  double previous = mChain.mLimiterGain;
+  while (mChain.mLimiterGain < 1.0 && frames < 100000) {
     Run(0.25, -0.25);
     ++frames;
-    ASSERT_GT(chain.limiter_gain, previous) << "frame " << frames;
-    previous = chain.limiter_gain;
+    ASSERT_GT(mChain.mLimiterGain, previous) << "frame " << frames;
+    previous = mChain.mLimiterGain;
   }
   EXPECT_EQ(frames, 19266);
-  EXPECT_EQ(chain.limiter_gain, 1.0);
-  EXPECT_EQ(frame[kLimitGR], 0.0);
+  EXPECT_EQ(mChain.mLimiterGain, 1.0);
+  EXPECT_EQ(mFrame[kLimitGR], 0.0);
   for (int i = 0; i < 10; ++i) {
     Run(0.25, -0.25);
-    EXPECT_EQ(chain.limiter_gain, 1.0);
+    EXPECT_EQ(mChain.mLimiterGain, 1.0);
   }
   EXPECT_EQ(19266, static_cast<int>(std::floor(Db(2.0) / 15.0 * 48000.0)) + 1);
 }
 
 TEST_F(ChainTest, InstantAttackAndNoJumpUpwards) {
   Start(LimiterOnly());
-  Run(2.0 * chain.limiter_threshold, 0.0);
-  ASSERT_EQ(chain.limiter_gain, 0.5);
+  Run(2.0 * mChain.mLimiterThreshold, 0.0);
+  ASSERT_EQ(mChain.mLimiterGain, 0.5);
   for (int i = 0; i < 100; ++i)
     Run(0.1, 0.1);
   // a deeper peak takes the gain down within its own frame
-  Run(0.0, -4.0 * chain.limiter_threshold);
-  EXPECT_EQ(chain.limiter_gain, 0.25);
-  EXPECT_EQ(frame[kOutput1], -chain.ceiling);
+  Run(0.0, -4.0 * mChain.mLimiterThreshold);
+  EXPECT_EQ(mChain.mLimiterGain, 0.25);
+  EXPECT_EQ(mFrame[kOutput1], -mChain.mCeiling);
   // a shallower one does not lift it above what the release allows
-  Run(2.0 * chain.limiter_threshold, 0.0);
-  EXPECT_EQ(chain.limiter_gain, chain.release_step * 0.25);
+  Run(2.0 * mChain.mLimiterThreshold, 0.0);
+  EXPECT_EQ(mChain.mLimiterGain, mChain.mReleaseStep * 0.25);
 }
 
 TEST_F(ChainTest, LimiterOffPassesPostClipAndHoldsGainAtOne) {
   Start(With({{kParamLimiterEnabled, 0.0}}));
   for (double x : {0.2, 0.95, 3.0, 0.1}) {
     Run(x, -x);
-    EXPECT_EQ(frame[kOutput0], frame[kPostClip0]) << x;
-    EXPECT_EQ(frame[kOutput1], frame[kPostClip1]) << x;
-    EXPECT_EQ(frame[kLimitGR], 0.0) << x;
-    EXPECT_EQ(chain.limiter_gain, 1.0) << x;
+    EXPECT_EQ(mFrame[kOutput0], mFrame[kPostClip0]) << x;
+    EXPECT_EQ(mFrame[kOutput1], mFrame[kPostClip1]) << x;
+    EXPECT_EQ(mFrame[kLimitGR], 0.0) << x;
+    EXPECT_EQ(mChain.mLimiterGain, 1.0) << x;
   }
 }
 
 TEST_F(ChainTest, LimiterSwitchedOnAgainStartsWithoutReduction) {
   Start(LimiterOnly());
-  Run(4.0 * chain.limiter_threshold, 0.0);
-  ASSERT_EQ(chain.limiter_gain, 0.25);
+  Run(4.0 * mChain.mLimiterThreshold, 0.0);
+  ASSERT_EQ(mChain.mLimiterGain, 0.25);
   Change(kParamLimiterEnabled, 0.0);
   for (int i = 0; i < 144; ++i)
     Run(0.1, 0.1);
-  EXPECT_EQ(chain.limiter_gain, 1.0);
+  EXPECT_EQ(mChain.mLimiterGain, 1.0);
   Change(kParamLimiterEnabled, 1.0);
   Run(0.1, 0.1);
-  EXPECT_EQ(chain.limiter_gain, 1.0);
+  EXPECT_EQ(mChain.mLimiterGain, 1.0);
 }
 
 TEST_F(ChainTest, ClipperCrossfadeMixesWithTheUnprocessedInput) {
@@ -223,15 +223,15 @@ TEST_F(ChainTest, ClipperCrossfadeMixesWithTheUnprocessedInput) {
   Change(kParamClipperEnabled, 1.0);
   const double x = 0.6;
   Run(x, 0.0);
-  const double cm = chain.clipper_mix.current;
+  const double cm = mChain.mClipperMix.mCurrent;
   ASSERT_EQ(cm, 1.0 / 144);
   // 0.6 at +6 dB is above the knee: t is the clip threshold
-  const double y = chain.input_gain.current * x;
-  ASSERT_GE(y, chain.knee_upper);
-  const double c = chain.clip_threshold * 1.0;
-  EXPECT_EQ(frame[kPostClip0], c * cm + (1.0 - cm) * x);
-  EXPECT_EQ(frame[kClipDepth], Db(y / chain.clip_threshold) * cm);
-  EXPECT_EQ(frame[kInput0], x);
+  const double y = mChain.mInputGain.mCurrent * x;
+  ASSERT_GE(y, mChain.mKneeUpper);
+  const double c = mChain.mClipThreshold * 1.0;
+  EXPECT_EQ(mFrame[kPostClip0], c * cm + (1.0 - cm) * x);
+  EXPECT_EQ(mFrame[kClipDepth], Db(y / mChain.mClipThreshold) * cm);
+  EXPECT_EQ(mFrame[kInput0], x);
 }
 
 TEST_F(ChainTest, LimiterCrossfadeMixesWithPostClip) {
@@ -239,46 +239,46 @@ TEST_F(ChainTest, LimiterCrossfadeMixesWithPostClip) {
   Change(kParamLimiterEnabled, 0.0);
   const double c = 1.2;
   Run(c, 0.0);
-  const double lm = chain.limiter_mix.current;
+  const double lm = mChain.mLimiterMix.mCurrent;
   ASSERT_EQ(lm, 1.0 - 1.0 / 144);
-  const double g = chain.limiter_threshold / c;
-  EXPECT_EQ(chain.limiter_gain, g);
-  double v = (chain.ceiling / chain.limiter_threshold) * (c * g);
-  if (v > chain.ceiling)
-    v = chain.ceiling;
-  EXPECT_EQ(frame[kOutput0], v * lm + c * (1.0 - lm));
-  EXPECT_EQ(frame[kLimitGR], -20.0 * std::log10(g) * lm);
+  const double g = mChain.mLimiterThreshold / c;
+  EXPECT_EQ(mChain.mLimiterGain, g);
+  double v = (mChain.mCeiling / mChain.mLimiterThreshold) * (c * g);
+  if (v > mChain.mCeiling)
+    v = mChain.mCeiling;
+  EXPECT_EQ(mFrame[kOutput0], v * lm + c * (1.0 - lm));
+  EXPECT_EQ(mFrame[kLimitGR], -20.0 * std::log10(g) * lm);
 }
 
 TEST_F(ChainTest, OneChannelLeavesTheSecondAtZero) {
   Start();
   Run(0.9, 0.7, 1);
-  EXPECT_NE(frame[kInput0], 0.0);
-  EXPECT_EQ(frame[kInput1], 0.0);
-  EXPECT_EQ(frame[kPostClip1], 0.0);
-  EXPECT_EQ(frame[kOutput1], 0.0);
+  EXPECT_NE(mFrame[kInput0], 0.0);
+  EXPECT_EQ(mFrame[kInput1], 0.0);
+  EXPECT_EQ(mFrame[kPostClip1], 0.0);
+  EXPECT_EQ(mFrame[kOutput1], 0.0);
 }
 
 TEST_F(ChainTest, NoChannelsStillAdvanceRampsAndRelease) {
   Start(LimiterOnly());
-  Run(2.0 * chain.limiter_threshold, 0.0);
+  Run(2.0 * mChain.mLimiterThreshold, 0.0);
   Change(kParamInGain, 6.0);
   Run(0.9, 0.9, 0);
-  EXPECT_EQ(chain.limiter_gain, chain.release_step * 0.5);
-  EXPECT_EQ(chain.input_gain.remaining, 143);
+  EXPECT_EQ(mChain.mLimiterGain, mChain.mReleaseStep * 0.5);
+  EXPECT_EQ(mChain.mInputGain.mRemaining, 143);
   for (int e = kInput0; e <= kOutput1; ++e)
-    EXPECT_EQ(frame[e], 0.0) << e;
-  EXPECT_EQ(frame[kClipDepth], 0.0);
-  EXPECT_EQ(frame[kLimitGR], -Db(chain.limiter_gain));
+    EXPECT_EQ(mFrame[e], 0.0) << e;
+  EXPECT_EQ(mFrame[kClipDepth], 0.0);
+  EXPECT_EQ(mFrame[kLimitGR], -Db(mChain.mLimiterGain));
 }
 
 TEST_F(ChainTest, FrameIsClearedEveryStep) {
   Start();
-  frame.fill(99.0);
+  mFrame.fill(99.0);
   Run(0.1, 0.1, 1);
-  EXPECT_EQ(frame[kInput1], 0.0);
-  EXPECT_EQ(frame[kClipDepth], 0.0);
-  EXPECT_EQ(frame[kLimitGR], 0.0);
+  EXPECT_EQ(mFrame[kInput1], 0.0);
+  EXPECT_EQ(mFrame[kClipDepth], 0.0);
+  EXPECT_EQ(mFrame[kLimitGR], 0.0);
 }
 
 } // namespace

@@ -15,53 +15,53 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSixDb = 1.9952623149688795; // 10^(6/20)
 
 void ExpectAllRampsIdle(const SampleChain& c) {
-  EXPECT_EQ(c.input_gain.remaining, 0);
-  EXPECT_EQ(c.output_gain.remaining, 0);
-  EXPECT_EQ(c.clipper_mix.remaining, 0);
-  EXPECT_EQ(c.limiter_mix.remaining, 0);
+  EXPECT_EQ(c.mInputGain.mRemaining, 0);
+  EXPECT_EQ(c.mOutputGain.mRemaining, 0);
+  EXPECT_EQ(c.mClipperMix.mRemaining, 0);
+  EXPECT_EQ(c.mLimiterMix.mRemaining, 0);
 }
 
 TEST(SampleChainConstruction, StartsAtTheConstructionValues) {
   const SampleChain c;
-  EXPECT_EQ(c.sample_rate, 48000.0);
-  EXPECT_EQ(c.clip_threshold, 1.0);
-  EXPECT_EQ(c.knee_lower, 1.0);
-  EXPECT_EQ(c.knee_upper, 1.0);
-  EXPECT_EQ(c.knee_width, 0.0);
-  EXPECT_EQ(c.limiter_threshold, 1.0);
-  EXPECT_EQ(c.ceiling, 1.0);
-  EXPECT_EQ(c.release_step, 1.0);
-  EXPECT_EQ(c.limiter_gain, 1.0);
-  for (double v : c.last_parameters)
+  EXPECT_EQ(c.mSampleRate, 48000.0);
+  EXPECT_EQ(c.mClipThreshold, 1.0);
+  EXPECT_EQ(c.mKneeLower, 1.0);
+  EXPECT_EQ(c.mKneeUpper, 1.0);
+  EXPECT_EQ(c.mKneeWidth, 0.0);
+  EXPECT_EQ(c.mLimiterThreshold, 1.0);
+  EXPECT_EQ(c.mCeiling, 1.0);
+  EXPECT_EQ(c.mReleaseStep, 1.0);
+  EXPECT_EQ(c.mLimiterGain, 1.0);
+  for (double v : c.mLastParameters)
     EXPECT_EQ(v, 0.0);
-  EXPECT_FALSE(c.prepared);
-  for (const GainRamp* r : {&c.input_gain, &c.output_gain, &c.clipper_mix, &c.limiter_mix}) {
-    EXPECT_EQ(r->current, 0.0);
-    EXPECT_EQ(r->target, 0.0);
-    EXPECT_EQ(r->step, 0.0);
-    EXPECT_EQ(r->remaining, 0);
+  EXPECT_FALSE(c.mPrepared);
+  for (const GainRamp* r : {&c.mInputGain, &c.mOutputGain, &c.mClipperMix, &c.mLimiterMix}) {
+    EXPECT_EQ(r->mCurrent, 0.0);
+    EXPECT_EQ(r->mTarget, 0.0);
+    EXPECT_EQ(r->mStep, 0.0);
+    EXPECT_EQ(r->mRemaining, 0);
   }
 }
 
 TEST_F(ChainTest, DefaultCoefficients) {
   Start();
-  EXPECT_PRINTS_AS(chain.knee_lower, "0.7498942093324559");
-  EXPECT_PRINTS_AS(chain.knee_upper, "0.9440608762859234");
-  EXPECT_PRINTS_AS(chain.clip_threshold, "0.8413951416451951");
-  EXPECT_EQ(chain.knee_width, 2.0);
-  EXPECT_EQ(chain.limiter_threshold, std::pow(10.0, -4.5 / 20.0));
-  EXPECT_EQ(chain.ceiling, std::pow(10.0, -1.0 / 20.0));
-  EXPECT_EQ(chain.last_parameters, kParameterDefaults);
-  EXPECT_TRUE(chain.prepared);
+  EXPECT_PRINTS_AS(mChain.mKneeLower, "0.7498942093324559");
+  EXPECT_PRINTS_AS(mChain.mKneeUpper, "0.9440608762859234");
+  EXPECT_PRINTS_AS(mChain.mClipThreshold, "0.8413951416451951");
+  EXPECT_EQ(mChain.mKneeWidth, 2.0);
+  EXPECT_EQ(mChain.mLimiterThreshold, std::pow(10.0, -4.5 / 20.0));
+  EXPECT_EQ(mChain.mCeiling, std::pow(10.0, -1.0 / 20.0));
+  EXPECT_EQ(mChain.mLastParameters, kParameterDefaults);
+  EXPECT_TRUE(mChain.mPrepared);
 }
 
 TEST_F(ChainTest, ZeroKneePutsBothEdgesOnTheClipThreshold) {
   ParameterSnapshot p = kParameterDefaults;
   p[kParamKnee] = 0.0;
   Start(p);
-  EXPECT_EQ(chain.knee_lower, chain.clip_threshold);
-  EXPECT_EQ(chain.knee_upper, chain.clip_threshold);
-  EXPECT_EQ(chain.knee_width, 0.0);
+  EXPECT_EQ(mChain.mKneeLower, mChain.mClipThreshold);
+  EXPECT_EQ(mChain.mKneeUpper, mChain.mClipThreshold);
+  EXPECT_EQ(mChain.mKneeWidth, 0.0);
 }
 
 TEST_F(ChainTest, ReleaseStepAt48kHz) {
@@ -77,7 +77,7 @@ TEST_F(ChainTest, ReleaseStepAt48kHz) {
     ParameterSnapshot p = kParameterDefaults;
     p[kParamRelease] = c.release;
     Start(p);
-    EXPECT_PRINTS_AS(chain.release_step, c.printed) << c.release << " dB/s";
+    EXPECT_PRINTS_AS(mChain.mReleaseStep, c.printed) << c.release << " dB/s";
   }
 }
 
@@ -99,7 +99,7 @@ TEST(SampleChainRampLength, ThreeMillisecondsAtLeastOneFrame) {
     chain.UpdateParameters(p);
     p[kParamInGain] = 6.0;
     chain.UpdateParameters(p);
-    EXPECT_EQ(chain.input_gain.remaining, c.frames) << c.rate << " Hz";
+    EXPECT_EQ(chain.mInputGain.mRemaining, c.frames) << c.rate << " Hz";
   }
 }
 
@@ -109,34 +109,34 @@ TEST_F(ChainTest, FirstUpdateAfterResetSnaps) {
   p[kParamOutGain] = -6.0;
   p[kParamClipperEnabled] = 0.0;
   Start(p);
-  ExpectAllRampsIdle(chain);
-  EXPECT_EQ(chain.input_gain.current, kSixDb);
-  EXPECT_EQ(chain.output_gain.current, std::pow(10.0, -6.0 / 20.0));
-  EXPECT_EQ(chain.clipper_mix.current, 0.0);
-  EXPECT_EQ(chain.limiter_mix.current, 1.0);
+  ExpectAllRampsIdle(mChain);
+  EXPECT_EQ(mChain.mInputGain.mCurrent, kSixDb);
+  EXPECT_EQ(mChain.mOutputGain.mCurrent, std::pow(10.0, -6.0 / 20.0));
+  EXPECT_EQ(mChain.mClipperMix.mCurrent, 0.0);
+  EXPECT_EQ(mChain.mLimiterMix.mCurrent, 1.0);
   Run(0.1, 0.1);
-  EXPECT_EQ(chain.input_gain.current, kSixDb);
+  EXPECT_EQ(mChain.mInputGain.mCurrent, kSixDb);
 }
 
 TEST_F(ChainTest, InGainRampsLinearlyOver144FramesAndLandsExactly) {
   Start();
   Change(kParamInGain, 6.0);
   const double step = (kSixDb - 1.0) / 144;
-  EXPECT_EQ(chain.input_gain.step, step);
+  EXPECT_EQ(mChain.mInputGain.mStep, step);
   double expected = 1.0;
   for (int i = 1; i <= 143; ++i) {
     Run(0.01, -0.01);
     expected += step;
-    ASSERT_EQ(chain.input_gain.current, expected) << "frame " << i;
-    ASSERT_LT(chain.input_gain.current, kSixDb);
+    ASSERT_EQ(mChain.mInputGain.mCurrent, expected) << "frame " << i;
+    ASSERT_LT(mChain.mInputGain.mCurrent, kSixDb);
     // far below the knee: the post-clip sample shows the gain in use
-    ASSERT_EQ(frame[kPostClip0], expected * 0.01);
+    ASSERT_EQ(mFrame[kPostClip0], expected * 0.01);
   }
   Run(0.01, -0.01);
-  EXPECT_EQ(chain.input_gain.current, kSixDb);
-  EXPECT_EQ(chain.input_gain.remaining, 0);
+  EXPECT_EQ(mChain.mInputGain.mCurrent, kSixDb);
+  EXPECT_EQ(mChain.mInputGain.mRemaining, 0);
   Run(0.01, -0.01);
-  EXPECT_EQ(chain.input_gain.current, kSixDb);
+  EXPECT_EQ(mChain.mInputGain.mCurrent, kSixDb);
 }
 
 TEST_F(ChainTest, SwitchToggledInsideARampTakesAnotherFullRamp) {
@@ -144,19 +144,19 @@ TEST_F(ChainTest, SwitchToggledInsideARampTakesAnotherFullRamp) {
   Change(kParamClipperEnabled, 0.0);
   for (int i = 0; i < 50; ++i)
     Run(0.5, 0.5);
-  const double from = chain.clipper_mix.current;
+  const double from = mChain.mClipperMix.mCurrent;
   EXPECT_GT(from, 0.0);
   EXPECT_LT(from, 1.0);
   Change(kParamClipperEnabled, 1.0);
-  EXPECT_EQ(chain.clipper_mix.remaining, 144);
-  EXPECT_EQ(chain.clipper_mix.step, (1.0 - from) / 144);
+  EXPECT_EQ(mChain.mClipperMix.mRemaining, 144);
+  EXPECT_EQ(mChain.mClipperMix.mStep, (1.0 - from) / 144);
   for (int i = 1; i < 144; ++i) {
     Run(0.5, 0.5);
-    ASSERT_LT(chain.clipper_mix.current, 1.0) << "frame " << i;
+    ASSERT_LT(mChain.mClipperMix.mCurrent, 1.0) << "frame " << i;
   }
   Run(0.5, 0.5);
-  EXPECT_EQ(chain.clipper_mix.current, 1.0);
-  EXPECT_EQ(chain.clipper_mix.remaining, 0);
+  EXPECT_EQ(mChain.mClipperMix.mCurrent, 1.0);
+  EXPECT_EQ(mChain.mClipperMix.mRemaining, 0);
 }
 
 TEST_F(ChainTest, CoefficientChangesApplyAtOnceWithoutRamps) {
@@ -172,77 +172,77 @@ TEST_F(ChainTest, CoefficientChangesApplyAtOnceWithoutRamps) {
     SCOPED_TRACE(c.index);
     Start();
     Change(c.index, c.value);
-    ExpectAllRampsIdle(chain);
-    EXPECT_EQ(chain.last_parameters, params);
-    const double h = params[kParamKnee] * 0.5;
-    EXPECT_EQ(chain.knee_width, params[kParamKnee]);
-    EXPECT_EQ(chain.clip_threshold, std::pow(10.0, params[kParamClipThreshold] / 20.0));
-    EXPECT_EQ(chain.knee_lower, std::pow(10.0, (params[kParamClipThreshold] - h) / 20.0));
-    EXPECT_EQ(chain.knee_upper, std::pow(10.0, (h + params[kParamClipThreshold]) / 20.0));
-    EXPECT_EQ(chain.limiter_threshold, std::pow(10.0, params[kParamThreshold] / 20.0));
-    EXPECT_EQ(chain.ceiling, std::pow(10.0, params[kParamCeiling] / 20.0));
-    EXPECT_EQ(chain.release_step, std::pow(10.0, (params[kParamRelease] / 48000.0) / 20.0));
+    ExpectAllRampsIdle(mChain);
+    EXPECT_EQ(mChain.mLastParameters, mParams);
+    const double h = mParams[kParamKnee] * 0.5;
+    EXPECT_EQ(mChain.mKneeWidth, mParams[kParamKnee]);
+    EXPECT_EQ(mChain.mClipThreshold, std::pow(10.0, mParams[kParamClipThreshold] / 20.0));
+    EXPECT_EQ(mChain.mKneeLower, std::pow(10.0, (mParams[kParamClipThreshold] - h) / 20.0));
+    EXPECT_EQ(mChain.mKneeUpper, std::pow(10.0, (h + mParams[kParamClipThreshold]) / 20.0));
+    EXPECT_EQ(mChain.mLimiterThreshold, std::pow(10.0, mParams[kParamThreshold] / 20.0));
+    EXPECT_EQ(mChain.mCeiling, std::pow(10.0, mParams[kParamCeiling] / 20.0));
+    EXPECT_EQ(mChain.mReleaseStep, std::pow(10.0, (mParams[kParamRelease] / 48000.0) / 20.0));
   }
 }
 
 TEST_F(ChainTest, NewClipThresholdShapesTheBlocksFirstFrame) {
   Start();
   Run(0.7, 0.7);
-  EXPECT_EQ(frame[kPostClip0], 0.7); // below the default knee
+  EXPECT_EQ(mFrame[kPostClip0], 0.7); // below the default knee
   Change(kParamClipThreshold, -6.0);
   Change(kParamKnee, 0.0);
   Run(0.7, 0.7);
-  EXPECT_EQ(frame[kPostClip0], std::pow(10.0, -6.0 / 20.0));
+  EXPECT_EQ(mFrame[kPostClip0], std::pow(10.0, -6.0 / 20.0));
 }
 
 TEST_F(ChainTest, ConstantGainAloneRecomputesAndStartsNoRamp) {
   Start();
-  chain.clip_threshold = 123.0; // shows whether the coefficients were recomputed
+  mChain.mClipThreshold = 123.0; // shows whether the coefficients were recomputed
   Change(kParamConstantGain, 1.0);
-  ExpectAllRampsIdle(chain);
-  EXPECT_EQ(chain.clip_threshold, std::pow(10.0, -1.5 / 20.0));
-  EXPECT_EQ(chain.last_parameters[kParamConstantGain], 1.0);
+  ExpectAllRampsIdle(mChain);
+  EXPECT_EQ(mChain.mClipThreshold, std::pow(10.0, -1.5 / 20.0));
+  EXPECT_EQ(mChain.mLastParameters[kParamConstantGain], 1.0);
 }
 
 TEST_F(ChainTest, UnchangedParametersReturnAtOnce) {
   Start();
   Change(kParamInGain, 6.0);
   Run(0.1, 0.1);
-  const SampleChain before = chain;
-  chain.clip_threshold = 123.0;
-  chain.UpdateParameters(params);
-  EXPECT_EQ(chain.clip_threshold, 123.0);
-  EXPECT_EQ(chain.input_gain.remaining, before.input_gain.remaining);
-  EXPECT_EQ(chain.input_gain.step, before.input_gain.step);
+  const SampleChain before = mChain;
+  mChain.mClipThreshold = 123.0;
+  mChain.UpdateParameters(mParams);
+  EXPECT_EQ(mChain.mClipThreshold, 123.0);
+  EXPECT_EQ(mChain.mInputGain.mRemaining, before.mInputGain.mRemaining);
+  EXPECT_EQ(mChain.mInputGain.mStep, before.mInputGain.mStep);
 }
 
 TEST_F(ChainTest, NaNParameterCountsAsAChangeEveryTime) {
   Start();
   Change(kParamKnee, kNaN);
-  EXPECT_TRUE(std::isnan(chain.last_parameters[kParamKnee]));
-  chain.clip_threshold = 123.0;
-  chain.UpdateParameters(params); // same snapshot, but NaN != NaN
-  EXPECT_EQ(chain.clip_threshold, std::pow(10.0, -1.5 / 20.0));
+  EXPECT_TRUE(std::isnan(mChain.mLastParameters[kParamKnee]));
+  mChain.mClipThreshold = 123.0;
+  mChain.UpdateParameters(mParams); // same snapshot, but NaN != NaN
+  EXPECT_EQ(mChain.mClipThreshold, std::pow(10.0, -1.5 / 20.0));
 }
 
 TEST_F(ChainTest, NonFiniteLevelsFallBackToTheirDefaults) {
   Start();
   const double inf = std::numeric_limits<double>::infinity();
-  params = {kNaN, kNaN, -inf, inf, kNaN, kNaN, kNaN, 1.0, 1.0, kNaN};
-  chain.UpdateParameters(params);
+  mParams = {kNaN, kNaN, -inf, inf, kNaN, kNaN, kNaN, 1.0, 1.0, kNaN};
+  mChain.UpdateParameters(mParams);
   SampleChain reference;
   reference.Prepare(48000.0);
   reference.UpdateParameters(kParameterDefaults);
-  EXPECT_EQ(chain.clip_threshold, reference.clip_threshold);
-  EXPECT_EQ(chain.knee_lower, reference.knee_lower);
-  EXPECT_EQ(chain.knee_upper, reference.knee_upper);
-  EXPECT_EQ(chain.knee_width, reference.knee_width);
-  EXPECT_EQ(chain.limiter_threshold, reference.limiter_threshold);
-  EXPECT_EQ(chain.ceiling, reference.ceiling);
-  EXPECT_EQ(chain.release_step, reference.release_step);
-  ExpectAllRampsIdle(chain); // the gain targets did not move
-  EXPECT_EQ(chain.input_gain.current, 1.0);
-  EXPECT_EQ(chain.output_gain.current, 1.0);
+  EXPECT_EQ(mChain.mClipThreshold, reference.mClipThreshold);
+  EXPECT_EQ(mChain.mKneeLower, reference.mKneeLower);
+  EXPECT_EQ(mChain.mKneeUpper, reference.mKneeUpper);
+  EXPECT_EQ(mChain.mKneeWidth, reference.mKneeWidth);
+  EXPECT_EQ(mChain.mLimiterThreshold, reference.mLimiterThreshold);
+  EXPECT_EQ(mChain.mCeiling, reference.mCeiling);
+  EXPECT_EQ(mChain.mReleaseStep, reference.mReleaseStep);
+  ExpectAllRampsIdle(mChain); // the gain targets did not move
+  EXPECT_EQ(mChain.mInputGain.mCurrent, 1.0);
+  EXPECT_EQ(mChain.mOutputGain.mCurrent, 1.0);
 }
 
 TEST_F(ChainTest, NaNSwitchReadsAsOff) {
@@ -250,8 +250,8 @@ TEST_F(ChainTest, NaNSwitchReadsAsOff) {
   p[kParamClipperEnabled] = kNaN;
   p[kParamLimiterEnabled] = kNaN;
   Start(p);
-  EXPECT_EQ(chain.clipper_mix.current, 0.0);
-  EXPECT_EQ(chain.limiter_mix.current, 0.0);
+  EXPECT_EQ(mChain.mClipperMix.mCurrent, 0.0);
+  EXPECT_EQ(mChain.mLimiterMix.mCurrent, 0.0);
 }
 
 TEST_F(ChainTest, SwitchThresholdIsOneHalf) {
@@ -259,8 +259,8 @@ TEST_F(ChainTest, SwitchThresholdIsOneHalf) {
   p[kParamClipperEnabled] = 0.5;
   p[kParamLimiterEnabled] = 0.49;
   Start(p);
-  EXPECT_EQ(chain.clipper_mix.current, 1.0);
-  EXPECT_EQ(chain.limiter_mix.current, 0.0);
+  EXPECT_EQ(mChain.mClipperMix.mCurrent, 1.0);
+  EXPECT_EQ(mChain.mLimiterMix.mCurrent, 0.0);
 }
 
 TEST(SampleChainPrepare, FloorsTheRateAndResetsOnlyWhatItOwns) {
@@ -276,17 +276,17 @@ TEST(SampleChainPrepare, FloorsTheRateAndResetsOnlyWhatItOwns) {
     chain.UpdateParameters(p);
     p[kParamInGain] = 6.0;
     chain.UpdateParameters(p); // a ramp is running
-    chain.limiter_gain = 0.25;
+    chain.mLimiterGain = 0.25;
     const SampleChain before = chain;
     chain.Prepare(c.host);
-    EXPECT_EQ(chain.sample_rate, c.chain) << c.host;
-    EXPECT_FALSE(chain.prepared);
-    EXPECT_EQ(chain.limiter_gain, 1.0);
-    EXPECT_EQ(chain.input_gain.remaining, before.input_gain.remaining);
-    EXPECT_EQ(chain.input_gain.target, before.input_gain.target);
-    EXPECT_EQ(chain.clip_threshold, before.clip_threshold);
-    EXPECT_EQ(chain.release_step, before.release_step);
-    EXPECT_EQ(chain.last_parameters, before.last_parameters);
+    EXPECT_EQ(chain.mSampleRate, c.chain) << c.host;
+    EXPECT_FALSE(chain.mPrepared);
+    EXPECT_EQ(chain.mLimiterGain, 1.0);
+    EXPECT_EQ(chain.mInputGain.mRemaining, before.mInputGain.mRemaining);
+    EXPECT_EQ(chain.mInputGain.mTarget, before.mInputGain.mTarget);
+    EXPECT_EQ(chain.mClipThreshold, before.mClipThreshold);
+    EXPECT_EQ(chain.mReleaseStep, before.mReleaseStep);
+    EXPECT_EQ(chain.mLastParameters, before.mLastParameters);
   }
 }
 
@@ -294,51 +294,51 @@ TEST_F(ChainTest, UpdateAfterPrepareSnapsEvenWithoutAChange) {
   Start();
   Change(kParamInGain, 6.0); // ramp running
   Run(0.1, 0.1);
-  chain.Prepare(48000.0);
-  chain.UpdateParameters(params);
-  ExpectAllRampsIdle(chain);
-  EXPECT_EQ(chain.input_gain.current, kSixDb);
-  EXPECT_TRUE(chain.prepared);
+  mChain.Prepare(48000.0);
+  mChain.UpdateParameters(mParams);
+  ExpectAllRampsIdle(mChain);
+  EXPECT_EQ(mChain.mInputGain.mCurrent, kSixDb);
+  EXPECT_TRUE(mChain.mPrepared);
 }
 
 TEST_F(ChainTest, ResetInHeavyLimitingEndsTheReductionAtOnce) {
   ParameterSnapshot p = kParameterDefaults;
   p[kParamClipperEnabled] = 0.0;
   Start(p);
-  Run(4.0 * chain.limiter_threshold, 0.0);
-  ASSERT_EQ(chain.limiter_gain, 0.25);
-  chain.Prepare(48000.0);
-  chain.UpdateParameters(params);
+  Run(4.0 * mChain.mLimiterThreshold, 0.0);
+  ASSERT_EQ(mChain.mLimiterGain, 0.25);
+  mChain.Prepare(48000.0);
+  mChain.UpdateParameters(mParams);
   Run(0.1, 0.1);
-  EXPECT_EQ(chain.limiter_gain, 1.0);
-  EXPECT_EQ(frame[kLimitGR], 0.0);
-  Run(2.0 * chain.limiter_threshold, 0.0); // the next peak brings it back in its own frame
-  EXPECT_EQ(chain.limiter_gain, 0.5);
+  EXPECT_EQ(mChain.mLimiterGain, 1.0);
+  EXPECT_EQ(mFrame[kLimitGR], 0.0);
+  Run(2.0 * mChain.mLimiterThreshold, 0.0); // the next peak brings it back in its own frame
+  EXPECT_EQ(mChain.mLimiterGain, 0.5);
 }
 
 TEST_F(ChainTest, RateChangeRescalesRampsAndRelease) {
   Start(kParameterDefaults, 44100.0);
   Change(kParamInGain, 6.0);
-  EXPECT_EQ(chain.input_gain.remaining, 132);
-  const double release_44k = chain.release_step;
+  EXPECT_EQ(mChain.mInputGain.mRemaining, 132);
+  const double release_44k = mChain.mReleaseStep;
 
-  chain.Prepare(96000.0);
-  chain.UpdateParameters(params);
+  mChain.Prepare(96000.0);
+  mChain.UpdateParameters(mParams);
   Change(kParamInGain, 0.0);
-  EXPECT_EQ(chain.input_gain.remaining, 288);
+  EXPECT_EQ(mChain.mInputGain.mRemaining, 288);
   // still 15 dB per second: one second of steps gives the same rise
-  EXPECT_NEAR(96000.0 * 20.0 * std::log10(chain.release_step), 15.0, 1e-9);
+  EXPECT_NEAR(96000.0 * 20.0 * std::log10(mChain.mReleaseStep), 15.0, 1e-9);
   EXPECT_NEAR(44100.0 * 20.0 * std::log10(release_44k), 15.0, 1e-9);
 }
 
 TEST_F(ChainTest, BelowOneHertzTheChainRunsAtOneHertz) {
   Start(kParameterDefaults, 0.25);
-  EXPECT_EQ(chain.sample_rate, 1.0);
-  EXPECT_EQ(chain.release_step, std::pow(10.0, 15.0 / 20.0));
+  EXPECT_EQ(mChain.mSampleRate, 1.0);
+  EXPECT_EQ(mChain.mReleaseStep, std::pow(10.0, 15.0 / 20.0));
   Change(kParamInGain, 6.0);
-  EXPECT_EQ(chain.input_gain.remaining, 1);
+  EXPECT_EQ(mChain.mInputGain.mRemaining, 1);
   Run(0.1, 0.1);
-  EXPECT_EQ(chain.input_gain.current, kSixDb);
+  EXPECT_EQ(mChain.mInputGain.mCurrent, kSixDb);
 }
 
 } // namespace

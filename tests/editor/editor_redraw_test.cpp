@@ -104,7 +104,7 @@ TEST(EditorFrames, HiddenControlIsNeitherDrawnNorPressed) {
   EXPECT_GT(Compare(shown, window.Pixels()).count, 0);
   delegate.TakeCalls();
   window.Click(540, 115);
-  EXPECT_TRUE(delegate.calls.empty());
+  EXPECT_TRUE(delegate.mCalls.empty());
   Canvas all;
   g.RecordAll(all);
   for (const DrawCommand& c : all.List().Commands())

@@ -13,27 +13,27 @@ using ::testing::IsEmpty;
 class TextEntry : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_NE(window.Open(), nullptr);
-    delegate.Param(kGain).Set(-4.5);
-    delegate.SendParameterValueFromDelegate(kGain, -4.5, false);
-    window.Click(120, 190); // the knob's value strip
-    delegate.TakeCalls();
+    ASSERT_NE(mWindow.Open(), nullptr);
+    mDelegate.Param(kGain).Set(-4.5);
+    mDelegate.SendParameterValueFromDelegate(kGain, -4.5, false);
+    mWindow.Click(120, 190); // the knob's value strip
+    mDelegate.TakeCalls();
   }
-  const ITextEntry& Entry() { return window.UI()->GetTextEntry(); }
+  const ITextEntry& Entry() { return mWindow.UI()->GetTextEntry(); }
 
-  TestDelegate delegate;
-  HeadlessWindow window{delegate};
+  TestDelegate mDelegate;
+  HeadlessWindow mWindow{mDelegate};
 };
 
 TEST_F(TextEntry, OpensWithTheValueAllSelectedOverTheStrip) {
-  ASSERT_TRUE(window.UI()->IsTextEntryOpen());
+  ASSERT_TRUE(mWindow.UI()->IsTextEntryOpen());
   EXPECT_EQ(Entry().GetString(), "-4.5");
   EXPECT_EQ(Entry().SelectionStart(), 0);
   EXPECT_EQ(Entry().SelectionEnd(), 4);
   EXPECT_EQ(Entry().GetRECT(), (IRECT{100, 180, 200, 200}));
-  window.Frame();
+  mWindow.Frame();
   bool white = false, text = false;
-  for (const DrawCommand& c : window.List().Commands()) {
+  for (const DrawCommand& c : mWindow.List().Commands()) {
     white |= c.op == DrawOp::FillRoundRect && c.color == IColor{255, 255, 255, 255} &&
              c.box == Entry().GetRECT();
     text |= c.op == DrawOp::Text && c.text == "-4.5" && c.color == IColor{0, 0, 0, 255} &&
@@ -69,54 +69,54 @@ TEST_F(TextEntry, EditingKeysAndTheLengthLimit) {
   };
   for (const Step& s : steps) {
     if (s.typed)
-      EXPECT_TRUE(window.Text(s.typed));
+      EXPECT_TRUE(mWindow.Text(s.typed));
     else
-      EXPECT_TRUE(window.Key(s.key));
+      EXPECT_TRUE(mWindow.Key(s.key));
     EXPECT_EQ(Entry().GetString(), s.expect) << (s.typed ? s.typed : "key");
     EXPECT_EQ(Entry().GetCaret(), s.caret) << (s.typed ? s.typed : "key");
     EXPECT_EQ(Entry().SelectionStart(), Entry().SelectionEnd());
   }
-  EXPECT_THAT(delegate.calls, IsEmpty());
+  EXPECT_THAT(mDelegate.mCalls, IsEmpty());
 }
 
 TEST_F(TextEntry, EnterCompletesAsOneEdit) {
-  window.Text("-10");
-  window.Key(EVirtualKey::Enter);
-  EXPECT_FALSE(window.UI()->IsTextEntryOpen());
-  EXPECT_THAT(delegate.TakeCalls(), ElementsAre("begin 0", "value 0 0.3333", "end 0"));
-  EXPECT_DOUBLE_EQ(delegate.Param(kGain).Value(), -10.0);
+  mWindow.Text("-10");
+  mWindow.Key(EVirtualKey::Enter);
+  EXPECT_FALSE(mWindow.UI()->IsTextEntryOpen());
+  EXPECT_THAT(mDelegate.TakeCalls(), ElementsAre("begin 0", "value 0 0.3333", "end 0"));
+  EXPECT_DOUBLE_EQ(mDelegate.Param(kGain).Value(), -10.0);
   // The same value again is no edit; a text that is no number reads as 0.
-  window.Advance(1.0);
-  window.Click(120, 190);
-  window.Key(EVirtualKey::Enter);
-  EXPECT_THAT(delegate.TakeCalls(), ElementsAre("begin 0", "end 0", "begin 0", "end 0"));
-  window.Advance(1.0);
-  window.Click(120, 190);
-  window.Text("abc");
-  window.Key(EVirtualKey::Enter);
-  EXPECT_THAT(delegate.TakeCalls(),
+  mWindow.Advance(1.0);
+  mWindow.Click(120, 190);
+  mWindow.Key(EVirtualKey::Enter);
+  EXPECT_THAT(mDelegate.TakeCalls(), ElementsAre("begin 0", "end 0", "begin 0", "end 0"));
+  mWindow.Advance(1.0);
+  mWindow.Click(120, 190);
+  mWindow.Text("abc");
+  mWindow.Key(EVirtualKey::Enter);
+  EXPECT_THAT(mDelegate.TakeCalls(),
               ElementsAre("begin 0", "end 0", "begin 0", "value 0 0.5000", "end 0"));
 }
 
 TEST_F(TextEntry, PressOutsideCompletesAndEscapeCancels) {
-  window.Text("7");
-  window.Advance(1.0);
-  window.Click(700, 600); // outside: completes, and the press goes nowhere else
-  EXPECT_FALSE(window.UI()->IsTextEntryOpen());
-  EXPECT_DOUBLE_EQ(delegate.Param(kGain).Value(), 7.0);
-  delegate.TakeCalls();
-  window.Advance(1.0);
-  window.Click(120, 190);
-  window.Text("20");
-  window.Click(105, 185); // inside the box: nothing
-  EXPECT_TRUE(window.UI()->IsTextEntryOpen());
-  EXPECT_TRUE(window.Key(EVirtualKey::Escape));
-  EXPECT_FALSE(window.UI()->IsTextEntryOpen());
-  EXPECT_DOUBLE_EQ(delegate.Param(kGain).Value(), 7.0);
-  EXPECT_THAT(delegate.TakeCalls(), ElementsAre("begin 0", "end 0"));
+  mWindow.Text("7");
+  mWindow.Advance(1.0);
+  mWindow.Click(700, 600); // outside: completes, and the press goes nowhere else
+  EXPECT_FALSE(mWindow.UI()->IsTextEntryOpen());
+  EXPECT_DOUBLE_EQ(mDelegate.Param(kGain).Value(), 7.0);
+  mDelegate.TakeCalls();
+  mWindow.Advance(1.0);
+  mWindow.Click(120, 190);
+  mWindow.Text("20");
+  mWindow.Click(105, 185); // inside the box: nothing
+  EXPECT_TRUE(mWindow.UI()->IsTextEntryOpen());
+  EXPECT_TRUE(mWindow.Key(EVirtualKey::Escape));
+  EXPECT_FALSE(mWindow.UI()->IsTextEntryOpen());
+  EXPECT_DOUBLE_EQ(mDelegate.Param(kGain).Value(), 7.0);
+  EXPECT_THAT(mDelegate.TakeCalls(), ElementsAre("begin 0", "end 0"));
   // Closed: keys and text are not taken.
-  EXPECT_FALSE(window.Key(EVirtualKey::Enter));
-  EXPECT_FALSE(window.Text("1"));
+  EXPECT_FALSE(mWindow.Key(EVirtualKey::Enter));
+  EXPECT_FALSE(mWindow.Text("1"));
 }
 
 TEST(TextEntryPrompt, NeedsAParameterAndPermission) {

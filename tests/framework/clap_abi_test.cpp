@@ -18,7 +18,7 @@ namespace {
 
 #define KEST_SIZE(type, bytes) static_assert(sizeof(type) == (bytes), "sizeof " #type)
 #define KEST_AT(type, field, bytes)                                                                \
-   static_assert(offsetof(type, field) == (bytes), "offsetof " #type "." #field)
+  static_assert(offsetof(type, field) == (bytes), "offsetof " #type "." #field)
 
 #if defined(__x86_64__) || defined(_M_X64)
 
@@ -244,32 +244,30 @@ static_assert(std::is_same_v<decltype(clap_track_info_t::audio_channel_count), i
 static_assert(std::is_same_v<decltype(clap_process_t::steady_time), int64_t>);
 
 // Signatures of the calls Kest makes or answers.
-static_assert(std::is_same_v<decltype(clap_plugin_entry_t::init), bool(CLAP_ABI *)(const char *)>);
+static_assert(std::is_same_v<decltype(clap_plugin_entry_t::init), bool(CLAP_ABI*)(const char*)>);
 static_assert(std::is_same_v<decltype(clap_plugin_entry_t::get_factory),
-                             const void *(CLAP_ABI *)(const char *)>);
+                             const void*(CLAP_ABI*)(const char*)>);
 static_assert(std::is_same_v<decltype(clap_plugin_factory_t::create_plugin),
-                             const clap_plugin_t *(CLAP_ABI *)(const clap_plugin_factory_t *,
-                                                               const clap_host_t *, const char *)>);
+                             const clap_plugin_t*(CLAP_ABI*)(const clap_plugin_factory_t*,
+                                                             const clap_host_t*, const char*)>);
 static_assert(std::is_same_v<decltype(clap_plugin_t::activate),
-                             bool(CLAP_ABI *)(const clap_plugin_t *, double, uint32_t, uint32_t)>);
-static_assert(std::is_same_v<decltype(clap_plugin_t::process),
-                             clap_process_status(CLAP_ABI *)(const clap_plugin_t *,
-                                                             const clap_process_t *)>);
-static_assert(std::is_same_v<decltype(clap_plugin_params_t::value_to_text),
-                             bool(CLAP_ABI *)(const clap_plugin_t *, clap_id, double, char *,
-                                              uint32_t)>);
+                             bool(CLAP_ABI*)(const clap_plugin_t*, double, uint32_t, uint32_t)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_t::process),
+                   clap_process_status(CLAP_ABI*)(const clap_plugin_t*, const clap_process_t*)>);
+static_assert(
+    std::is_same_v<decltype(clap_plugin_params_t::value_to_text),
+                   bool(CLAP_ABI*)(const clap_plugin_t*, clap_id, double, char*, uint32_t)>);
 static_assert(std::is_same_v<decltype(clap_plugin_params_t::text_to_value),
-                             bool(CLAP_ABI *)(const clap_plugin_t *, clap_id, const char *,
-                                              double *)>);
+                             bool(CLAP_ABI*)(const clap_plugin_t*, clap_id, const char*, double*)>);
 static_assert(std::is_same_v<decltype(clap_istream_t::read),
-                             int64_t(CLAP_ABI *)(const clap_istream_t *, void *, uint64_t)>);
+                             int64_t(CLAP_ABI*)(const clap_istream_t*, void*, uint64_t)>);
 static_assert(std::is_same_v<decltype(clap_ostream_t::write),
-                             int64_t(CLAP_ABI *)(const clap_ostream_t *, const void *, uint64_t)>);
+                             int64_t(CLAP_ABI*)(const clap_ostream_t*, const void*, uint64_t)>);
 static_assert(std::is_same_v<decltype(clap_host_timer_support_t::register_timer),
-                             bool(CLAP_ABI *)(const clap_host_t *, uint32_t, clap_id *)>);
+                             bool(CLAP_ABI*)(const clap_host_t*, uint32_t, clap_id*)>);
 static_assert(std::is_same_v<decltype(clap_host_log_t::log),
-                             void(CLAP_ABI *)(const clap_host_t *, clap_log_severity,
-                                              const char *)>);
+                             void(CLAP_ABI*)(const clap_host_t*, clap_log_severity, const char*)>);
 
 // Numeric constants.
 static_assert(CLAP_VERSION_MAJOR == 1 && CLAP_VERSION_MINOR == 2 && CLAP_VERSION_REVISION == 10);
@@ -312,11 +310,11 @@ static_assert(CLAP_POSIX_FD_READ == 1 && CLAP_POSIX_FD_WRITE == 2 && CLAP_POSIX_
 #undef KEST_AT
 
 TEST(ClapAbi, IdentifierStringsAreTheProtocolOnes) {
-   struct Case {
-      const char      *declared;
-      std::string_view expected;
-   };
-   const Case cases[] = {
+  struct Case {
+    const char* declared;
+    std::string_view expected;
+  };
+  const Case cases[] = {
       {CLAP_PLUGIN_FACTORY_ID, "clap.plugin-factory"},
       {CLAP_EXT_PARAMS, "clap.params"},
       {CLAP_EXT_STATE, "clap.state"},
@@ -343,22 +341,22 @@ TEST(ClapAbi, IdentifierStringsAreTheProtocolOnes) {
       {CLAP_PLUGIN_FEATURE_DISTORTION, "distortion"},
       {CLAP_PLUGIN_FEATURE_STEREO, "stereo"},
       {CLAP_PLUGIN_FEATURE_MONO, "mono"},
-   };
-   for (const Case &c : cases)
-      EXPECT_EQ(std::string_view(c.declared), c.expected);
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(std::string_view(c.declared), c.expected);
 }
 
 TEST(ClapAbi, VersionIsOnePointTwoPointTenAndAnyOneDotXIsCompatible) {
-   const clap_version_t v = CLAP_VERSION;
-   EXPECT_EQ(v.major, 1u);
-   EXPECT_EQ(v.minor, 2u);
-   EXPECT_EQ(v.revision, 10u);
+  const clap_version_t v = CLAP_VERSION;
+  EXPECT_EQ(v.major, 1u);
+  EXPECT_EQ(v.minor, 2u);
+  EXPECT_EQ(v.revision, 10u);
 
-   EXPECT_TRUE(clap_version_is_compatible(CLAP_VERSION));
-   EXPECT_TRUE(clap_version_is_compatible(clap_version_t{1, 0, 0}));
-   EXPECT_TRUE(clap_version_is_compatible(clap_version_t{2, 0, 0}));
-   // the 0.x development series never had a stable ABI
-   EXPECT_FALSE(clap_version_is_compatible(clap_version_t{0, 26, 0}));
+  EXPECT_TRUE(clap_version_is_compatible(CLAP_VERSION));
+  EXPECT_TRUE(clap_version_is_compatible(clap_version_t{1, 0, 0}));
+  EXPECT_TRUE(clap_version_is_compatible(clap_version_t{2, 0, 0}));
+  // the 0.x development series never had a stable ABI
+  EXPECT_FALSE(clap_version_is_compatible(clap_version_t{0, 26, 0}));
 }
 
 } // namespace

@@ -57,13 +57,13 @@ TEST(DisplayList, KeepsTransformStackAndClipPerCommand) {
   c.Restore();
   c.SetClip({0, 0, 0, 0});
   c.FillCircle(kInk, {0, -10}, 1);
-  c.Restore();  // unbalanced: ignored
+  c.Restore(); // unbalanced: ignored
 
   const auto cmds = c.List().Commands();
   ASSERT_EQ(cmds.size(), 2u);
   EXPECT_TRUE(cmds[0].clipped);
   EXPECT_EQ(cmds[0].clip, (Rect{89, 130, 889, 239}));
-  const Point p = cmds[0].transform.Apply({0, -10});  // up, turned clockwise: right
+  const Point p = cmds[0].transform.Apply({0, -10}); // up, turned clockwise: right
   EXPECT_FLOAT_EQ(p.x, 141.f);
   EXPECT_FLOAT_EQ(p.y, 534.f);
   EXPECT_FALSE(cmds[1].clipped);
@@ -75,7 +75,7 @@ TEST(DisplayList, PathsKeepTheirSubpathsAndDropUnstrokedVertices) {
   c.BeginPath();
   c.MoveTo({0, 0});
   c.LineTo({1, 1});
-  c.BeginPath();  // the path above was never stroked
+  c.BeginPath(); // the path above was never stroked
   c.MoveTo({10, 10});
   c.LineTo({20, 10});
   c.MoveTo({30, 10});
@@ -83,7 +83,7 @@ TEST(DisplayList, PathsKeepTheirSubpathsAndDropUnstrokedVertices) {
   c.StrokePath(kAmber, 1.8f);
   c.FillCircle(kInk, {5, 5}, 2);
   c.BeginPath();
-  c.LineTo({7, 7});  // a line without a move starts a subpath
+  c.LineTo({7, 7}); // a line without a move starts a subpath
   c.LineTo({8, 8});
   c.StrokePath(kInk, 1.3f);
 

@@ -27,8 +27,10 @@ ImageHandle Checker(int n) {
     for (int x = 0; x < n; ++x) {
       const bool on = ((x / 4) + (y / 4)) % 2 == 0;
       const bool ring = std::hypot(x + 0.5 - n / 2.0, y + 0.5 - n / 2.0) < n / 2.0;
-      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(on ? 230 : 30), static_cast<std::uint8_t>(x * 255 / n),
-                               static_cast<std::uint8_t>(y * 255 / n), static_cast<std::uint8_t>(ring ? 255 : 0)});
+      rgba.insert(rgba.end(),
+                  {static_cast<std::uint8_t>(on ? 230 : 30), static_cast<std::uint8_t>(x * 255 / n),
+                   static_cast<std::uint8_t>(y * 255 / n),
+                   static_cast<std::uint8_t>(ring ? 255 : 0)});
     }
   return Image::FromStraightRgba(n, n, rgba.data());
 }
@@ -51,7 +53,10 @@ void DrawScene(Canvas& c, const ImageHandle& img) {
   c.BeginPath();
   for (int i = 0; i <= 120; ++i) {
     const Point p{105.f + i, 80.f + 30.f * std::sin(i * 0.15f) * std::exp(-i * 0.01f)};
-    if (i) c.LineTo(p); else c.MoveTo(p);
+    if (i)
+      c.LineTo(p);
+    else
+      c.MoveTo(p);
   }
   c.StrokePath(sage, 1.8f);
   c.SetClip({0, 0, 0, 0});
@@ -69,7 +74,8 @@ TEST(Golden, SceneMatchesTheStoredImage) {
   Pixmap out(360, 240);
   out.Fill({40, 44, 41, 255});
   renderer.Render(canvas.List(), out, 1.5f);
-  const std::filesystem::path actual = std::filesystem::temp_directory_path() / "graphics_scene.actual.png";
+  const std::filesystem::path actual =
+      std::filesystem::temp_directory_path() / "graphics_scene.actual.png";
   ASSERT_TRUE(WritePngFile(out, actual.string()));
 
   std::ifstream in(kGolden, std::ios::binary);

@@ -16,8 +16,9 @@ ImageHandle Pattern(int w, int h) {
   std::vector<std::uint8_t> rgba;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(20 * x + 3), static_cast<std::uint8_t>(30 * y + 7),
-                               static_cast<std::uint8_t>((x * 7 + y * 13) % 251), 255});
+      rgba.insert(rgba.end(),
+                  {static_cast<std::uint8_t>(20 * x + 3), static_cast<std::uint8_t>(30 * y + 7),
+                   static_cast<std::uint8_t>((x * 7 + y * 13) % 251), 255});
   return Image::FromStraightRgba(w, h, rgba.data());
 }
 
@@ -33,7 +34,8 @@ TEST(Images, UnscaledDrawIsAnExactCopy) {
   Pixmap out(12, 12);
   Renderer().Render(c.List(), out, 1.f);
   for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 8; ++x) ASSERT_EQ(Word(out, x + 2, y + 3), img->Row(y)[x]) << x << "," << y;
+    for (int x = 0; x < 8; ++x)
+      ASSERT_EQ(Word(out, x + 2, y + 3), img->Row(y)[x]) << x << "," << y;
   EXPECT_EQ(Word(out, 1, 3), 0u);
   EXPECT_EQ(Word(out, 10, 3), 0u);
 }
@@ -58,7 +60,8 @@ TEST(Images, QuarterTurnsArePixelExact) {
           dx = 7 - dy;
           dy = t;
         }
-        ASSERT_EQ(Word(out, 6 + dx, 6 + dy), img->Row(y)[x]) << "turns " << turns << " at " << x << "," << y;
+        ASSERT_EQ(Word(out, 6 + dx, 6 + dy), img->Row(y)[x])
+            << "turns " << turns << " at " << x << "," << y;
       }
   }
 }
@@ -105,7 +108,7 @@ TEST(Images, DrawnMuchSmallerAveragesInsteadOfSkippingTexels) {
       rgba.insert(rgba.end(), {v, v, v, 255});
     }
   const ImageHandle img = Image::FromStraightRgba(64, 64, rgba.data());
-  EXPECT_EQ(img->LevelCount(), 7);  // 64, 32, ..., 1
+  EXPECT_EQ(img->LevelCount(), 7); // 64, 32, ..., 1
   for (const float turn : {0.f, 30.f}) {
     Canvas c;
     c.Translate(16, 16);
@@ -114,7 +117,8 @@ TEST(Images, DrawnMuchSmallerAveragesInsteadOfSkippingTexels) {
     Pixmap out(32, 32);
     Renderer().Render(c.List(), out, 1.f);
     for (int y = 12; y < 20; ++y)
-      for (int x = 12; x < 20; ++x) ASSERT_NEAR(out.Pixel(x, y)[0], 128, 2) << turn << " at " << x << "," << y;
+      for (int x = 12; x < 20; ++x)
+        ASSERT_NEAR(out.Pixel(x, y)[0], 128, 2) << turn << " at " << x << "," << y;
   }
 }
 
@@ -122,7 +126,7 @@ TEST(Png, RoundTripKeepsStraightColours) {
   Pixmap p(3, 2);
   p.Fill({10, 20, 30, 255});
   std::uint8_t* q = p.Row(1) + 4;
-  q[0] = 64, q[1] = 32, q[2] = 0, q[3] = 128;  // premultiplied (128, 64, 0) at half alpha
+  q[0] = 64, q[1] = 32, q[2] = 0, q[3] = 128; // premultiplied (128, 64, 0) at half alpha
   const std::vector<std::uint8_t> png = EncodePng(p);
   ASSERT_FALSE(png.empty());
   const ImageHandle back = DecodePng(png);

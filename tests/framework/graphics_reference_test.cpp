@@ -47,15 +47,20 @@ void ExpectMatches(const Canvas& canvas, float scale, int size, const Extent& ex
 
 std::pair<double, double> CircleExtent(double x, double cx, double cy, double r) {
   const double d = r * r - (x - cx) * (x - cx);
-  if (d <= 0) return {0, 0};
+  if (d <= 0)
+    return {0, 0};
   return {cy - std::sqrt(d), cy + std::sqrt(d)};
 }
 
 TEST(Reference, FilledCircles) {
-  struct Case { float cx, cy, r, scale; };
-  for (const Case c : {Case{20, 20, 15, 1.f}, Case{19.3f, 20.6f, 6.2f, 1.f}, Case{14, 13.25f, 11, 1.5f},
-                       Case{30, 30, 27, 0.65f}, Case{20, 20, 1.2f, 1.f}}) {
-    SCOPED_TRACE(testing::Message() << "circle " << c.cx << "," << c.cy << " r " << c.r << " scale " << c.scale);
+  struct Case {
+    float cx, cy, r, scale;
+  };
+  for (const Case c :
+       {Case{20, 20, 15, 1.f}, Case{19.3f, 20.6f, 6.2f, 1.f}, Case{14, 13.25f, 11, 1.5f},
+        Case{30, 30, 27, 0.65f}, Case{20, 20, 1.2f, 1.f}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "circle " << c.cx << "," << c.cy << " r " << c.r << " scale " << c.scale);
     Canvas canvas;
     canvas.FillCircle(kWhite, {c.cx, c.cy}, c.r);
     ExpectMatches(canvas, c.scale, 42, [&](double x) {
@@ -65,7 +70,10 @@ TEST(Reference, FilledCircles) {
 }
 
 TEST(Reference, RoundedRectangles) {
-  struct Case { Rect r; float radius, scale; };
+  struct Case {
+    Rect r;
+    float radius, scale;
+  };
   for (const Case c : {Case{{3, 4, 37, 30}, 9, 1.f}, Case{{2.3f, 5.7f, 22.1f, 19.4f}, 3, 1.5f},
                        Case{{5, 5, 25, 15}, 20, 1.f} /* radius clamped to 5 */}) {
     SCOPED_TRACE(testing::Message() << "radius " << c.radius << " scale " << c.scale);
@@ -75,7 +83,8 @@ TEST(Reference, RoundedRectangles) {
     const double l = c.r.l * s, t = c.r.t * s, r = c.r.r * s, b = c.r.b * s;
     const double rad = std::min<double>(c.radius, 0.5 * std::min(c.r.W(), c.r.H())) * s;
     ExpectMatches(canvas, c.scale, 42, [&](double x) -> std::pair<double, double> {
-      if (x <= l || x >= r) return {0, 0};
+      if (x <= l || x >= r)
+        return {0, 0};
       const double cx = std::clamp(x, l + rad, r - rad);
       const double dx = x - cx;
       const double inset = rad - std::sqrt(std::max(0.0, rad * rad - dx * dx));
@@ -89,7 +98,8 @@ TEST(Reference, TrianglesAndRotatedRectangles) {
     Canvas canvas;
     canvas.FillTriangle(kWhite, {3.2f, 35.5f}, {36.7f, 4.1f}, {36.7f, 35.5f});
     ExpectMatches(canvas, 1.f, 40, [](double x) -> std::pair<double, double> {
-      if (x <= 3.2 || x >= 36.7) return {0, 0};
+      if (x <= 3.2 || x >= 36.7)
+        return {0, 0};
       const double top = 35.5 + (x - 3.2) * (4.1 - 35.5) / (36.7 - 3.2);
       return {top, 35.5};
     });
@@ -120,8 +130,10 @@ TEST(Reference, FullRingIsTheDifferenceOfTwoCircles) {
   Renderer().Render(ring.List(), c, 1.f);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) {
-      const double o = ReferenceCoverage([](double px) { return CircleExtent(px, 20, 20, 17); }, x, y);
-      const double i = ReferenceCoverage([](double px) { return CircleExtent(px, 20, 20, 12); }, x, y);
+      const double o =
+          ReferenceCoverage([](double px) { return CircleExtent(px, 20, 20, 17); }, x, y);
+      const double i =
+          ReferenceCoverage([](double px) { return CircleExtent(px, 20, 20, 12); }, x, y);
       ASSERT_NEAR(c.Pixel(x, y)[3], 255.0 * (o - i), 2.0) << x << "," << y;
     }
 }

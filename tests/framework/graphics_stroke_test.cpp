@@ -15,22 +15,25 @@ namespace {
 class Strokes : public CoverageFixture {
 protected:
   void Polyline(std::initializer_list<Point> pts, float width) {
-    canvas.BeginPath();
+    mCanvas.BeginPath();
     bool first = true;
     for (const Point p : pts) {
-      if (first) canvas.MoveTo(p); else canvas.LineTo(p);
+      if (first)
+        mCanvas.MoveTo(p);
+      else
+        mCanvas.LineTo(p);
       first = false;
     }
-    canvas.StrokePath(kWhite, width);
+    mCanvas.StrokePath(kWhite, width);
   }
 };
 
 TEST_F(Strokes, RightAngleGetsASquareMiter) {
   Polyline({{4, 4}, {20, 4}, {20, 20}}, 4);
   Render(24, 24);
-  EXPECT_EQ(Alpha(21, 2), 255);  // the corner, which a bevel would cut off
+  EXPECT_EQ(Alpha(21, 2), 255); // the corner, which a bevel would cut off
   EXPECT_EQ(Alpha(22, 2), 0);
-  EXPECT_EQ(Alpha(17, 6), 0);    // inside the turn
+  EXPECT_EQ(Alpha(17, 6), 0); // inside the turn
   // Two bands meeting in a square corner: (4..22) x (2..6) and (18..22) x (6..20).
   EXPECT_EQ(SummedCoverage(), 18.0 * 4 + 4.0 * 14);
 }
@@ -40,21 +43,22 @@ TEST_F(Strokes, MiterLimitOfTenSwitchesToBevel) {
   // and 22.9 widths. The point 3 widths out along the tip direction lies in
   // the miter, but beyond a bevel.
   const auto tipCovered = [&](double interiorDegrees) {
-    canvas.Clear();
+    mCanvas.Clear();
     const double a = interiorDegrees * std::numbers::pi / 180.0;
     const Point v{60, 40};
-    const Point to{static_cast<float>(v.x - 50 * std::cos(a)), static_cast<float>(v.y + 50 * std::sin(a))};
+    const Point to{static_cast<float>(v.x - 50 * std::cos(a)),
+                   static_cast<float>(v.y + 50 * std::sin(a))};
     Polyline({{v.x - 50, v.y}, v, to}, 2);
     Render(120, 80);
     const double tx = v.x + 6 * std::cos(a / 2), ty = v.y - 6 * std::sin(a / 2);
     return Alpha(static_cast<int>(tx), static_cast<int>(ty));
   };
-  EXPECT_GT(tipCovered(14), 64);  // the tip narrows to a point 8.2 units out
+  EXPECT_GT(tipCovered(14), 64); // the tip narrows to a point 8.2 units out
   EXPECT_EQ(tipCovered(5), 0);
 }
 
 TEST_F(Strokes, ButtCapsEndAtTheEndPoints) {
-  canvas.DrawLine(kWhite, {4, 8}, {12, 8}, 4);
+  mCanvas.DrawLine(kWhite, {4, 8}, {12, 8}, 4);
   Render(16, 16);
   EXPECT_EQ(Alpha(3, 8), 0);
   EXPECT_EQ(Alpha(4, 8), 255);
@@ -66,12 +70,15 @@ TEST_F(Strokes, ButtCapsEndAtTheEndPoints) {
 }
 
 TEST_F(Strokes, ArcAnglesStartUpAndTurnClockwise) {
-  struct Case { float a0, a1; int coveredX, coveredY, emptyX, emptyY; };
+  struct Case {
+    float a0, a1;
+    int coveredX, coveredY, emptyX, emptyY;
+  };
   for (const Case c : {Case{-10, 10, 32, 12, 52, 32}, Case{80, 100, 52, 32, 32, 12},
                        Case{170, 190, 32, 52, 12, 32}, Case{-100, -80, 12, 32, 32, 52},
                        Case{10, -10, 32, 12, 52, 32} /* reversed ends, same arc */}) {
-    canvas.Clear();
-    canvas.StrokeArc(kWhite, {32.5f, 32.5f}, 20, c.a0, c.a1, 4);
+    mCanvas.Clear();
+    mCanvas.StrokeArc(kWhite, {32.5f, 32.5f}, 20, c.a0, c.a1, 4);
     Render(64, 64);
     EXPECT_EQ(Alpha(c.coveredX, c.coveredY), 255) << c.a0 << " to " << c.a1;
     EXPECT_EQ(Alpha(c.emptyX, c.emptyY), 0) << c.a0 << " to " << c.a1;
@@ -79,7 +86,7 @@ TEST_F(Strokes, ArcAnglesStartUpAndTurnClockwise) {
 }
 
 TEST_F(Strokes, ArcBandHasTheSectorArea) {
-  canvas.StrokeArc(kWhite, {50, 50}, 40, -135, 84.375f, 5);
+  mCanvas.StrokeArc(kWhite, {50, 50}, 40, -135, 84.375f, 5);
   Render(100, 100, 1.f);
   const double sweep = (84.375 + 135) * std::numbers::pi / 180.0;
   const double area = 0.5 * sweep * (42.5 * 42.5 - 37.5 * 37.5);
@@ -89,19 +96,21 @@ TEST_F(Strokes, ArcBandHasTheSectorArea) {
 TEST_F(Strokes, LongSmoothPathCoversLengthTimesWidth) {
   // 720 points of a wave: no holes at the joins and no double coverage.
   for (const float width : {1.3f, 2.6f, 3.8f}) {
-    canvas.Clear();
-    canvas.BeginPath();
+    mCanvas.Clear();
+    mCanvas.BeginPath();
     double length = 0;
     Point previous{};
     for (int i = 0; i < 720; ++i) {
       const Point p{10.f + i * (780.f / 719.f), 60.f + 30.f * std::sin(i * 0.03f)};
-      if (i == 0) canvas.MoveTo(p); else {
-        canvas.LineTo(p);
+      if (i == 0)
+        mCanvas.MoveTo(p);
+      else {
+        mCanvas.LineTo(p);
         length += std::hypot(p.x - previous.x, p.y - previous.y);
       }
       previous = p;
     }
-    canvas.StrokePath(kWhite, width);
+    mCanvas.StrokePath(kWhite, width);
     Render(800, 120);
     EXPECT_NEAR(SummedCoverage(), length * width, length * width * 0.005) << "width " << width;
   }
@@ -109,10 +118,11 @@ TEST_F(Strokes, LongSmoothPathCoversLengthTimesWidth) {
 
 TEST_F(Strokes, ZigZagWithSharpTurnsLeavesNoHoles) {
   // Every point of the centre line of a stroke is covered.
-  canvas.BeginPath();
-  canvas.MoveTo({5, 40});
-  for (int i = 1; i < 30; ++i) canvas.LineTo({5.f + 3.f * i, i % 2 ? 10.f : 40.f});
-  canvas.StrokePath(kWhite, 3.8f);
+  mCanvas.BeginPath();
+  mCanvas.MoveTo({5, 40});
+  for (int i = 1; i < 30; ++i)
+    mCanvas.LineTo({5.f + 3.f * i, i % 2 ? 10.f : 40.f});
+  mCanvas.StrokePath(kWhite, 3.8f);
   Render(100, 50);
   for (int i = 0; i < 29; ++i)
     for (int k = 1; k < 10; ++k) {
@@ -124,7 +134,7 @@ TEST_F(Strokes, ZigZagWithSharpTurnsLeavesNoHoles) {
 
 TEST_F(Strokes, RoundedRectangleStrokeSitsOnTheOutline) {
   // Width 2 centred on (10, 10, 30, 20): 1 unit outside and 1 inside.
-  canvas.StrokeRoundRect(kWhite, {10, 10, 30, 20}, 3, 2);
+  mCanvas.StrokeRoundRect(kWhite, {10, 10, 30, 20}, 3, 2);
   Render(40, 30);
   EXPECT_EQ(Alpha(20, 9), 255);
   EXPECT_EQ(Alpha(20, 10), 255);
@@ -133,7 +143,7 @@ TEST_F(Strokes, RoundedRectangleStrokeSitsOnTheOutline) {
   EXPECT_EQ(Alpha(9, 15), 255);
   EXPECT_EQ(Alpha(30, 15), 255);
   EXPECT_EQ(Alpha(31, 15), 0);
-  EXPECT_LT(Alpha(9, 9), 64);  // the rounded corner
+  EXPECT_LT(Alpha(9, 9), 64); // the rounded corner
 }
 
 } // namespace

@@ -15,10 +15,10 @@ namespace {
 constexpr Color kWhite{255, 255, 255, 255};
 
 struct Ink {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive pixel bounds
-  double sum = 0, sumX = 0;
-  bool Any() const { return right >= 0; }
-  double CentreX() const { return sumX / sum; }
+  int mLeft = 1 << 30, mTop = 1 << 30, mRight = -1, mBottom = -1; // inclusive pixel bounds
+  double mSum = 0, mSumX = 0;
+  bool Any() const { return mRight >= 0; }
+  double CentreX() const { return mSumX / mSum; }
 };
 
 Ink InkOf(const Pixmap& p) {
@@ -26,13 +26,14 @@ Ink InkOf(const Pixmap& p) {
   for (int y = 0; y < p.Height(); ++y)
     for (int x = 0; x < p.Width(); ++x) {
       const int a = p.Pixel(x, y)[3];
-      if (a == 0) continue;
-      ink.left = std::min(ink.left, x);
-      ink.right = std::max(ink.right, x);
-      ink.top = std::min(ink.top, y);
-      ink.bottom = std::max(ink.bottom, y);
-      ink.sum += a;
-      ink.sumX += a * (x + 0.5);
+      if (a == 0)
+        continue;
+      ink.mLeft = std::min(ink.mLeft, x);
+      ink.mRight = std::max(ink.mRight, x);
+      ink.mTop = std::min(ink.mTop, y);
+      ink.mBottom = std::max(ink.mBottom, y);
+      ink.mSum += a;
+      ink.mSumX += a * (x + 0.5);
     }
   return ink;
 }
@@ -40,47 +41,48 @@ Ink InkOf(const Pixmap& p) {
 class Text : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(renderer.LoadFont("KestFont", platform::FindEmbeddedResource("Roboto-Regular.ttf")));
+    ASSERT_TRUE(
+        mRenderer.LoadFont("KestFont", platform::FindEmbeddedResource("Roboto-Regular.ttf")));
   }
   const Pixmap& Render(int w, int h, float scale = 1.f) {
-    pixmap.Resize(w, h);
-    renderer.Render(canvas.List(), pixmap, scale);
-    return pixmap;
+    mPixmap.Resize(w, h);
+    mRenderer.Render(mCanvas.List(), mPixmap, scale);
+    return mPixmap;
   }
 
-  Canvas canvas;
-  Renderer renderer;
-  Pixmap pixmap;
+  Canvas mCanvas;
+  Renderer mRenderer;
+  Pixmap mPixmap;
 };
 
 TEST_F(Text, CentredInItsBox) {
   for (const float scale : {0.65f, 1.f, 1.5f}) {
-    canvas.Clear();
-    canvas.DrawText("KestFont", 18, kWhite, "HIH", {20, 10, 140, 50});
+    mCanvas.Clear();
+    mCanvas.DrawText("KestFont", 18, kWhite, "HIH", {20, 10, 140, 50});
     const Ink ink = InkOf(Render(200, 80, scale));
     ASSERT_TRUE(ink.Any());
     // A symmetric word: its ink is centred on the box to a pixel.
     EXPECT_NEAR(ink.CentreX(), 80 * scale, 1.0) << scale;
     // Capitals sit a little below the middle: the middle of ascender and
     // descender is centred, and capitals have no descender.
-    const double middle = 0.5 * (ink.top + ink.bottom + 1);
+    const double middle = 0.5 * (ink.mTop + ink.mBottom + 1);
     EXPECT_GT(middle, 30 * scale - 1) << scale;
     EXPECT_LT(middle, 30 * scale + 0.2 * 18 * scale) << scale;
     // Cap height of Roboto is 0.711 em, em = size x 2048 / 2400; partly
     // covered rows above and below count too.
-    EXPECT_NEAR(ink.bottom + 1 - ink.top, 18 * scale * 0.711 * 2048 / 2400 + 1, 1.0) << scale;
+    EXPECT_NEAR(ink.mBottom + 1 - ink.mTop, 18 * scale * 0.711 * 2048 / 2400 + 1, 1.0) << scale;
   }
 }
 
 TEST_F(Text, GrowsWithTheScale) {
-  canvas.DrawText("KestFont", 20, kWhite, "Threshold", {0, 0, 160, 40});
+  mCanvas.DrawText("KestFont", 20, kWhite, "Threshold", {0, 0, 160, 40});
   const Ink small = InkOf(Render(320, 80, 1.f));
   const Ink large = InkOf(Render(320, 80, 1.5f));
-  EXPECT_NEAR(large.right - large.left, 1.5 * (small.right - small.left), 2.0);
+  EXPECT_NEAR(large.mRight - large.mLeft, 1.5 * (small.mRight - small.mLeft), 2.0);
 }
 
 TEST_F(Text, KerningTightensPairs) {
-  Font* font = renderer.FindFont("KestFont");
+  Font* font = mRenderer.FindFont("KestFont");
   ASSERT_NE(font, nullptr);
   std::vector<PlacedGlyph> glyphs;
   const float av = font->Layout("AV", 40, glyphs);
@@ -93,15 +95,15 @@ TEST_F(Text, KerningTightensPairs) {
 
 TEST_F(Text, SubPixelPlacementAndWholePixelShifts) {
   const auto render = [&](float dx) {
-    canvas.Clear();
-    canvas.DrawText("KestFont", 16, kWhite, "Limiter", {10 + dx, 0, 90 + dx, 30});
+    mCanvas.Clear();
+    mCanvas.DrawText("KestFont", 16, kWhite, "Limiter", {10 + dx, 0, 90 + dx, 30});
     Render(120, 30);
-    return std::vector<std::uint8_t>(pixmap.Data(), pixmap.Data() + 120 * 30 * 4);
+    return std::vector<std::uint8_t>(mPixmap.Data(), mPixmap.Data() + 120 * 30 * 4);
   };
   const auto base = render(0);
   const auto quarter = render(0.25f);
   const auto whole = render(1.f);
-  EXPECT_NE(base, quarter);  // a quarter pixel moves the glyphs' masks
+  EXPECT_NE(base, quarter); // a quarter pixel moves the glyphs' masks
   // One whole pixel moves every pixel by one column.
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x + 1 < 120; ++x)
@@ -109,11 +111,11 @@ TEST_F(Text, SubPixelPlacementAndWholePixelShifts) {
 }
 
 TEST_F(Text, GlyphsAreCachedPerSizeAndScale) {
-  Font* font = renderer.FindFont("KestFont");
-  canvas.DrawText("KestFont", 18, kWhite, "Reset", {0, 0, 100, 30});
+  Font* font = mRenderer.FindFont("KestFont");
+  mCanvas.DrawText("KestFont", 18, kWhite, "Reset", {0, 0, 100, 30});
   Render(100, 30);
   const std::size_t first = font->CachedGlyphs();
-  EXPECT_GE(first, 4u);  // R e s t
+  EXPECT_GE(first, 4u); // R e s t
   Render(100, 30);
   EXPECT_EQ(font->CachedGlyphs(), first);
   Render(150, 45, 1.5f);
@@ -121,16 +123,16 @@ TEST_F(Text, GlyphsAreCachedPerSizeAndScale) {
 }
 
 TEST_F(Text, NothingForEmptyTextOrUnknownFontAndClipped) {
-  canvas.DrawText("KestFont", 18, kWhite, "", {0, 0, 100, 30});
-  canvas.DrawText("NoSuchFont", 18, kWhite, "Held", {0, 0, 100, 30});
+  mCanvas.DrawText("KestFont", 18, kWhite, "", {0, 0, 100, 30});
+  mCanvas.DrawText("NoSuchFont", 18, kWhite, "Held", {0, 0, 100, 30});
   EXPECT_FALSE(InkOf(Render(100, 30)).Any());
 
-  canvas.Clear();
-  canvas.SetClip({0, 0, 50, 30});
-  canvas.DrawText("KestFont", 18, kWhite, "Live spectrum", {0, 0, 100, 30});
+  mCanvas.Clear();
+  mCanvas.SetClip({0, 0, 50, 30});
+  mCanvas.DrawText("KestFont", 18, kWhite, "Live spectrum", {0, 0, 100, 30});
   const Ink ink = InkOf(Render(100, 30));
   ASSERT_TRUE(ink.Any());
-  EXPECT_LE(ink.right, 49);
+  EXPECT_LE(ink.mRight, 49);
 }
 
 TEST(Fonts, RejectsBytesThatAreNoFont) {
@@ -148,7 +150,7 @@ TEST(Utf8, DecodesAndReplacesMalformedBytes) {
   EXPECT_EQ(NextCodePoint(s, i), U'\u00E9');
   EXPECT_EQ(NextCodePoint(s, i), U'\u2013');
   EXPECT_EQ(NextCodePoint(s, i), U'\U0001F3B5');
-  EXPECT_EQ(NextCodePoint(s, i), U'\uFFFD');  // truncated sequence at the end
+  EXPECT_EQ(NextCodePoint(s, i), U'\uFFFD'); // truncated sequence at the end
   EXPECT_EQ(i, s.size());
 }
 

@@ -11,50 +11,51 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "support/clap_test_host.h"
 #include "plugin/kest.h"
+#include "support/clap_test_host.h"
 
 namespace {
 
 using namespace kest::fuzz;
 
-const clap_output_events kOut{nullptr,
-                              [](const clap_output_events*, const clap_event_header*) {
-                                return true;
-                              }};
+const clap_output_events kOut{
+    nullptr, [](const clap_output_events*, const clap_event_header*) { return true; }};
 
 // A small generator, so a few bytes describe a whole block of audio.
 struct Noise {
-  uint32_t state;
+  uint32_t mState;
   double Next() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<double>(state >> 8) / 8388608.0 - 1.0; // [-1, 1)
+    mState = mState * 1664525u + 1013904223u;
+    return static_cast<double>(mState >> 8) / 8388608.0 - 1.0; // [-1, 1)
   }
 };
 
-const double kSampleRates[] = {44100.0, 48000.0, 96000.0, 192000.0,
-                               22050.0, 8000.0,  768000.0, 1.0};
-const double kAmplitudes[] = {0.0, 1e-40, 1e-6, 0.1, 1.0, 2.0, 16.0, 1e5, 1e30,
-                              3.4028234663852886e38, 1e300, std::numeric_limits<double>::max()};
+const double kSampleRates[] = {44100.0, 48000.0, 96000.0, 192000.0, 22050.0, 8000.0, 768000.0, 1.0};
+const double kAmplitudes[] = {0.0,   1e-40,
+                              1e-6,  0.1,
+                              1.0,   2.0,
+                              16.0,  1e5,
+                              1e30,  3.4028234663852886e38,
+                              1e300, std::numeric_limits<double>::max()};
 
 struct Driver {
-  Instance instance;
-  const clap_plugin* plugin = instance.Record();
-  const clap_plugin_params* params = instance.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
-  const clap_plugin_render* render = instance.Extension<clap_plugin_render>(CLAP_EXT_RENDER);
-  const clap_plugin_audio_ports_config* configs =
-      instance.Extension<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
-  kest::test::InputEvents events;
-  uint32_t channels = 2;
-  uint32_t maxFrames = 0;
-  bool active = false;
+  Instance mInstance;
+  const clap_plugin* mPlugin = mInstance.Record();
+  const clap_plugin_params* mParams = mInstance.Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
+  const clap_plugin_render* mRender = mInstance.Extension<clap_plugin_render>(CLAP_EXT_RENDER);
+  const clap_plugin_audio_ports_config* mConfigs =
+      mInstance.Extension<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
+  kest::test::InputEvents mEvents;
+  uint32_t mChannels = 2;
+  uint32_t mMaxFrames = 0;
+  bool mActive = false;
 
   void SelectChannels(uint32_t wanted) {
-    for (uint32_t i = 0; i < configs->count(plugin); ++i) {
+    for (uint32_t i = 0; i < mConfigs->count(mPlugin); ++i) {
       clap_audio_ports_config c{};
-      if (configs->get(plugin, i, &c) && c.main_input_channel_count == wanted &&
-          c.main_output_channel_count == wanted && configs->select(plugin, c.id)) {
-        channels = wanted;
+      if (mConfigs->get(mPlugin, i, &c) && c.main_input_channel_count == wanted &&
+          c.main_output_channel_count == wanted && mConfigs->select(mPlugin, c.id)) {
+        mChannels = wanted;
         return;
       }
     }
@@ -68,19 +69,19 @@ struct Driver {
       rate *= 1.0 + (in.U8() - 128) / 512.0; // an odd rate near a usual one
     if ((r & 0xF0) == 0xF0)
       rate = InterestingDouble(in); // whatever a broken host may pass
-    maxFrames = 1 + in.U16() % 2048;
-    active = plugin->activate(plugin, rate, 1, maxFrames);
-    if (active && !plugin->start_processing(plugin))
+    mMaxFrames = 1 + in.U16() % 2048;
+    mActive = mPlugin->activate(mPlugin, rate, 1, mMaxFrames);
+    if (mActive && !mPlugin->start_processing(mPlugin))
       Fail("start_processing failed");
-    return active;
+    return mActive;
   }
 
   void Deactivate() {
-    if (!active)
+    if (!mActive)
       return;
-    plugin->stop_processing(plugin);
-    plugin->deactivate(plugin);
-    active = false;
+    mPlugin->stop_processing(mPlugin);
+    mPlugin->deactivate(mPlugin);
+    mActive = false;
   }
 
   void Process(ByteReader& in) {
@@ -89,7 +90,7 @@ struct Driver {
     const bool inPlace = how & 2;
     const bool playing = how & 4;
     // Now and then more frames than promised at activate.
-    const uint32_t frames = 1 + in.U16() % ((how & 8) ? 3 * maxFrames : maxFrames);
+    const uint32_t frames = 1 + in.U16() % ((how & 8) ? 3 * mMaxFrames : mMaxFrames);
     Noise noise{in.U32()};
     const double amplitude = kAmplitudes[in.U8() % (sizeof kAmplitudes / sizeof kAmplitudes[0])];
 
@@ -99,7 +100,7 @@ struct Driver {
     double* pout64[2];
     float* pin32[2];
     float* pout32[2];
-    for (uint32_t c = 0; c < channels; ++c) {
+    for (uint32_t c = 0; c < mChannels; ++c) {
       in64[c].resize(frames);
       for (double& s : in64[c])
         s = amplitude * noise.Next();
@@ -109,13 +110,13 @@ struct Driver {
     }
     // Specials at chosen places.
     for (int k = in.U8() % 5; k > 0; --k) {
-      const uint32_t c = in.U8() % channels;
+      const uint32_t c = in.U8() % mChannels;
       const uint32_t at = in.U16() % frames;
       const double v = InterestingDouble(in);
       in64[c][at] = v;
       in32[c][at] = static_cast<float>(v);
     }
-    for (uint32_t c = 0; c < channels; ++c) {
+    for (uint32_t c = 0; c < mChannels; ++c) {
       pin64[c] = in64[c].data();
       pin32[c] = in32[c].data();
       pout64[c] = inPlace ? in64[c].data() : out64[c].data();
@@ -123,7 +124,7 @@ struct Driver {
     }
 
     clap_audio_buffer input{}, output{};
-    input.channel_count = output.channel_count = channels;
+    input.channel_count = output.channel_count = mChannels;
     if (use64) {
       input.data64 = pin64;
       output.data64 = pout64;
@@ -143,18 +144,18 @@ struct Driver {
     process.audio_outputs = &output;
     process.audio_inputs_count = 1;
     process.audio_outputs_count = 1;
-    process.in_events = events.List();
+    process.in_events = mEvents.List();
     process.out_events = &kOut;
-    if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR)
+    if (mPlugin->process(mPlugin, &process) == CLAP_PROCESS_ERROR)
       Fail("process failed");
-    events.Clear();
+    mEvents.Clear();
 
-    for (uint32_t c = 0; c < channels; ++c) {
+    for (uint32_t c = 0; c < mChannels; ++c) {
       for (uint32_t s = 0; s < frames; ++s) {
         const double v = use64 ? pout64[c][s] : static_cast<double>(pout32[c][s]);
         if (!std::isfinite(v))
           Fail("output %u frame %u of %u is %g (%s, %u channels, amplitude %g)", c, s, frames, v,
-               use64 ? "64-bit" : "32-bit", channels, amplitude);
+               use64 ? "64-bit" : "32-bit", mChannels, amplitude);
       }
     }
   }
@@ -167,12 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // capture memory. Activation resets the signal path for each input, and
   // the parameters start at their defaults.
   static Driver d;
-  d.instance.SetDefaults();
-  d.events.Clear();
+  d.mInstance.SetDefaults();
+  d.mEvents.Clear();
   ByteReader in(data, size);
   const uint8_t setup = in.U8();
   d.SelectChannels((setup & 1) ? 2 : 1);
-  d.render->set(d.plugin, (setup & 2) ? CLAP_RENDER_OFFLINE : CLAP_RENDER_REALTIME);
+  d.mRender->set(d.mPlugin, (setup & 2) ? CLAP_RENDER_OFFLINE : CLAP_RENDER_REALTIME);
   if (!d.Activate(in))
     return 0;
 
@@ -183,29 +184,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
       const clap_id id = in.U8() % 11; // 10 does not exist
       const double value = InterestingDouble(in);
-      d.events.AddParamValue(id, value, in.U16());
+      d.mEvents.AddParamValue(id, value, in.U16());
       break;
     }
     case 3:
     case 4:
     case 5:
-      if (d.active)
+      if (d.mActive)
         d.Process(in);
       break;
     case 6:
-      d.params->flush(d.plugin, d.events.List(), &kOut);
-      d.events.Clear();
+      d.mParams->flush(d.mPlugin, d.mEvents.List(), &kOut);
+      d.mEvents.Clear();
       break;
     case 7:
       if (in.U8() & 1) {
-        d.plugin->reset(d.plugin);
+        d.mPlugin->reset(d.mPlugin);
       } else {
         d.Deactivate();
         d.Activate(in);
       }
       break;
     }
-    CheckParameters(d.instance.Plugin());
+    CheckParameters(d.mInstance.Plugin());
   }
   d.Deactivate();
   return 0;

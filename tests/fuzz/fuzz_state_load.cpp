@@ -15,30 +15,30 @@ using namespace kest::fuzz;
 
 struct Input {
   Input(const uint8_t* d, size_t n, size_t piece, bool fail, bool over)
-      : data(d), size(n), perCall(piece), failAtEnd(fail), overclaim(over) {}
+      : mData(d), mSize(n), mPerCall(piece), mFailAtEnd(fail), mOverclaim(over) {}
   Input(const Input&) = delete;
 
-  const uint8_t* data;
-  size_t size;
-  size_t position = 0;
-  size_t perCall;
-  bool failAtEnd; // a read error in place of the end of the stream
-  bool overclaim; // reports one byte more than it copied, once
-  clap_istream stream{this, Read};
+  const uint8_t* mData;
+  size_t mSize;
+  size_t mPosition = 0;
+  size_t mPerCall;
+  bool mFailAtEnd; // a read error in place of the end of the stream
+  bool mOverclaim; // reports one byte more than it copied, once
+  clap_istream mStream{this, Read};
 
   static int64_t Read(const clap_istream* s, void* buffer, uint64_t size) {
     auto* self = static_cast<Input*>(s->ctx);
-    size_t n = self->size - self->position;
+    size_t n = self->mSize - self->mPosition;
     if (n == 0)
-      return self->failAtEnd ? -1 : 0;
+      return self->mFailAtEnd ? -1 : 0;
     if (n > size)
       n = static_cast<size_t>(size);
-    if (n > self->perCall)
-      n = self->perCall;
-    std::memcpy(buffer, self->data + self->position, n);
-    self->position += n;
-    if (self->overclaim && n < size) {
-      self->overclaim = false;
+    if (n > self->mPerCall)
+      n = self->mPerCall;
+    std::memcpy(buffer, self->mData + self->mPosition, n);
+    self->mPosition += n;
+    if (self->mOverclaim && n < size) {
+      self->mOverclaim = false;
       return static_cast<int64_t>(n + 1);
     }
     return static_cast<int64_t>(n);
@@ -46,12 +46,12 @@ struct Input {
 };
 
 struct Output {
-  std::vector<uint8_t> bytes;
-  clap_ostream stream{this, Write};
+  std::vector<uint8_t> mBytes;
+  clap_ostream mStream{this, Write};
   static int64_t Write(const clap_ostream* s, const void* buffer, uint64_t size) {
     auto* self = static_cast<Output*>(s->ctx);
     const auto* p = static_cast<const uint8_t*>(buffer);
-    self->bytes.insert(self->bytes.end(), p, p + size);
+    self->mBytes.insert(self->mBytes.end(), p, p + size);
     return static_cast<int64_t>(size);
   }
 };
@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            (mode & 0x80) != 0);
 
   const std::vector<uint64_t> before = Bits(kest);
-  const bool loaded = state->load(instance.Record(), &in.stream);
+  const bool loaded = state->load(instance.Record(), &in.mStream);
   CheckParameters(kest);
-  if (in.failAtEnd) {
+  if (in.mFailAtEnd) {
     if (loaded)
       Fail("load succeeded over a read error");
     if (Bits(kest) != before)
@@ -99,23 +99,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Output out;
-  if (!state->save(instance.Record(), &out.stream))
+  if (!state->save(instance.Record(), &out.mStream))
     Fail("save failed");
-  if (out.bytes.size() != 80)
-    Fail("saved %zu bytes", out.bytes.size());
+  if (out.mBytes.size() != 80)
+    Fail("saved %zu bytes", out.mBytes.size());
   const std::vector<uint64_t> saved = Bits(kest);
   for (size_t i = 0; i < 10; ++i) {
     uint64_t b = 0;
     for (int k = 0; k < 8; ++k)
-      b |= static_cast<uint64_t>(out.bytes[8 * i + static_cast<size_t>(k)]) << (8 * k);
+      b |= static_cast<uint64_t>(out.mBytes[8 * i + static_cast<size_t>(k)]) << (8 * k);
     if (b != saved[i])
       Fail("saved field %zu differs from the parameter", i);
   }
 
   // What was saved loads back unchanged.
   instance.SetDefaults();
-  Input again(out.bytes.data(), out.bytes.size(), 256, false, false);
-  if (!state->load(instance.Record(), &again.stream))
+  Input again(out.mBytes.data(), out.mBytes.size(), 256, false, false);
+  if (!state->load(instance.Record(), &again.mStream))
     Fail("a saved state did not load");
   if (Bits(kest) != saved)
     Fail("a saved state loaded different values");

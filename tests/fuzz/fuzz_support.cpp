@@ -49,17 +49,31 @@ const void* HostExtension(const clap_host*, const char* id) {
 }
 
 const clap_host kHost = {
-    CLAP_VERSION_INIT, nullptr, "Kest fuzz host", "Quillfen", "", "1.0", HostExtension,
-    [](const clap_host*) {}, [](const clap_host*) {}, [](const clap_host*) {},
+    CLAP_VERSION_INIT,
+    nullptr,
+    "Kest fuzz host",
+    "Quillfen",
+    "",
+    "1.0",
+    HostExtension,
+    [](const clap_host*) {},
+    [](const clap_host*) {},
+    [](const clap_host*) {},
 };
 
 } // namespace
 
-uint8_t ByteReader::U8() { return mPos < mSize ? mData[mPos++] : 0; }
+uint8_t ByteReader::U8() {
+  return mPos < mSize ? mData[mPos++] : 0;
+}
 
-uint16_t ByteReader::U16() { return static_cast<uint16_t>(U8() | (U8() << 8)); }
+uint16_t ByteReader::U16() {
+  return static_cast<uint16_t>(U8() | (U8() << 8));
+}
 
-uint32_t ByteReader::U32() { return U16() | (static_cast<uint32_t>(U16()) << 16); }
+uint32_t ByteReader::U32() {
+  return U16() | (static_cast<uint32_t>(U16()) << 16);
+}
 
 double ByteReader::F64() {
   uint64_t bits = U32();
@@ -79,9 +93,27 @@ const uint8_t* ByteReader::Take(size_t n, size_t* got) {
 double InterestingDouble(ByteReader& in) {
   using L = std::numeric_limits<double>;
   static const double kSpecial[] = {
-      L::quiet_NaN(), -L::quiet_NaN(), L::infinity(), -L::infinity(), L::max(), -L::max(),
-      L::denorm_min(), -L::denorm_min(), L::min(), 0.0, -0.0, 1.0, -1.0, 0.5, 0.49999999999999994,
-      1.0000000000000002, -1e-300, 2.0, 1e300, 3.4028234663852886e38, 1e-45,
+      L::quiet_NaN(),
+      -L::quiet_NaN(),
+      L::infinity(),
+      -L::infinity(),
+      L::max(),
+      -L::max(),
+      L::denorm_min(),
+      -L::denorm_min(),
+      L::min(),
+      0.0,
+      -0.0,
+      1.0,
+      -1.0,
+      0.5,
+      0.49999999999999994,
+      1.0000000000000002,
+      -1e-300,
+      2.0,
+      1e300,
+      3.4028234663852886e38,
+      1e-45,
   };
   const uint8_t kind = in.U8();
   if (kind < 96)
@@ -99,7 +131,9 @@ Instance::Instance() {
     Fail("init failed");
 }
 
-Instance::~Instance() { mPlugin->destroy(mPlugin); }
+Instance::~Instance() {
+  mPlugin->destroy(mPlugin);
+}
 
 void Instance::SetDefaults() {
   for (int i = 0; i < mKest->NParams(); ++i)

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "support/clap_test_host.h"
 #include "plugin/kest.h"
+#include "support/clap_test_host.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t bufferSize = reader.U8() % 48;
   size_t got = 0;
   const uint8_t* bytes = reader.Take(reader.Remaining(), &got);
-  const std::string text(reinterpret_cast<const char*>(bytes), got); // up to the first zero, as C reads it
+  const std::string text(reinterpret_cast<const char*>(bytes),
+                         got); // up to the first zero, as C reads it
 
   double v = -12345.0;
   const bool ok = params->text_to_value(plugin, id, text.c_str(), &v);
@@ -87,10 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The value as a host event keeps the parameter in range.
   kest::test::InputEvents in;
   in.AddParamValue(id, v);
-  const clap_output_events out{nullptr,
-                               [](const clap_output_events*, const clap_event_header*) {
-                                 return true;
-                               }};
+  const clap_output_events out{
+      nullptr, [](const clap_output_events*, const clap_event_header*) { return true; }};
   params->flush(plugin, in.List(), &out);
   CheckParameters(instance.Plugin());
   double current = -12345.0;

@@ -13,30 +13,30 @@ namespace {
 
 class EntryTest : public ::testing::Test {
 protected:
-  PluginModule module{KestModulePath()};
-  TestHost host;
+  PluginModule mModule{KestModulePath()};
+  TestHost mHost;
 
-  void SetUp() override { ASSERT_TRUE(module.Loaded()) << module.Error(); }
+  void SetUp() override { ASSERT_TRUE(mModule.Loaded()) << mModule.Error(); }
 };
 
 TEST_F(EntryTest, EntryDeclaresClapVersion) {
-  const clap_plugin_entry* entry = module.Entry();
+  const clap_plugin_entry* entry = mModule.Entry();
   EXPECT_EQ(entry->clap_version.major, 1u);
   EXPECT_EQ(entry->clap_version.minor, 2u);
   EXPECT_EQ(entry->clap_version.revision, 10u);
 }
 
 TEST_F(EntryTest, FactoryOnlyForPluginFactoryId) {
-  const void* factory = module.Entry()->get_factory("clap.plugin-factory");
+  const void* factory = mModule.Entry()->get_factory("clap.plugin-factory");
   ASSERT_NE(factory, nullptr);
-  EXPECT_EQ(factory, module.Symbol("clap_factory"));
+  EXPECT_EQ(factory, mModule.Symbol("clap_factory"));
   for (const char* other :
        {"clap.preset-discovery-factory/2", "clap.plugin-factory.draft", "CLAP.PLUGIN-FACTORY", ""})
-    EXPECT_EQ(module.Entry()->get_factory(other), nullptr) << other;
+    EXPECT_EQ(mModule.Entry()->get_factory(other), nullptr) << other;
 }
 
 TEST_F(EntryTest, OnePluginWithItsDescriptor) {
-  const clap_plugin_factory* factory = module.Factory();
+  const clap_plugin_factory* factory = mModule.Factory();
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory->get_plugin_count(factory), 1u);
   EXPECT_EQ(factory->get_plugin_descriptor(factory, 1), nullptr);
@@ -63,8 +63,8 @@ TEST_F(EntryTest, OnePluginWithItsDescriptor) {
 }
 
 TEST_F(EntryTest, SecondInitGivesAnIdenticalDescriptor) {
-  const clap_plugin_factory* factory = module.Factory();
-  ASSERT_TRUE(module.Entry()->init(KestModulePath().c_str()));
+  const clap_plugin_factory* factory = mModule.Factory();
+  ASSERT_TRUE(mModule.Entry()->init(KestModulePath().c_str()));
   const clap_plugin_descriptor* d = factory->get_plugin_descriptor(factory, 0);
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(d->id, "org.Quillfen.Kest");
@@ -73,15 +73,15 @@ TEST_F(EntryTest, SecondInitGivesAnIdenticalDescriptor) {
     ++count;
   EXPECT_EQ(count, 5);
   EXPECT_STREQ(d->features[4], "mono");
-  module.Entry()->deinit();
+  mModule.Entry()->deinit();
 }
 
 // Init and deinit are counted: the descriptor lives from the first init to
 // the last deinit, and instances keep pointing at it.
 TEST_F(EntryTest, NestedInitKeepsTheDescriptorUntilTheLastDeinit) {
-  const clap_plugin_entry* entry = module.Entry();
-  const clap_plugin_factory* factory = module.Factory();
-  const clap_plugin* plugin = module.Create(host);
+  const clap_plugin_entry* entry = mModule.Entry();
+  const clap_plugin_factory* factory = mModule.Factory();
+  const clap_plugin* plugin = mModule.Create(mHost);
   ASSERT_NE(plugin, nullptr);
   const clap_plugin_descriptor* first = factory->get_plugin_descriptor(factory, 0);
 
@@ -97,25 +97,25 @@ TEST_F(EntryTest, NestedInitKeepsTheDescriptorUntilTheLastDeinit) {
   // The last deinit releases it; a later init builds it again.
   entry->deinit();
   EXPECT_EQ(factory->get_plugin_descriptor(factory, 0), nullptr);
-  EXPECT_EQ(factory->create_plugin(factory, host.Host(), "org.Quillfen.Kest"), nullptr);
+  EXPECT_EQ(factory->create_plugin(factory, mHost.Host(), "org.Quillfen.Kest"), nullptr);
   entry->deinit(); // one too many: ignored
   ASSERT_TRUE(entry->init(KestModulePath().c_str()));
   const clap_plugin_descriptor* again = factory->get_plugin_descriptor(factory, 0);
   ASSERT_NE(again, nullptr);
   EXPECT_STREQ(again->id, "org.Quillfen.Kest");
-  const clap_plugin* later = module.Create(host);
+  const clap_plugin* later = mModule.Create(mHost);
   ASSERT_NE(later, nullptr);
   EXPECT_EQ(later->desc, again);
   later->destroy(later);
 }
 
 TEST_F(EntryTest, CreatePluginOnlyForExactId) {
-  const clap_plugin_factory* factory = module.Factory();
+  const clap_plugin_factory* factory = mModule.Factory();
   for (const char* id : {"org.quillfen.kest", "ORG.QUILLFEN.KEST", "org.Quillfen.Kest ", ""})
-    EXPECT_EQ(factory->create_plugin(factory, host.Host(), id), nullptr) << id;
+    EXPECT_EQ(factory->create_plugin(factory, mHost.Host(), id), nullptr) << id;
 
-  const clap_plugin* a = factory->create_plugin(factory, host.Host(), "org.Quillfen.Kest");
-  const clap_plugin* b = factory->create_plugin(factory, host.Host(), "org.Quillfen.Kest");
+  const clap_plugin* a = factory->create_plugin(factory, mHost.Host(), "org.Quillfen.Kest");
+  const clap_plugin* b = factory->create_plugin(factory, mHost.Host(), "org.Quillfen.Kest");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(a, b);
@@ -126,7 +126,7 @@ TEST_F(EntryTest, CreatePluginOnlyForExactId) {
 }
 
 TEST_F(EntryTest, OnlyClapExtensionsThePluginOffers) {
-  const clap_plugin* plugin = module.Create(host);
+  const clap_plugin* plugin = mModule.Create(mHost);
   ASSERT_NE(plugin, nullptr);
   for (const char* id : {"clap.params", "clap.audio-ports", "clap.audio-ports-config", "clap.state",
                          "clap.latency", "clap.tail", "clap.render", "clap.gui"})

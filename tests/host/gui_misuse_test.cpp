@@ -40,9 +40,9 @@ constexpr uint32_t kMax32 = std::numeric_limits<uint32_t>::max();
 class GuiMisuseTest : public ::testing::Test {
 public: // the cases' steps reach the fixture through a reference
   void SetUp() override {
-    host.offerTimerSupport = true;
-    host.offerPosixFdSupport = true;
-    ASSERT_TRUE(module.Loaded()) << module.Error();
+    mHost.mOfferTimerSupport = true;
+    mHost.mOfferPosixFdSupport = true;
+    ASSERT_TRUE(mModule.Loaded()) << mModule.Error();
     // One connection for the whole run: a server resets when its last
     // client leaves.
     if (!sDisplay)
@@ -52,8 +52,8 @@ public: // the cases' steps reach the fixture through a reference
     mParent = MakeParent();
   }
   void TearDown() override {
-    if (plugin)
-      plugin->destroy(plugin);
+    if (mPlugin)
+      mPlugin->destroy(mPlugin);
     if (sDisplay && mParent) {
       XDestroyWindow(sDisplay, mParent);
       XSync(sDisplay, False);
@@ -68,10 +68,10 @@ public: // the cases' steps reach the fixture through a reference
     return w;
   }
   void Make() {
-    plugin = module.Create(host);
-    ASSERT_NE(plugin, nullptr);
-    gui = static_cast<const clap_plugin_gui*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
-    ASSERT_NE(gui, nullptr);
+    mPlugin = mModule.Create(mHost);
+    ASSERT_NE(mPlugin, nullptr);
+    mGui = static_cast<const clap_plugin_gui*>(mPlugin->get_extension(mPlugin, CLAP_EXT_GUI));
+    ASSERT_NE(mGui, nullptr);
   }
   clap_window Parent() const {
     clap_window w;
@@ -81,7 +81,7 @@ public: // the cases' steps reach the fixture through a reference
   }
   bool Open() {
     const clap_window w = Parent();
-    return gui->create(plugin, CLAP_WINDOW_API_X11, false) && gui->set_parent(plugin, &w);
+    return mGui->create(mPlugin, CLAP_WINDOW_API_X11, false) && mGui->set_parent(mPlugin, &w);
   }
   // Presses the first button over the clip threshold rail and leaves it held.
   void HoldTheRail() {
@@ -115,33 +115,33 @@ public: // the cases' steps reach the fixture through a reference
     for (int i = 0; i < rounds; ++i) {
       XSync(sDisplay, False);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      host.FireReadableFds(plugin);
-      host.FireTimers(plugin);
+      mHost.FireReadableFds(mPlugin);
+      mHost.FireTimers(mPlugin);
     }
   }
   // Whatever came before, the editor closes cleanly and a normal open works.
   void ExpectANormalOpenWorks() {
-    gui->destroy(plugin);
+    mGui->destroy(mPlugin);
     EXPECT_TRUE(Children().empty());
-    EXPECT_TRUE(host.fds.empty());
+    EXPECT_TRUE(mHost.mFds.empty());
     ASSERT_TRUE(Open());
     Pump();
     EXPECT_EQ(Children().size(), 1u);
     uint32_t w = 0, h = 0;
-    EXPECT_TRUE(gui->get_size(plugin, &w, &h));
+    EXPECT_TRUE(mGui->get_size(mPlugin, &w, &h));
     EXPECT_EQ(w, 1120u);
     EXPECT_EQ(h, 710u);
-    gui->destroy(plugin);
+    mGui->destroy(mPlugin);
     EXPECT_TRUE(Children().empty());
-    EXPECT_TRUE(host.fds.empty());
+    EXPECT_TRUE(mHost.mFds.empty());
   }
 
   static inline Display* sDisplay = nullptr;
   ::Window mParent = 0;
-  TestHost host;
-  PluginModule module{KestModulePath()};
-  const clap_plugin* plugin = nullptr;
-  const clap_plugin_gui* gui = nullptr;
+  TestHost mHost;
+  PluginModule mModule{KestModulePath()};
+  const clap_plugin* mPlugin = nullptr;
+  const clap_plugin_gui* mGui = nullptr;
 };
 
 struct CallCase {
@@ -226,7 +226,7 @@ TEST_F(GuiMisuseTest, CallsOutOfOrderOrWithOddValuesAnswerFalseAndLeaveTheEditor
            params->flush(p, NoInputEvents(), out.List());
            t.LetGo();
            int begins = 0, ends = 0;
-           for (const OutputEvents::Event& e : out.events) {
+           for (const OutputEvents::Event& e : out.mEvents) {
              begins += e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
              ends += e.type == CLAP_EVENT_PARAM_GESTURE_END;
            }
@@ -267,11 +267,11 @@ TEST_F(GuiMisuseTest, CallsOutOfOrderOrWithOddValuesAnswerFalseAndLeaveTheEditor
   for (const CallCase& c : cases) {
     SCOPED_TRACE(c.what);
     Make();
-    c.run(*this, plugin, gui);
+    c.run(*this, mPlugin, mGui);
     Pump();
     ExpectANormalOpenWorks();
-    plugin->destroy(plugin);
-    plugin = nullptr;
+    mPlugin->destroy(mPlugin);
+    mPlugin = nullptr;
   }
 }
 
@@ -291,14 +291,14 @@ TEST_F(GuiMisuseTest, ExtremeSizesGiveTheClampedSizes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (open ? " open" : ""));
       uint32_t w = c.w, h = c.h;
-      EXPECT_TRUE(gui->adjust_size(plugin, &w, &h));
+      EXPECT_TRUE(mGui->adjust_size(mPlugin, &w, &h));
       EXPECT_EQ(w, c.expectedW);
       EXPECT_EQ(h, c.expectedH);
       if (!open)
         continue;
-      EXPECT_TRUE(gui->set_size(plugin, c.w, c.h));
+      EXPECT_TRUE(mGui->set_size(mPlugin, c.w, c.h));
       Pump();
-      EXPECT_TRUE(gui->get_size(plugin, &w, &h));
+      EXPECT_TRUE(mGui->get_size(mPlugin, &w, &h));
       EXPECT_EQ(w, c.expectedW);
       EXPECT_EQ(h, c.expectedH);
       const auto kids = Children();
@@ -309,24 +309,24 @@ TEST_F(GuiMisuseTest, ExtremeSizesGiveTheClampedSizes) {
       EXPECT_EQ(static_cast<uint32_t>(a.height), h);
     }
   }
-  EXPECT_TRUE(gui->set_size(plugin, 1120, 710));
+  EXPECT_TRUE(mGui->set_size(mPlugin, 1120, 710));
   ExpectANormalOpenWorks();
 }
 
 TEST_F(GuiMisuseTest, DestroyingTheInstanceWithTheEditorInAnyStateLeavesNothingBehind) {
   using T = GuiMisuseTest;
   const std::vector<std::pair<const char*, std::function<void(T&)>>> states = {
-      {"created", [](T& t) { ASSERT_TRUE(t.gui->create(t.plugin, CLAP_WINDOW_API_X11, false)); }},
+      {"created", [](T& t) { ASSERT_TRUE(t.mGui->create(t.mPlugin, CLAP_WINDOW_API_X11, false)); }},
       {"open", [](T& t) { ASSERT_TRUE(t.Open()); }},
       {"hidden",
        [](T& t) {
          ASSERT_TRUE(t.Open());
-         ASSERT_TRUE(t.gui->hide(t.plugin));
+         ASSERT_TRUE(t.mGui->hide(t.mPlugin));
        }},
       {"open and active",
        [](T& t) {
          ASSERT_TRUE(t.Open());
-         ASSERT_TRUE(t.plugin->activate(t.plugin, 48000.0, 32, 256));
+         ASSERT_TRUE(t.mPlugin->activate(t.mPlugin, 48000.0, 32, 256));
        }},
       {"open with the mouse held on a control",
        [](T& t) {
@@ -347,16 +347,16 @@ TEST_F(GuiMisuseTest, DestroyingTheInstanceWithTheEditorInAnyStateLeavesNothingB
     SCOPED_TRACE(what);
     Make();
     reach(*this);
-    plugin->destroy(plugin);
-    plugin = nullptr;
+    mPlugin->destroy(mPlugin);
+    mPlugin = nullptr;
     LetGo();
     EXPECT_TRUE(Children().empty());
-    EXPECT_TRUE(host.fds.empty());
-    EXPECT_TRUE(host.timers.empty());
+    EXPECT_TRUE(mHost.mFds.empty());
+    EXPECT_TRUE(mHost.mTimers.empty());
     Make();
     ExpectANormalOpenWorks();
-    plugin->destroy(plugin);
-    plugin = nullptr;
+    mPlugin->destroy(mPlugin);
+    mPlugin = nullptr;
   }
 }
 
@@ -393,13 +393,13 @@ TEST_F(GuiMisuseTest, AnInputStormWhileTheHostMovesParameters) {
   ASSERT_GT(spanY, 0);
 
   const auto* params =
-      static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+      static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
   ASSERT_NE(params, nullptr);
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 32, 256));
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 32, 256));
   AudioBuffers buffers(2, 2, 256, false);
   InputEvents in;
   OutputEvents out;
-  out.events.reserve(1 << 16);
+  out.mEvents.reserve(1 << 16);
 
   // The value strips under the six dials open their text entry.
   const auto strip = [&](int dial, int& sx, int& sy) {
@@ -426,11 +426,11 @@ TEST_F(GuiMisuseTest, AnInputStormWhileTheHostMovesParameters) {
       TypeKey(sDisplay, sym);
     Pump();
     double expected = -1.0;
-    ASSERT_TRUE(params->text_to_value(plugin, 4, "-10", &expected));
+    ASSERT_TRUE(params->text_to_value(mPlugin, 4, "-10", &expected));
     OutputEvents typed;
-    params->flush(plugin, NoInputEvents(), typed.List());
+    params->flush(mPlugin, NoInputEvents(), typed.List());
     bool reached = false;
-    for (const OutputEvents::Event& e : typed.events)
+    for (const OutputEvents::Event& e : typed.mEvents)
       reached = reached || (e.type == CLAP_EVENT_PARAM_VALUE && e.paramId == 4 &&
                             std::abs(e.value - expected) < 1e-9);
     ASSERT_TRUE(reached) << "the typed threshold did not reach the host";
@@ -467,26 +467,26 @@ TEST_F(GuiMisuseTest, AnInputStormWhileTheHostMovesParameters) {
     if (i % 10 != 9)
       continue;
     XSync(sDisplay, False);
-    host.FireReadableFds(plugin);
-    host.FireTimers(plugin);
+    mHost.FireReadableFds(mPlugin);
+    mHost.FireTimers(mPlugin);
     in.Clear();
     in.AddParamValue(static_cast<clap_id>(param(rng)), value(rng));
     if (i % 20 == 9) {
-      params->flush(plugin, in.List(), out.List());
+      params->flush(mPlugin, in.List(), out.List());
     } else {
-      ASSERT_TRUE(plugin->start_processing(plugin));
-      buffers.Process(plugin, 256, in.List(), out.List());
-      plugin->stop_processing(plugin);
+      ASSERT_TRUE(mPlugin->start_processing(mPlugin));
+      buffers.Process(mPlugin, 256, in.List(), out.List());
+      mPlugin->stop_processing(mPlugin);
     }
   }
   if (held)
     XTestFakeButtonEvent(sDisplay, 1, False, 0);
   Pump(4);
-  params->flush(plugin, NoInputEvents(), out.List());
+  params->flush(mPlugin, NoInputEvents(), out.List());
 
   std::map<clap_id, bool> inGesture;
   size_t values = 0;
-  for (const OutputEvents::Event& e : out.events) {
+  for (const OutputEvents::Event& e : out.mEvents) {
     if (e.type == CLAP_EVENT_PARAM_VALUE) {
       ++values;
       EXPECT_GE(e.value, 0.0) << e.paramId;
@@ -593,45 +593,45 @@ TEST_F(GuiMisuseTest, TheXServerEndingClosesTheEditorAndTheHostLivesOn) {
     XSync(hostDisplay, False);
 
     Make();
-    const size_t baseTimers = host.timers.size(); // the 20 ms tick
+    const size_t baseTimers = mHost.mTimers.size(); // the 20 ms tick
     clap_window w;
     w.api = CLAP_WINDOW_API_X11;
     w.x11 = parent;
-    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE(gui->set_parent(plugin, &w));
+    ASSERT_TRUE(mGui->create(mPlugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(mGui->set_parent(mPlugin, &w));
     for (int i = 0; i < 2; ++i) {
       XSync(hostDisplay, False);
-      host.FireReadableFds(plugin);
-      host.FireTimers(plugin);
+      mHost.FireReadableFds(mPlugin);
+      mHost.FireTimers(mPlugin);
     }
-    ASSERT_EQ(host.fds.size(), 1u);
-    ASSERT_EQ(host.timers.size(), baseTimers + 1);
-    const size_t logsBefore = host.logs.size();
+    ASSERT_EQ(mHost.mFds.size(), 1u);
+    ASSERT_EQ(mHost.mTimers.size(), baseTimers + 1);
+    const size_t logsBefore = mHost.mLogs.size();
 
     server.Kill();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (int i = 0; i < 3; ++i) {
       if (fdFirst)
-        host.FireReadableFds(plugin);
-      host.FireTimers(plugin);
+        mHost.FireReadableFds(mPlugin);
+      mHost.FireTimers(mPlugin);
     }
-    ASSERT_EQ(host.logs.size(), logsBefore + 1);
-    EXPECT_EQ(host.logs.back(), "The editor closed: the window system connection was lost");
-    EXPECT_EQ(host.logSeverities.back(), CLAP_LOG_ERROR);
-    EXPECT_TRUE(host.fds.empty());
-    EXPECT_EQ(host.timers.size(), baseTimers);
+    ASSERT_EQ(mHost.mLogs.size(), logsBefore + 1);
+    EXPECT_EQ(mHost.mLogs.back(), "The editor closed: the window system connection was lost");
+    EXPECT_EQ(mHost.mLogSeverities.back(), CLAP_LOG_ERROR);
+    EXPECT_TRUE(mHost.mFds.empty());
+    EXPECT_EQ(mHost.mTimers.size(), baseTimers);
 
-    EXPECT_TRUE(gui->hide(plugin));
-    EXPECT_FALSE(gui->show(plugin)); // no server to open a window on
+    EXPECT_TRUE(mGui->hide(mPlugin));
+    EXPECT_FALSE(mGui->show(mPlugin)); // no server to open a window on
     uint32_t width = 0, height = 0;
-    EXPECT_TRUE(gui->get_size(plugin, &width, &height));
+    EXPECT_TRUE(mGui->get_size(mPlugin, &width, &height));
     EXPECT_EQ(width, 1120u);
-    gui->destroy(plugin);
-    gui->destroy(plugin);
-    plugin->destroy(plugin);
-    plugin = nullptr;
-    EXPECT_TRUE(host.fds.empty());
-    EXPECT_EQ(host.logs.size(), logsBefore + 1);
+    mGui->destroy(mPlugin);
+    mGui->destroy(mPlugin);
+    mPlugin->destroy(mPlugin);
+    mPlugin = nullptr;
+    EXPECT_TRUE(mHost.mFds.empty());
+    EXPECT_EQ(mHost.mLogs.size(), logsBefore + 1);
 
     // The test's own connection is gone too; Xlib's default would end the
     // process at its close.

@@ -227,44 +227,44 @@ private:
 class GuiTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    host.offerTimerSupport = true;
-    host.offerPosixFdSupport = true;
-    ASSERT_TRUE(module.Loaded()) << module.Error();
+    mHost.mOfferTimerSupport = true;
+    mHost.mOfferPosixFdSupport = true;
+    ASSERT_TRUE(mModule.Loaded()) << mModule.Error();
   }
   void TearDown() override {
-    if (plugin)
-      plugin->destroy(plugin);
+    if (mPlugin)
+      mPlugin->destroy(mPlugin);
   }
   void Make() {
-    plugin = module.Create(host);
-    ASSERT_NE(plugin, nullptr);
-    gui = static_cast<const clap_plugin_gui*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
-    ASSERT_NE(gui, nullptr);
+    mPlugin = mModule.Create(mHost);
+    ASSERT_NE(mPlugin, nullptr);
+    mGui = static_cast<const clap_plugin_gui*>(mPlugin->get_extension(mPlugin, CLAP_EXT_GUI));
+    ASSERT_NE(mGui, nullptr);
   }
   bool Open(const HostWindow& parent) {
     clap_window w;
     parent.Fill(w);
-    return gui->create(plugin, kApi, false) && gui->set_parent(plugin, &w);
+    return mGui->create(mPlugin, kApi, false) && mGui->set_parent(mPlugin, &w);
   }
-  void Size(uint32_t& w, uint32_t& h) { ASSERT_TRUE(gui->get_size(plugin, &w, &h)); }
+  void Size(uint32_t& w, uint32_t& h) { ASSERT_TRUE(mGui->get_size(mPlugin, &w, &h)); }
 
-  TestHost host;
-  PluginModule module{KestModulePath()};
-  const clap_plugin* plugin = nullptr;
-  const clap_plugin_gui* gui = nullptr;
+  TestHost mHost;
+  PluginModule mModule{KestModulePath()};
+  const clap_plugin* mPlugin = nullptr;
+  const clap_plugin_gui* mGui = nullptr;
 };
 
 TEST_F(GuiTest, WindowSystemsAndHints) {
   Make();
-  EXPECT_TRUE(gui->is_api_supported(plugin, kApi, false));
-  EXPECT_FALSE(gui->is_api_supported(plugin, kApi, true));
-  EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_COCOA, false));
+  EXPECT_TRUE(mGui->is_api_supported(mPlugin, kApi, false));
+  EXPECT_FALSE(mGui->is_api_supported(mPlugin, kApi, true));
+  EXPECT_FALSE(mGui->is_api_supported(mPlugin, CLAP_WINDOW_API_COCOA, false));
   const char* api = nullptr;
   bool floating = false;
-  EXPECT_FALSE(gui->get_preferred_api(plugin, &api, &floating));
-  EXPECT_TRUE(gui->can_resize(plugin));
+  EXPECT_FALSE(mGui->get_preferred_api(mPlugin, &api, &floating));
+  EXPECT_TRUE(mGui->can_resize(mPlugin));
   clap_gui_resize_hints hints;
-  ASSERT_TRUE(gui->get_resize_hints(plugin, &hints));
+  ASSERT_TRUE(mGui->get_resize_hints(mPlugin, &hints));
   EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically);
   EXPECT_TRUE(hints.preserve_aspect_ratio);
   EXPECT_EQ(hints.aspect_ratio_width, 1120u);
@@ -278,33 +278,33 @@ TEST_F(GuiTest, OpenWindowFollowsSetSizeAndHideShowKeepsIt) {
   Make();
   ASSERT_TRUE(Open(parent));
   ASSERT_EQ(parent.Children().size(), 1u);
-  EXPECT_FALSE(gui->show(plugin));
-  EXPECT_TRUE(gui->set_scale(plugin, 1.0));
-  EXPECT_TRUE(gui->set_size(plugin, 1400, 887));
+  EXPECT_FALSE(mGui->show(mPlugin));
+  EXPECT_TRUE(mGui->set_scale(mPlugin, 1.0));
+  EXPECT_TRUE(mGui->set_size(mPlugin, 1400, 887));
   uint32_t w = 0, h = 0;
   Size(w, h);
   EXPECT_EQ(w, 1399u);
   EXPECT_EQ(h, 887u);
-  parent.Pump(host, plugin);
+  parent.Pump(mHost, mPlugin);
   int ww = 0, wh = 0;
   HostWindow::Size(parent.Children().at(0), ww, wh);
   EXPECT_EQ(ww, 1399);
   EXPECT_EQ(wh, 887);
 
-  EXPECT_TRUE(gui->hide(plugin));
+  EXPECT_TRUE(mGui->hide(mPlugin));
   EXPECT_TRUE(parent.Children().empty());
-  EXPECT_TRUE(gui->show(plugin));
+  EXPECT_TRUE(mGui->show(mPlugin));
   ASSERT_EQ(parent.Children().size(), 1u);
-  parent.Pump(host, plugin);
+  parent.Pump(mHost, mPlugin);
   HostWindow::Size(parent.Children().at(0), ww, wh);
   EXPECT_EQ(ww, 1399);
   EXPECT_EQ(wh, 887);
   Size(w, h);
   EXPECT_EQ(w, 1399u);
 
-  gui->destroy(plugin);
+  mGui->destroy(mPlugin);
   EXPECT_TRUE(parent.Children().empty());
-  EXPECT_FALSE(gui->show(plugin));
+  EXPECT_FALSE(mGui->show(mPlugin));
 }
 
 TEST_F(GuiTest, PixelsEqualTheHeadlessRenderingOfTheSameInstance) {
@@ -313,14 +313,14 @@ TEST_F(GuiTest, PixelsEqualTheHeadlessRenderingOfTheSameInstance) {
     GTEST_SKIP() << "no window system";
   Make();
   ASSERT_TRUE(Open(parent));
-  parent.Pump(host, plugin);
+  parent.Pump(mHost, mPlugin);
   const auto child = parent.Children().at(0);
   const std::vector<std::uint8_t> shown = HostWindow::Pixels(child, 1120, 710);
   ASSERT_FALSE(shown.empty());
 
   // The same plug-in code in this process, drawn without a window.
   TestHost otherHost;
-  Kest reference(module.Factory()->get_plugin_descriptor(module.Factory(), 0), otherHost.Host());
+  Kest reference(mModule.Factory()->get_plugin_descriptor(mModule.Factory(), 0), otherHost.Host());
   iplug::igraphics::HeadlessWindow headless(reference);
   ASSERT_NE(headless.Open(1.f), nullptr);
   headless.Frame();
@@ -341,29 +341,29 @@ TEST_F(GuiTest, CornerDragAsksTheHostForTheEditorsNewSize) {
     GTEST_SKIP() << "no window system";
   Make();
   ASSERT_TRUE(Open(parent));
-  parent.Pump(host, plugin);
+  parent.Pump(mHost, mPlugin);
   const auto child = parent.Children().at(0);
   // From inside the 20-pixel handle to 1.25 times as far from the corner.
   HostWindow::Press(child, 1112, 704);
-  parent.Pump(host, plugin, 2);
+  parent.Pump(mHost, mPlugin, 2);
   HostWindow::Drag(child, 1390, 880);
-  parent.Pump(host, plugin, 2);
+  parent.Pump(mHost, mPlugin, 2);
   HostWindow::Release(child, 1390, 880);
-  parent.Pump(host, plugin);
-  ASSERT_GE(host.resizeRequests, 1);
+  parent.Pump(mHost, mPlugin);
+  ASSERT_GE(mHost.mResizeRequests, 1);
   // The scale follows min(1390 / 1112, 880 / 704) = 1.25: trunc(1120 x 1.25)
   // by trunc(710 x 1.25).
-  EXPECT_EQ(host.lastResizeWidth, 1400u);
-  EXPECT_EQ(host.lastResizeHeight, 887u);
+  EXPECT_EQ(mHost.mLastResizeWidth, 1400u);
+  EXPECT_EQ(mHost.mLastResizeHeight, 887u);
   uint32_t w = 0, h = 0;
   Size(w, h);
   EXPECT_EQ(w, 1400u);
   EXPECT_EQ(h, 887u);
 
   HostWindow::DoubleClick(child, 1395, 880);
-  parent.Pump(host, plugin);
-  EXPECT_EQ(host.lastResizeWidth, 1120u);
-  EXPECT_EQ(host.lastResizeHeight, 710u);
+  parent.Pump(mHost, mPlugin);
+  EXPECT_EQ(mHost.mLastResizeWidth, 1120u);
+  EXPECT_EQ(mHost.mLastResizeHeight, 710u);
 }
 
 } // namespace

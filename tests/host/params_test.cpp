@@ -15,43 +15,44 @@ namespace {
 
 class ParamsTest : public ::testing::Test {
 protected:
-  PluginModule module{KestModulePath()};
-  TestHost host;
-  const clap_plugin* plugin = nullptr;
-  const clap_plugin_params* params = nullptr;
+  PluginModule mModule{KestModulePath()};
+  TestHost mHost;
+  const clap_plugin* mPlugin = nullptr;
+  const clap_plugin_params* mParams = nullptr;
 
   void SetUp() override {
-    ASSERT_TRUE(module.Loaded()) << module.Error();
-    plugin = module.Create(host);
-    ASSERT_NE(plugin, nullptr);
-    params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-    ASSERT_NE(params, nullptr);
+    ASSERT_TRUE(mModule.Loaded()) << mModule.Error();
+    mPlugin = mModule.Create(mHost);
+    ASSERT_NE(mPlugin, nullptr);
+    mParams =
+        static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
+    ASSERT_NE(mParams, nullptr);
   }
   void TearDown() override {
-    if (plugin)
-      plugin->destroy(plugin);
+    if (mPlugin)
+      mPlugin->destroy(mPlugin);
   }
 
   double Value(clap_id id) {
     double v = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_TRUE(params->get_value(plugin, id, &v));
+    EXPECT_TRUE(mParams->get_value(mPlugin, id, &v));
     return v;
   }
   std::string Text(clap_id id, double value) {
     char buffer[CLAP_NAME_SIZE];
-    EXPECT_TRUE(params->value_to_text(plugin, id, value, buffer, sizeof buffer));
+    EXPECT_TRUE(mParams->value_to_text(mPlugin, id, value, buffer, sizeof buffer));
     return buffer;
   }
   double FromText(clap_id id, const char* text) {
     double v = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_TRUE(params->text_to_value(plugin, id, text, &v));
+    EXPECT_TRUE(mParams->text_to_value(mPlugin, id, text, &v));
     return v;
   }
   void Send(clap_id id, double value) {
     InputEvents in;
     in.AddParamValue(id, value);
     OutputEvents out;
-    params->flush(plugin, in.List(), out.List());
+    mParams->flush(mPlugin, in.List(), out.List());
   }
 };
 
@@ -76,12 +77,12 @@ const InfoRow kInfo[] = {
 };
 
 TEST_F(ParamsTest, InfoAsTheHostSeesIt) {
-  ASSERT_EQ(params->count(plugin), 10u);
+  ASSERT_EQ(mParams->count(mPlugin), 10u);
   for (uint32_t i = 0; i < 10; ++i) {
     SCOPED_TRACE(kInfo[i].name);
     clap_param_info info;
     std::memset(&info, 0xAB, sizeof info);
-    ASSERT_TRUE(params->get_info(plugin, i, &info));
+    ASSERT_TRUE(mParams->get_info(mPlugin, i, &info));
     EXPECT_EQ(info.id, i);
     EXPECT_EQ(info.flags, kInfo[i].flags);
     EXPECT_EQ(info.cookie, nullptr);
@@ -94,9 +95,9 @@ TEST_F(ParamsTest, InfoAsTheHostSeesIt) {
     EXPECT_EQ(Text(i, info.default_value), kInfo[i].defaultText);
   }
   clap_param_info info;
-  EXPECT_FALSE(params->get_info(plugin, 10, &info));
+  EXPECT_FALSE(mParams->get_info(mPlugin, 10, &info));
   double v;
-  EXPECT_FALSE(params->get_value(plugin, 10, &v));
+  EXPECT_FALSE(mParams->get_value(mPlugin, 10, &v));
 }
 
 TEST_F(ParamsTest, HostValuesAreNormalizedForNumbersAndRealForSwitches) {
@@ -129,8 +130,8 @@ TEST_F(ParamsTest, NotANumberKeepsThePreviousValue) {
   Send(7, std::numeric_limits<double>::quiet_NaN());
   EXPECT_DOUBLE_EQ(Value(7), 1.0);
   char buffer[64];
-  EXPECT_FALSE(params->value_to_text(plugin, 4, std::numeric_limits<double>::quiet_NaN(), buffer,
-                                     sizeof buffer));
+  EXPECT_FALSE(mParams->value_to_text(mPlugin, 4, std::numeric_limits<double>::quiet_NaN(), buffer,
+                                      sizeof buffer));
 }
 
 TEST_F(ParamsTest, TextToValue) {
@@ -176,11 +177,11 @@ TEST_F(ParamsTest, ValueToTextNeverWritesPastTheBuffer) {
   // "-4.5 dB" needs 8 bytes with its terminating zero.
   char buffer[16];
   std::memset(buffer, '#', sizeof buffer);
-  EXPECT_FALSE(params->value_to_text(plugin, 4, 0.8125, buffer, 7));
+  EXPECT_FALSE(mParams->value_to_text(mPlugin, 4, 0.8125, buffer, 7));
   for (char c : buffer)
     EXPECT_EQ(c, '#');
-  EXPECT_FALSE(params->value_to_text(plugin, 4, 0.8125, buffer, 0));
-  EXPECT_TRUE(params->value_to_text(plugin, 4, 0.8125, buffer, 8));
+  EXPECT_FALSE(mParams->value_to_text(mPlugin, 4, 0.8125, buffer, 0));
+  EXPECT_TRUE(mParams->value_to_text(mPlugin, 4, 0.8125, buffer, 8));
   EXPECT_STREQ(buffer, "-4.5 dB");
   EXPECT_EQ(buffer[8], '#');
 }
@@ -196,9 +197,9 @@ TEST_F(ParamsTest, LastOfSeveralEventsWins) {
   for (double v : {0.1, 0.9, 0.3, 0.7})
     in.AddParamValue(1, v);
   OutputEvents out;
-  params->flush(plugin, in.List(), out.List());
+  mParams->flush(mPlugin, in.List(), out.List());
   EXPECT_DOUBLE_EQ(Value(1), 0.7);
-  EXPECT_TRUE(out.events.empty());
+  EXPECT_TRUE(out.mEvents.empty());
 }
 
 TEST_F(ParamsTest, EventsOutsideTheCoreSpaceAreIgnored) {
@@ -213,7 +214,7 @@ TEST_F(ParamsTest, EventsOutsideTheCoreSpaceAreIgnored) {
   in.Add(&event.header);
   in.AddParamValue(12, 0.5); // unknown parameter
   OutputEvents out;
-  params->flush(plugin, in.List(), out.List());
+  mParams->flush(mPlugin, in.List(), out.List());
   EXPECT_DOUBLE_EQ(Value(4), 0.8125);
 }
 

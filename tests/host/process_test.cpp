@@ -56,32 +56,32 @@ ByteStream DefaultState() {
 
 class ProcessTest : public ::testing::Test {
 protected:
-  PluginModule module{KestModulePath()};
-  TestHost host;
-  const clap_plugin* plugin = nullptr;
+  PluginModule mModule{KestModulePath()};
+  TestHost mHost;
+  const clap_plugin* mPlugin = nullptr;
 
-  void SetUp() override { ASSERT_TRUE(module.Loaded()) << module.Error(); }
+  void SetUp() override { ASSERT_TRUE(mModule.Loaded()) << mModule.Error(); }
   void TearDown() override {
-    if (plugin)
-      plugin->destroy(plugin);
+    if (mPlugin)
+      mPlugin->destroy(mPlugin);
   }
 
   // Creates and initialises the instance with the host as the test set it up.
   void Create() {
-    plugin = module.Create(host);
-    ASSERT_NE(plugin, nullptr);
+    mPlugin = mModule.Create(mHost);
+    ASSERT_NE(mPlugin, nullptr);
   }
   template <typename T> const T* Ext(const char* id) {
-    return static_cast<const T*>(plugin->get_extension(plugin, id));
+    return static_cast<const T*>(mPlugin->get_extension(mPlugin, id));
   }
   void ExpectPorts(uint32_t channels) {
     const auto* ports = Ext<clap_plugin_audio_ports>(CLAP_EXT_AUDIO_PORTS);
     ASSERT_NE(ports, nullptr);
     for (bool isInput : {true, false}) {
       SCOPED_TRACE(isInput ? "input" : "output");
-      EXPECT_EQ(ports->count(plugin, isInput), 1u);
+      EXPECT_EQ(ports->count(mPlugin, isInput), 1u);
       clap_audio_port_info info;
-      ASSERT_TRUE(ports->get(plugin, 0, isInput, &info));
+      ASSERT_TRUE(ports->get(mPlugin, 0, isInput, &info));
       EXPECT_EQ(info.id, 0u);
       EXPECT_STREQ(info.name, isInput ? "Input" : "Output");
       EXPECT_EQ(info.flags, CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS |
@@ -91,7 +91,7 @@ protected:
       ASSERT_NE(info.port_type, nullptr);
       EXPECT_STREQ(info.port_type, channels == 1 ? "mono" : "stereo");
       EXPECT_EQ(info.in_place_pair, CLAP_INVALID_ID);
-      EXPECT_FALSE(ports->get(plugin, 1, isInput, &info));
+      EXPECT_FALSE(ports->get(mPlugin, 1, isInput, &info));
     }
   }
 };
@@ -120,15 +120,15 @@ TEST_F(ProcessTest, AudioConfigurationChosenAtInit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestHost h;
-    h.offerTrackInfo = c.offerTrackInfo;
-    h.partialTrackInfo = c.partial;
-    h.trackChannels = c.trackChannels;
-    plugin = module.Create(h);
-    ASSERT_NE(plugin, nullptr);
+    h.mOfferTrackInfo = c.offerTrackInfo;
+    h.mPartialTrackInfo = c.partial;
+    h.mTrackChannels = c.trackChannels;
+    mPlugin = mModule.Create(h);
+    ASSERT_NE(mPlugin, nullptr);
     ExpectPorts(c.expectedChannels);
-    EXPECT_EQ(h.logs, c.logs);
-    plugin->destroy(plugin);
-    plugin = nullptr;
+    EXPECT_EQ(h.mLogs, c.logs);
+    mPlugin->destroy(mPlugin);
+    mPlugin = nullptr;
   }
 }
 
@@ -136,12 +136,12 @@ TEST_F(ProcessTest, ConfigurationsAndSelectWhileInactiveOnly) {
   Create();
   const auto* configs = Ext<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
   ASSERT_NE(configs, nullptr);
-  ASSERT_EQ(configs->count(plugin), 2u);
+  ASSERT_EQ(configs->count(mPlugin), 2u);
   for (uint32_t i = 0; i < 2; ++i) {
     const uint32_t channels = i + 1;
     const char* type = i == 0 ? "mono" : "stereo";
     clap_audio_ports_config config;
-    ASSERT_TRUE(configs->get(plugin, i, &config));
+    ASSERT_TRUE(configs->get(mPlugin, i, &config));
     EXPECT_EQ(config.id, i);
     EXPECT_STREQ(config.name, i == 0 ? "1-1" : "2-2");
     EXPECT_EQ(config.input_port_count, 1u);
@@ -154,19 +154,19 @@ TEST_F(ProcessTest, ConfigurationsAndSelectWhileInactiveOnly) {
     EXPECT_STREQ(config.main_output_port_type, type);
   }
   clap_audio_ports_config config;
-  EXPECT_FALSE(configs->get(plugin, 2, &config));
-  EXPECT_FALSE(configs->get(plugin, CLAP_INVALID_ID, &config));
+  EXPECT_FALSE(configs->get(mPlugin, 2, &config));
+  EXPECT_FALSE(configs->get(mPlugin, CLAP_INVALID_ID, &config));
 
-  EXPECT_FALSE(configs->select(plugin, 2));
+  EXPECT_FALSE(configs->select(mPlugin, 2));
   ExpectPorts(2);
-  EXPECT_TRUE(configs->select(plugin, 0));
+  EXPECT_TRUE(configs->select(mPlugin, 0));
   ExpectPorts(1);
 
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
-  EXPECT_FALSE(configs->select(plugin, 1));
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 1, 512));
+  EXPECT_FALSE(configs->select(mPlugin, 1));
   ExpectPorts(1);
-  plugin->deactivate(plugin);
-  EXPECT_TRUE(configs->select(plugin, 1));
+  mPlugin->deactivate(mPlugin);
+  EXPECT_TRUE(configs->select(mPlugin, 1));
   ExpectPorts(2);
 }
 
@@ -187,19 +187,19 @@ struct Step {
 
 // The same snapshots through an independent sample chain.
 struct ReferenceChain {
-  SampleChain chain;
-  ParameterSnapshot p = kParameterDefaults;
+  SampleChain mChain;
+  ParameterSnapshot mP = kParameterDefaults;
 
   void Block(const std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out,
              int n, uint32_t frames) {
     iplug::ScopedDenormals denormals; // as the plug-in's process
-    chain.UpdateParameters(p);
+    mChain.UpdateParameters(mP);
     StageFrame frame{};
     for (uint32_t i = 0; i < frames; ++i) {
       std::array<double, 2> pair{0.0, 0.0};
       for (int j = 0; j < n; ++j)
         pair[static_cast<size_t>(j)] = in[static_cast<size_t>(j)][i];
-      chain.ProcessFrame(frame, pair, n);
+      mChain.ProcessFrame(frame, pair, n);
       for (int j = 0; j < n; ++j)
         out[static_cast<size_t>(j)][i] = frame[static_cast<size_t>(kOutput0 + j)];
     }
@@ -257,14 +257,14 @@ TEST_P(ProcessFormatTest, OutputIsTheSampleChainsFrameStep) {
   const FormatCase fc = GetParam();
   Create();
   const auto* configs = Ext<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
-  ASSERT_TRUE(configs->select(plugin, fc.channels - 1));
+  ASSERT_TRUE(configs->select(mPlugin, fc.channels - 1));
   const uint32_t maxFrames = 512;
   double rate = 44100.0;
-  ASSERT_TRUE(plugin->activate(plugin, rate, 1, maxFrames));
-  ASSERT_TRUE(plugin->start_processing(plugin));
+  ASSERT_TRUE(mPlugin->activate(mPlugin, rate, 1, maxFrames));
+  ASSERT_TRUE(mPlugin->start_processing(mPlugin));
 
   ReferenceChain ref;
-  ref.chain.Prepare(rate);
+  ref.mChain.Prepare(rate);
   AudioBuffers buffers(fc.channels, fc.channels, maxFrames, fc.use64);
   buffers.SetTransport(true);
   const int n = static_cast<int>(fc.channels);
@@ -275,24 +275,24 @@ TEST_P(ProcessFormatTest, OutputIsTheSampleChainsFrameStep) {
 
   for (const Step& step : Session()) {
     if (step.kind == Step::kHostReset) {
-      plugin->reset(plugin);
-      ref.chain.Prepare(rate);
+      mPlugin->reset(mPlugin);
+      ref.mChain.Prepare(rate);
       continue;
     }
     if (step.kind == Step::kReactivate) {
-      plugin->stop_processing(plugin);
-      plugin->deactivate(plugin);
+      mPlugin->stop_processing(mPlugin);
+      mPlugin->deactivate(mPlugin);
       rate = step.rate;
-      ASSERT_TRUE(plugin->activate(plugin, rate, 1, maxFrames));
-      ASSERT_TRUE(plugin->start_processing(plugin));
-      ref.chain.Prepare(rate);
+      ASSERT_TRUE(mPlugin->activate(mPlugin, rate, 1, maxFrames));
+      ASSERT_TRUE(mPlugin->start_processing(mPlugin));
+      ref.mChain.Prepare(rate);
       continue;
     }
     SCOPED_TRACE(testing::Message() << "block " << blockIndex++);
     InputEvents events;
     for (const ParamEvent& e : step.events) {
       events.AddParamValue(e.id, e.hostValue);
-      ref.p[e.id] = e.real;
+      ref.mP[e.id] = e.real;
     }
     // Not in the core event space: ignored.
     clap_event_param_value foreign{};
@@ -311,9 +311,9 @@ TEST_P(ProcessFormatTest, OutputIsTheSampleChainsFrameStep) {
     }
     buffers.FillOutputs(-99.0);
     OutputEvents out;
-    EXPECT_EQ(buffers.Process(plugin, step.frames, events.List(), out.List()),
+    EXPECT_EQ(buffers.Process(mPlugin, step.frames, events.List(), out.List()),
               CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
-    EXPECT_TRUE(out.events.empty());
+    EXPECT_TRUE(out.mEvents.empty());
     ref.Block(in, expected, n, step.frames);
 
     int mismatches = 0;
@@ -334,9 +334,9 @@ TEST_P(ProcessFormatTest, OutputIsTheSampleChainsFrameStep) {
   // Only the last of the four "Release" events stayed, and so on.
   const auto* params = Ext<clap_plugin_params>(CLAP_EXT_PARAMS);
   double v = 0.0;
-  ASSERT_TRUE(params->get_value(plugin, 6, &v));
+  ASSERT_TRUE(params->get_value(mPlugin, 6, &v));
   EXPECT_EQ(v, 0.0);
-  ASSERT_TRUE(params->get_value(plugin, 4, &v));
+  ASSERT_TRUE(params->get_value(mPlugin, 4, &v));
   EXPECT_EQ(v, 0.5);
 }
 
@@ -352,7 +352,7 @@ TEST_F(ProcessTest, SixtyFourAndThirtyTwoBitAgreeToFloatPrecision) {
   std::vector<std::vector<double>> results;
   for (bool use64 : {true, false}) {
     TestHost h;
-    const clap_plugin* p = module.Create(h);
+    const clap_plugin* p = mModule.Create(h);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->activate(p, 48000.0, 1, 256));
     ASSERT_TRUE(p->start_processing(p));
@@ -388,7 +388,7 @@ TEST_F(ProcessTest, MissingInputChannelsReadZeros) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestHost h;
-    const clap_plugin* p = module.Create(h);
+    const clap_plugin* p = mModule.Create(h);
     ASSERT_NE(p, nullptr);
     const auto* configs = static_cast<const clap_plugin_audio_ports_config*>(
         p->get_extension(p, CLAP_EXT_AUDIO_PORTS_CONFIG));
@@ -405,7 +405,7 @@ TEST_F(ProcessTest, MissingInputChannelsReadZeros) {
     }
     p->reset(p);
     ReferenceChain ref;
-    ref.chain.Prepare(48000.0);
+    ref.mChain.Prepare(48000.0);
     for (bool use64 : {false, true}) {
       SCOPED_TRACE(use64 ? "64-bit" : "32-bit");
       AudioBuffers narrow(1, c.outChannels, 64, use64);
@@ -428,13 +428,13 @@ TEST_F(ProcessTest, MissingInputChannelsReadZeros) {
 
 TEST_F(ProcessTest, OnlyTheFirstTwoOfWiderHostBuffersAreProcessed) {
   Create();
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 128));
-  ASSERT_TRUE(plugin->start_processing(plugin));
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 1, 128));
+  ASSERT_TRUE(mPlugin->start_processing(mPlugin));
   for (bool use64 : {true, false}) {
     SCOPED_TRACE(use64 ? "64-bit" : "32-bit");
-    plugin->reset(plugin);
+    mPlugin->reset(mPlugin);
     ReferenceChain ref;
-    ref.chain.Prepare(48000.0);
+    ref.mChain.Prepare(48000.0);
     AudioBuffers wide(4, 4, 128, use64);
     std::vector<std::vector<double>> in(2, std::vector<double>(128, 0.0)), expected = in;
     for (uint32_t i = 0; i < 128; ++i)
@@ -445,7 +445,7 @@ TEST_F(ProcessTest, OnlyTheFirstTwoOfWiderHostBuffersAreProcessed) {
           in[c][i] = use64 ? x : double(float(x));
       }
     wide.FillOutputs(-7.0);
-    wide.Process(plugin, 128);
+    wide.Process(mPlugin, 128);
     ref.Block(in, expected, 2, 128);
     for (uint32_t i = 0; i < 128; ++i) {
       for (uint32_t c = 0; c < 2; ++c)
@@ -460,7 +460,7 @@ TEST_F(ProcessTest, InPlaceBuffersGiveTheSameOutput) {
   std::vector<double> results[2];
   for (int inPlace = 0; inPlace < 2; ++inPlace) {
     TestHost h;
-    const clap_plugin* p = module.Create(h);
+    const clap_plugin* p = mModule.Create(h);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->activate(p, 48000.0, 1, 256));
     AudioBuffers buffers(2, 2, 256, true);
@@ -481,8 +481,8 @@ TEST_F(ProcessTest, InPlaceBuffersGiveTheSameOutput) {
 
 TEST_F(ProcessTest, SubnormalsAreFlushedDuringProcessOnly) {
   Create();
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
-  ASSERT_TRUE(plugin->start_processing(plugin));
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 1, 64));
+  ASSERT_TRUE(mPlugin->start_processing(mPlugin));
   AudioBuffers buffers(2, 2, 64, true);
   const double tiny = std::numeric_limits<double>::denorm_min() * 4096.0;
   for (uint32_t i = 0; i < 64; ++i)
@@ -490,7 +490,7 @@ TEST_F(ProcessTest, SubnormalsAreFlushedDuringProcessOnly) {
       buffers.SetInput(c, i, tiny);
   buffers.FillOutputs(1.0);
   const unsigned before = _mm_getcsr();
-  buffers.Process(plugin, 64);
+  buffers.Process(mPlugin, 64);
   EXPECT_EQ(_mm_getcsr(), before); // the caller's state is back
   for (uint32_t i = 0; i < 64; ++i)
     ASSERT_EQ(buffers.Output(0, i), 0.0) << "frame " << i; // read as 0, not carried
@@ -505,17 +505,17 @@ TEST_F(ProcessTest, LimiterRecoversFromAHugePeak) {
   InputEvents setup;
   setup.AddParamValue(7, 0.0); // Clipper off: the peak reaches the limiter
   setup.AddParamValue(6, 1.0); // Release 100 dB/s
-  params->flush(plugin, setup.List(), nullptr);
+  params->flush(mPlugin, setup.List(), nullptr);
   const double rate = 48000.0;
   const uint32_t frames = 512;
-  ASSERT_TRUE(plugin->activate(plugin, rate, 1, frames));
-  ASSERT_TRUE(plugin->start_processing(plugin));
+  ASSERT_TRUE(mPlugin->activate(mPlugin, rate, 1, frames));
+  ASSERT_TRUE(mPlugin->start_processing(mPlugin));
 
   AudioBuffers buffers(2, 2, frames, true);
   for (uint32_t i = 0; i < frames; ++i)
     for (uint32_t c = 0; c < 2; ++c)
       buffers.SetInput(c, i, 1e308);
-  buffers.Process(plugin, frames);
+  buffers.Process(mPlugin, frames);
 
   // One second of a 0.1 sine. Outputs stay 0 while gain × 0.1 is below the
   // smallest normal double; after that each frame's gain is the last one
@@ -528,7 +528,7 @@ TEST_F(ProcessTest, LimiterRecoversFromAHugePeak) {
     for (uint32_t i = 0; i < frames; ++i, ++t)
       for (uint32_t c = 0; c < 2; ++c)
         buffers.SetInput(c, i, 0.1 * std::sin(0.05 * static_cast<double>(t)));
-    buffers.Process(plugin, frames);
+    buffers.Process(mPlugin, frames);
     for (uint32_t i = 0; i < frames; ++i) {
       const double x = 0.1 * std::sin(0.05 * static_cast<double>(t - frames + i));
       const double y = buffers.Output(0, i);
@@ -569,17 +569,17 @@ TEST_F(ProcessTest, StatusFollowsTheHostsTailExtension) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestHost h;
-    h.offerTail = c.offerTail;
-    h.partialTail = c.partialTail;
-    const clap_plugin* p = module.Create(h);
+    h.mOfferTail = c.offerTail;
+    h.mPartialTail = c.partialTail;
+    const clap_plugin* p = mModule.Create(h);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->activate(p, 48000.0, 1, 64));
     ASSERT_TRUE(p->start_processing(p));
     AudioBuffers buffers(2, 2, 64, true);
     for (uint32_t frames : {64u, 0u, 17u})
       EXPECT_EQ(buffers.Process(p, frames), c.status);
-    EXPECT_EQ(h.logs, c.logs);
-    for (int severity : h.logSeverities)
+    EXPECT_EQ(h.mLogs, c.logs);
+    for (int severity : h.mLogSeverities)
       EXPECT_EQ(severity, CLAP_LOG_HOST_MISBEHAVING);
     p->destroy(p);
   }
@@ -589,21 +589,21 @@ TEST_F(ProcessTest, RenderModes) {
   Create();
   const auto* render = Ext<clap_plugin_render>(CLAP_EXT_RENDER);
   ASSERT_NE(render, nullptr);
-  EXPECT_FALSE(render->has_hard_realtime_requirement(plugin));
-  EXPECT_TRUE(render->set(plugin, CLAP_RENDER_OFFLINE));
-  EXPECT_TRUE(render->set(plugin, CLAP_RENDER_REALTIME));
-  EXPECT_TRUE(host.logs.empty());
-  EXPECT_FALSE(render->set(plugin, 2));
-  EXPECT_FALSE(render->set(plugin, -1));
-  ASSERT_EQ(host.logs.size(), 2u);
-  EXPECT_EQ(host.logs[0], "host called clap_plugin_render.set_mode with an unknown mode : 2");
-  EXPECT_EQ(host.logs[1], "host called clap_plugin_render.set_mode with an unknown mode : -1");
-  EXPECT_EQ(host.logSeverities[0], CLAP_LOG_HOST_MISBEHAVING);
+  EXPECT_FALSE(render->has_hard_realtime_requirement(mPlugin));
+  EXPECT_TRUE(render->set(mPlugin, CLAP_RENDER_OFFLINE));
+  EXPECT_TRUE(render->set(mPlugin, CLAP_RENDER_REALTIME));
+  EXPECT_TRUE(mHost.mLogs.empty());
+  EXPECT_FALSE(render->set(mPlugin, 2));
+  EXPECT_FALSE(render->set(mPlugin, -1));
+  ASSERT_EQ(mHost.mLogs.size(), 2u);
+  EXPECT_EQ(mHost.mLogs[0], "host called clap_plugin_render.set_mode with an unknown mode : 2");
+  EXPECT_EQ(mHost.mLogs[1], "host called clap_plugin_render.set_mode with an unknown mode : -1");
+  EXPECT_EQ(mHost.mLogSeverities[0], CLAP_LOG_HOST_MISBEHAVING);
 
   // Without the host's log the refusal stays silent.
   TestHost quiet;
-  quiet.offerLog = false;
-  const clap_plugin* p = module.Create(quiet);
+  quiet.mOfferLog = false;
+  const clap_plugin* p = mModule.Create(quiet);
   ASSERT_NE(p, nullptr);
   const auto* r = static_cast<const clap_plugin_render*>(p->get_extension(p, CLAP_EXT_RENDER));
   EXPECT_FALSE(r->set(p, 2));
@@ -616,11 +616,11 @@ TEST_F(ProcessTest, LatencyAndTailAreZero) {
   const auto* tail = Ext<clap_plugin_tail>(CLAP_EXT_TAIL);
   ASSERT_NE(latency, nullptr);
   ASSERT_NE(tail, nullptr);
-  EXPECT_EQ(latency->get(plugin), 0u);
-  EXPECT_EQ(tail->get(plugin), 0u);
-  ASSERT_TRUE(plugin->activate(plugin, 96000.0, 1, 1024));
-  EXPECT_EQ(latency->get(plugin), 0u);
-  EXPECT_EQ(tail->get(plugin), 0u);
+  EXPECT_EQ(latency->get(mPlugin), 0u);
+  EXPECT_EQ(tail->get(mPlugin), 0u);
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 96000.0, 1, 1024));
+  EXPECT_EQ(latency->get(mPlugin), 0u);
+  EXPECT_EQ(tail->get(mPlugin), 0u);
 }
 
 TEST_F(ProcessTest, FlushWhileInactiveAndWhileActive) {
@@ -630,54 +630,54 @@ TEST_F(ProcessTest, FlushWhileInactiveAndWhileActive) {
     InputEvents in;
     in.AddParamValue(id, value);
     OutputEvents out;
-    params->flush(plugin, in.List(), out.List());
-    EXPECT_TRUE(out.events.empty()); // no editor edits queued
+    params->flush(mPlugin, in.List(), out.List());
+    EXPECT_TRUE(out.mEvents.empty()); // no editor edits queued
     double v = -1.0;
-    EXPECT_TRUE(params->get_value(plugin, id, &v));
+    EXPECT_TRUE(params->get_value(mPlugin, id, &v));
     return v;
   };
   EXPECT_EQ(flush(4, 0.25), 0.25);
-  params->flush(plugin, nullptr, nullptr); // nothing to do, no crash
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
+  params->flush(mPlugin, nullptr, nullptr); // nothing to do, no crash
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 1, 64));
   EXPECT_EQ(flush(4, 0.75), 0.75);
-  ASSERT_TRUE(plugin->start_processing(plugin));
+  ASSERT_TRUE(mPlugin->start_processing(mPlugin));
   EXPECT_EQ(flush(8, 0.0), 0.0);
-  plugin->stop_processing(plugin);
-  plugin->deactivate(plugin);
+  mPlugin->stop_processing(mPlugin);
+  mPlugin->deactivate(mPlugin);
   EXPECT_EQ(flush(8, 1.0), 1.0);
 }
 
 TEST_F(ProcessTest, InitLooksUpTheHostExtensions) {
   Create();
-  const auto& asked = host.extensionQueries;
+  const auto& asked = mHost.mExtensionQueries;
   for (const char* id : {CLAP_EXT_LOG, CLAP_EXT_THREAD_CHECK, CLAP_EXT_PARAMS, CLAP_EXT_GUI,
                          CLAP_EXT_TAIL, CLAP_EXT_LATENCY, CLAP_EXT_TRACK_INFO})
     EXPECT_EQ(std::count(asked.begin(), asked.end(), id), 1) << id;
   // Once, at init: nothing later asks again.
-  const size_t atInit = host.extensionQueries.size();
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
-  plugin->deactivate(plugin);
-  EXPECT_EQ(host.extensionQueries.size(), atInit);
+  const size_t atInit = mHost.mExtensionQueries.size();
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 1, 64));
+  mPlugin->deactivate(mPlugin);
+  EXPECT_EQ(mHost.mExtensionQueries.size(), atInit);
 }
 
 TEST_F(ProcessTest, IncompleteHostExtensionsAreLoggedWhenUsed) {
   // Incomplete gui and latency are looked up but never needed here.
-  host.partialGui = true;
-  host.partialParams = true;
-  host.partialLatency = true;
+  mHost.mPartialGui = true;
+  mHost.mPartialParams = true;
+  mHost.mPartialLatency = true;
   Create();
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
-  plugin->deactivate(plugin);
-  EXPECT_TRUE(host.logs.empty());
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 1, 64));
+  mPlugin->deactivate(mPlugin);
+  EXPECT_TRUE(mHost.mLogs.empty());
 
   // A complete state load asks the host to rescan: the params extension is
   // used, and it lacks request_flush.
   const auto* state = Ext<clap_plugin_state>(CLAP_EXT_STATE);
   ASSERT_NE(state, nullptr);
   ByteStream s = DefaultState();
-  ASSERT_TRUE(state->load(plugin, &s.stream));
-  EXPECT_EQ(host.logs, std::vector<std::string>{"clap_host_params is partially implemented"});
-  EXPECT_EQ(host.rescans, 0);
+  ASSERT_TRUE(state->load(mPlugin, &s.stream));
+  EXPECT_EQ(mHost.mLogs, std::vector<std::string>{"clap_host_params is partially implemented"});
+  EXPECT_EQ(mHost.mRescans, 0);
 }
 
 TEST_F(ProcessTest, MainThreadRequestsRunAtOnceOrOnTheHostsCallback) {
@@ -685,30 +685,30 @@ TEST_F(ProcessTest, MainThreadRequestsRunAtOnceOrOnTheHostsCallback) {
   Create();
   const auto* state = Ext<clap_plugin_state>(CLAP_EXT_STATE);
   ByteStream s = DefaultState();
-  ASSERT_TRUE(state->load(plugin, &s.stream));
-  EXPECT_EQ(host.rescans, 1);
-  EXPECT_EQ(host.lastRescanFlags, CLAP_PARAM_RESCAN_VALUES);
-  EXPECT_EQ(host.requestCallbacks, 0);
+  ASSERT_TRUE(state->load(mPlugin, &s.stream));
+  EXPECT_EQ(mHost.mRescans, 1);
+  EXPECT_EQ(mHost.mLastRescanFlags, CLAP_PARAM_RESCAN_VALUES);
+  EXPECT_EQ(mHost.mRequestCallbacks, 0);
 
   // Without it the request waits for on_main_thread, or for destroy.
   for (bool destroyFirst : {false, true}) {
     SCOPED_TRACE(destroyFirst ? "destroy" : "on_main_thread");
     TestHost h;
-    h.offerThreadCheck = false;
-    const clap_plugin* p = module.Create(h);
+    h.mOfferThreadCheck = false;
+    const clap_plugin* p = mModule.Create(h);
     ASSERT_NE(p, nullptr);
     const auto* st = static_cast<const clap_plugin_state*>(p->get_extension(p, CLAP_EXT_STATE));
     ByteStream bytes = DefaultState();
     ASSERT_TRUE(st->load(p, &bytes.stream));
-    EXPECT_EQ(h.rescans, 0);
-    EXPECT_EQ(h.requestCallbacks, 1);
+    EXPECT_EQ(h.mRescans, 0);
+    EXPECT_EQ(h.mRequestCallbacks, 1);
     if (!destroyFirst) {
       p->on_main_thread(p);
-      EXPECT_EQ(h.rescans, 1);
+      EXPECT_EQ(h.mRescans, 1);
       p->on_main_thread(p); // nothing left
     }
     p->destroy(p);
-    EXPECT_EQ(h.rescans, 1);
+    EXPECT_EQ(h.mRescans, 1);
   }
 }
 
@@ -717,7 +717,7 @@ TEST_F(ProcessTest, DestroyFromAnyState) {
   for (State state : {kCreated, kInitialised, kEditorCreated, kActive, kProcessing}) {
     SCOPED_TRACE(static_cast<int>(state));
     TestHost h;
-    const clap_plugin_factory* factory = module.Factory();
+    const clap_plugin_factory* factory = mModule.Factory();
     const clap_plugin* p = factory->create_plugin(factory, h.Host(), "org.Quillfen.Kest");
     ASSERT_NE(p, nullptr);
     if (state >= kInitialised) {
@@ -743,25 +743,25 @@ TEST_F(ProcessTest, DestroyFromAnyState) {
 #ifndef _WIN32
 // Linux has no OS timer for the editor's tick: the plug-in uses the host's.
 TEST_F(ProcessTest, HostTimerSupportDrivesTheMainThreadTick) {
-  host.offerTimerSupport = true;
+  mHost.mOfferTimerSupport = true;
   Create();
-  ASSERT_EQ(host.timers.size(), 1u);
-  EXPECT_EQ(host.timers[0].second, 20u);
+  ASSERT_EQ(mHost.mTimers.size(), 1u);
+  EXPECT_EQ(mHost.mTimers[0].second, 20u);
   const auto* timer = Ext<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT);
   ASSERT_NE(timer, nullptr);
-  timer->on_timer(plugin, host.timers[0].first);
-  timer->on_timer(plugin, host.timers[0].first + 100); // not ours: ignored
-  plugin->destroy(plugin);
-  plugin = nullptr;
-  EXPECT_TRUE(host.timers.empty());
-  EXPECT_EQ(host.timersUnregistered, 1);
+  timer->on_timer(mPlugin, mHost.mTimers[0].first);
+  timer->on_timer(mPlugin, mHost.mTimers[0].first + 100); // not ours: ignored
+  mPlugin->destroy(mPlugin);
+  mPlugin = nullptr;
+  EXPECT_TRUE(mHost.mTimers.empty());
+  EXPECT_EQ(mHost.mTimersUnregistered, 1);
 
   // A host without timer support: nothing registered, nothing to unregister.
   TestHost plain;
-  const clap_plugin* p = module.Create(plain);
+  const clap_plugin* p = mModule.Create(plain);
   ASSERT_NE(p, nullptr);
   p->destroy(p);
-  EXPECT_EQ(plain.timersUnregistered, 0);
+  EXPECT_EQ(plain.mTimersUnregistered, 0);
 }
 #else
 TEST_F(ProcessTest, WindowsTicksWithItsOwnTimer) {
@@ -813,19 +813,19 @@ TEST_F(ProcessTest, EditorSizingWithoutAWindow) {
   ASSERT_NE(gui, nullptr);
   // The system's own window api is supported (gui_test.cpp); nothing floats.
   for (const char* api : {CLAP_WINDOW_API_WIN32, CLAP_WINDOW_API_X11, CLAP_WINDOW_API_COCOA})
-    EXPECT_FALSE(gui->is_api_supported(plugin, api, true)) << api;
-  EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_COCOA, false));
+    EXPECT_FALSE(gui->is_api_supported(mPlugin, api, true)) << api;
+  EXPECT_FALSE(gui->is_api_supported(mPlugin, CLAP_WINDOW_API_COCOA, false));
   const char* api = nullptr;
   bool floating = true;
-  EXPECT_FALSE(gui->get_preferred_api(plugin, &api, &floating));
+  EXPECT_FALSE(gui->get_preferred_api(mPlugin, &api, &floating));
 
   uint32_t w = 0, h = 0;
-  ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+  ASSERT_TRUE(gui->get_size(mPlugin, &w, &h));
   EXPECT_EQ(w, 1120u);
   EXPECT_EQ(h, 710u);
-  EXPECT_TRUE(gui->can_resize(plugin));
+  EXPECT_TRUE(gui->can_resize(mPlugin));
   clap_gui_resize_hints hints{};
-  ASSERT_TRUE(gui->get_resize_hints(plugin, &hints));
+  ASSERT_TRUE(gui->get_resize_hints(mPlugin, &hints));
   EXPECT_TRUE(hints.can_resize_horizontally);
   EXPECT_TRUE(hints.can_resize_vertically);
   EXPECT_TRUE(hints.preserve_aspect_ratio);
@@ -843,18 +843,18 @@ TEST_F(ProcessTest, EditorSizingWithoutAWindow) {
   };
   for (const Case& c : cases) {
     uint32_t cw = c.w, ch = c.h;
-    EXPECT_TRUE(gui->adjust_size(plugin, &cw, &ch));
+    EXPECT_TRUE(gui->adjust_size(mPlugin, &cw, &ch));
     EXPECT_EQ(cw, c.expectedW) << c.w << " x " << c.h;
     EXPECT_EQ(ch, c.expectedH) << c.w << " x " << c.h;
   }
 
-  EXPECT_TRUE(gui->create(plugin, CLAP_WINDOW_API_WIN32, false));
-  EXPECT_TRUE(gui->set_size(plugin, 1400, 887));
-  ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+  EXPECT_TRUE(gui->create(mPlugin, CLAP_WINDOW_API_WIN32, false));
+  EXPECT_TRUE(gui->set_size(mPlugin, 1400, 887));
+  ASSERT_TRUE(gui->get_size(mPlugin, &w, &h));
   EXPECT_EQ(w, 1120u);
   EXPECT_EQ(h, 710u);
-  EXPECT_TRUE(gui->hide(plugin)); // never opened: still fine
-  gui->destroy(plugin);
+  EXPECT_TRUE(gui->hide(mPlugin)); // never opened: still fine
+  gui->destroy(mPlugin);
 }
 
 } // namespace

@@ -62,21 +62,21 @@ Values Decode(const Bytes& bytes) {
 // An output stream that takes at most `perCall` bytes a call and, from the
 // call numbered `failAt` (0-based) on, returns `failWith` instead.
 struct WriteStream {
-  Bytes bytes;
-  size_t perCall = SIZE_MAX;
-  int failAt = -1;
-  int64_t failWith = 0;
-  int calls = 0;
-  clap_ostream stream{this, Write};
+  Bytes mBytes;
+  size_t mPerCall = SIZE_MAX;
+  int mFailAt = -1;
+  int64_t mFailWith = 0;
+  int mCalls = 0;
+  clap_ostream mStream{this, Write};
 
   static int64_t Write(const clap_ostream* s, const void* buffer, uint64_t size) {
     auto* self = static_cast<WriteStream*>(s->ctx);
-    const int call = self->calls++;
-    if (self->failAt >= 0 && call >= self->failAt)
-      return self->failWith;
-    const size_t n = std::min<uint64_t>(size, self->perCall);
+    const int call = self->mCalls++;
+    if (self->mFailAt >= 0 && call >= self->mFailAt)
+      return self->mFailWith;
+    const size_t n = std::min<uint64_t>(size, self->mPerCall);
     const auto* p = static_cast<const uint8_t*>(buffer);
-    self->bytes.insert(self->bytes.end(), p, p + n);
+    self->mBytes.insert(self->mBytes.end(), p, p + n);
     return static_cast<int64_t>(n);
   }
 };
@@ -84,70 +84,72 @@ struct WriteStream {
 // An input stream over `bytes` that hands out at most `perCall` bytes a call
 // and, from the call numbered `failAt` on, returns `failWith`.
 struct ReadStream {
-  Bytes bytes;
-  size_t perCall = SIZE_MAX;
-  int failAt = -1;
-  int64_t failWith = -1;
-  int calls = 0;
-  size_t position = 0;
-  uint64_t largestAsk = 0;
-  clap_istream stream{this, Read};
+  Bytes mBytes;
+  size_t mPerCall = SIZE_MAX;
+  int mFailAt = -1;
+  int64_t mFailWith = -1;
+  int mCalls = 0;
+  size_t mPosition = 0;
+  uint64_t mLargestAsk = 0;
+  clap_istream mStream{this, Read};
 
-  explicit ReadStream(Bytes b) : bytes(std::move(b)) {}
+  explicit ReadStream(Bytes b) : mBytes(std::move(b)) {}
 
   static int64_t Read(const clap_istream* s, void* buffer, uint64_t size) {
     auto* self = static_cast<ReadStream*>(s->ctx);
-    const int call = self->calls++;
-    self->largestAsk = std::max(self->largestAsk, size);
-    if (self->failAt >= 0 && call >= self->failAt)
-      return self->failWith;
-    const size_t n = std::min<uint64_t>({size, self->perCall, self->bytes.size() - self->position});
+    const int call = self->mCalls++;
+    self->mLargestAsk = std::max(self->mLargestAsk, size);
+    if (self->mFailAt >= 0 && call >= self->mFailAt)
+      return self->mFailWith;
+    const size_t n =
+        std::min<uint64_t>({size, self->mPerCall, self->mBytes.size() - self->mPosition});
     if (n > 0)
-      std::memcpy(buffer, self->bytes.data() + self->position, n);
-    self->position += n;
+      std::memcpy(buffer, self->mBytes.data() + self->mPosition, n);
+    self->mPosition += n;
     return static_cast<int64_t>(n);
   }
 };
 
 class StateTest : public ::testing::Test {
 protected:
-  PluginModule module{KestModulePath()};
-  TestHost host;
-  const clap_plugin* plugin = nullptr;
-  const clap_plugin_state* state = nullptr;
-  const clap_plugin_params* params = nullptr;
+  PluginModule mModule{KestModulePath()};
+  TestHost mHost;
+  const clap_plugin* mPlugin = nullptr;
+  const clap_plugin_state* mState = nullptr;
+  const clap_plugin_params* mParams = nullptr;
 
   void SetUp() override {
-    ASSERT_TRUE(module.Loaded()) << module.Error();
-    plugin = module.Create(host);
-    ASSERT_NE(plugin, nullptr);
-    state = static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
-    params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-    ASSERT_NE(state, nullptr);
-    ASSERT_NE(params, nullptr);
+    ASSERT_TRUE(mModule.Loaded()) << mModule.Error();
+    mPlugin = mModule.Create(mHost);
+    ASSERT_NE(mPlugin, nullptr);
+    mState = static_cast<const clap_plugin_state*>(mPlugin->get_extension(mPlugin, CLAP_EXT_STATE));
+    mParams =
+        static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
+    ASSERT_NE(mState, nullptr);
+    ASSERT_NE(mParams, nullptr);
   }
   void TearDown() override {
-    if (plugin)
-      plugin->destroy(plugin);
+    if (mPlugin)
+      mPlugin->destroy(mPlugin);
   }
 
   Bytes Save() {
     WriteStream out;
-    EXPECT_TRUE(state->save(plugin, &out.stream));
-    return out.bytes;
+    EXPECT_TRUE(mState->save(mPlugin, &out.mStream));
+    return out.mBytes;
   }
   // The real values, as a save reports them.
   Values Current() { return Decode(Save()); }
   bool Load(const Bytes& bytes) {
     ReadStream in(bytes);
-    return state->load(plugin, &in.stream);
+    return mState->load(mPlugin, &in.mStream);
   }
   // Sets a parameter as host automation does (normalized for numbers).
   void Send(clap_id id, double hostValue) {
     InputEvents in;
     in.AddParamValue(id, hostValue);
     OutputEvents out;
-    params->flush(plugin, in.List(), out.List());
+    mParams->flush(mPlugin, in.List(), out.List());
   }
 };
 
@@ -173,24 +175,24 @@ TEST_F(StateTest, RoundTripRestoresEveryValueExactlyAndAsksForARescan) {
   const Values changed = Current();
   for (size_t i = 0; i < 10; ++i)
     EXPECT_NE(changed[i], kDefaults[i]) << "parameter " << i;
-  ASSERT_EQ(host.rescans, 0);
+  ASSERT_EQ(mHost.mRescans, 0);
 
   EXPECT_TRUE(Load(saved));
   EXPECT_EQ(Save(), saved);
-  EXPECT_EQ(host.rescans, 1);
-  EXPECT_EQ(host.lastRescanFlags, static_cast<uint32_t>(CLAP_PARAM_RESCAN_VALUES));
+  EXPECT_EQ(mHost.mRescans, 1);
+  EXPECT_EQ(mHost.mLastRescanFlags, static_cast<uint32_t>(CLAP_PARAM_RESCAN_VALUES));
 
   // Values off the parameters' step grid come back to the last bit too.
   const Values odd = {
       -11.999999999, 1.0e-300, 11.5 + 1.0e-12, -17.0 / 3.0, -23.9, -0.1, 99.999, 0.0, 1.0, 1.0};
   EXPECT_TRUE(Load(Encode(odd)));
   ExpectSameBits(Current(), odd);
-  EXPECT_EQ(host.rescans, 2);
+  EXPECT_EQ(mHost.mRescans, 2);
   // The host sees the same values through the params extension.
   double v = 0.0;
-  ASSERT_TRUE(params->get_value(plugin, 4, &v));
+  ASSERT_TRUE(mParams->get_value(mPlugin, 4, &v));
   EXPECT_DOUBLE_EQ(v, (-23.9 + 24.0) / 24.0);
-  ASSERT_TRUE(params->get_value(plugin, 9, &v));
+  ASSERT_TRUE(mParams->get_value(mPlugin, 9, &v));
   EXPECT_EQ(v, 1.0);
 }
 
@@ -220,20 +222,20 @@ TEST_F(StateTest, LongAndShortStates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestHost caseHost;
-    const clap_plugin* p = module.Create(caseHost);
+    const clap_plugin* p = mModule.Create(caseHost);
     ASSERT_NE(p, nullptr);
     auto* st = static_cast<const clap_plugin_state*>(p->get_extension(p, CLAP_EXT_STATE));
     ReadStream in(*c.bytes);
-    EXPECT_EQ(st->load(p, &in.stream), c.result);
-    EXPECT_LE(in.largestAsk, 256u);
+    EXPECT_EQ(st->load(p, &in.mStream), c.result);
+    EXPECT_LE(in.mLargestAsk, 256u);
     WriteStream out;
-    ASSERT_TRUE(st->save(p, &out.stream));
-    const Values now = Decode(out.bytes);
+    ASSERT_TRUE(st->save(p, &out.mStream));
+    const Values now = Decode(out.mBytes);
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(now[i], i < c.fieldsSet ? loaded[i] : kDefaults[i]) << "parameter " << i;
     // Only a complete state asks the host to rescan.
-    EXPECT_EQ(caseHost.rescans, c.result ? 1 : 0);
-    EXPECT_EQ(caseHost.requestCallbacks, 0);
+    EXPECT_EQ(caseHost.mRescans, c.result ? 1 : 0);
+    EXPECT_EQ(caseHost.mRequestCallbacks, 0);
     p->destroy(p);
   }
 }
@@ -243,7 +245,7 @@ TEST_F(StateTest, EmptyStreamChangesNothing) {
   const Bytes before = Save();
   EXPECT_FALSE(Load({}));
   EXPECT_EQ(Save(), before);
-  EXPECT_EQ(host.rescans, 0);
+  EXPECT_EQ(mHost.mRescans, 0);
 }
 
 TEST_F(StateTest, FieldsAreConstrained) {
@@ -314,7 +316,7 @@ TEST_F(StateTest, NotANumberKeepsThatParameter) {
   expected[4] = before[4];
   expected[7] = before[7];
   ExpectSameBits(Current(), expected);
-  EXPECT_EQ(host.rescans, 1);
+  EXPECT_EQ(mHost.mRescans, 1);
 
   // A NaN with a sign and payload is as much a NaN.
   fields = kDefaults;
@@ -329,9 +331,9 @@ TEST_F(StateTest, LoadReadsSmallPiecesUntilTheEnd) {
     SCOPED_TRACE(perCall);
     Send(0, 0.0);
     ReadStream in(Encode(fields));
-    in.perCall = perCall;
-    EXPECT_TRUE(state->load(plugin, &in.stream));
-    EXPECT_EQ(in.position, 80u);
+    in.mPerCall = perCall;
+    EXPECT_TRUE(mState->load(mPlugin, &in.mStream));
+    EXPECT_EQ(in.mPosition, 80u);
     ExpectSameBits(Current(), fields);
   }
 }
@@ -355,14 +357,14 @@ TEST_F(StateTest, ReadErrorChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReadStream in(Encode(fields));
-    in.perCall = c.perCall;
-    in.failAt = c.failAt;
-    in.failWith = c.failWith;
-    EXPECT_FALSE(state->load(plugin, &in.stream));
+    in.mPerCall = c.perCall;
+    in.mFailAt = c.failAt;
+    in.mFailWith = c.failWith;
+    EXPECT_FALSE(mState->load(mPlugin, &in.mStream));
     EXPECT_EQ(Save(), before);
   }
-  EXPECT_EQ(host.rescans, 0);
-  EXPECT_EQ(host.requestCallbacks, 0);
+  EXPECT_EQ(mHost.mRescans, 0);
+  EXPECT_EQ(mHost.mRequestCallbacks, 0);
 }
 
 TEST_F(StateTest, SaveContinuesPartialWrites) {
@@ -370,10 +372,10 @@ TEST_F(StateTest, SaveContinuesPartialWrites) {
   for (size_t perCall : {size_t{1}, size_t{3}, size_t{79}}) {
     SCOPED_TRACE(perCall);
     WriteStream out;
-    out.perCall = perCall;
-    EXPECT_TRUE(state->save(plugin, &out.stream));
-    EXPECT_EQ(out.bytes, whole);
-    EXPECT_EQ(out.calls, static_cast<int>((80 + perCall - 1) / perCall));
+    out.mPerCall = perCall;
+    EXPECT_TRUE(mState->save(mPlugin, &out.mStream));
+    EXPECT_EQ(out.mBytes, whole);
+    EXPECT_EQ(out.mCalls, static_cast<int>((80 + perCall - 1) / perCall));
   }
 }
 
@@ -395,31 +397,31 @@ TEST_F(StateTest, SaveFailsOnAWriteOfZeroOrLess) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteStream out;
-    out.perCall = c.perCall;
-    out.failAt = c.failAt;
-    out.failWith = c.failWith;
-    EXPECT_FALSE(state->save(plugin, &out.stream));
-    EXPECT_EQ(out.calls, c.failAt + 1); // no retry after a failure
-    EXPECT_EQ(out.bytes, Bytes(kDefaultState.begin(), kDefaultState.begin() + c.written));
+    out.mPerCall = c.perCall;
+    out.mFailAt = c.failAt;
+    out.mFailWith = c.failWith;
+    EXPECT_FALSE(mState->save(mPlugin, &out.mStream));
+    EXPECT_EQ(out.mCalls, c.failAt + 1); // no retry after a failure
+    EXPECT_EQ(out.mBytes, Bytes(kDefaultState.begin(), kDefaultState.begin() + c.written));
   }
 }
 
 TEST_F(StateTest, WorksWhileActiveAndWithoutHostParams) {
   // A host without "clap.params" still loads; it cannot be asked to rescan.
   TestHost bare;
-  bare.offerParams = false;
-  const clap_plugin* p = module.Create(bare);
+  bare.mOfferParams = false;
+  const clap_plugin* p = mModule.Create(bare);
   ASSERT_NE(p, nullptr);
   auto* st = static_cast<const clap_plugin_state*>(p->get_extension(p, CLAP_EXT_STATE));
   ASSERT_TRUE(p->activate(p, 48000.0, 1, 512));
   Values fields = kDefaults;
   fields[0] = 6.0;
   ReadStream in(Encode(fields));
-  EXPECT_TRUE(st->load(p, &in.stream));
+  EXPECT_TRUE(st->load(p, &in.mStream));
   WriteStream out;
-  EXPECT_TRUE(st->save(p, &out.stream));
-  EXPECT_EQ(out.bytes, Encode(fields));
-  EXPECT_EQ(bare.rescans, 0);
+  EXPECT_TRUE(st->save(p, &out.mStream));
+  EXPECT_EQ(out.mBytes, Encode(fields));
+  EXPECT_EQ(bare.mRescans, 0);
   p->deactivate(p);
   p->destroy(p);
 }
@@ -428,17 +430,17 @@ TEST_F(StateTest, RescanWaitsForTheMainThreadWhenTheHostCannotTell) {
   // Without "clap.thread-check" the plug-in cannot know it is on the main
   // thread, so it asks for a callback and rescans from there.
   TestHost quiet;
-  quiet.offerThreadCheck = false;
-  const clap_plugin* p = module.Create(quiet);
+  quiet.mOfferThreadCheck = false;
+  const clap_plugin* p = mModule.Create(quiet);
   ASSERT_NE(p, nullptr);
   auto* st = static_cast<const clap_plugin_state*>(p->get_extension(p, CLAP_EXT_STATE));
   ReadStream in(kDefaultState);
-  EXPECT_TRUE(st->load(p, &in.stream));
-  EXPECT_EQ(quiet.rescans, 0);
-  EXPECT_EQ(quiet.requestCallbacks, 1);
+  EXPECT_TRUE(st->load(p, &in.mStream));
+  EXPECT_EQ(quiet.mRescans, 0);
+  EXPECT_EQ(quiet.mRequestCallbacks, 1);
   p->on_main_thread(p);
-  EXPECT_EQ(quiet.rescans, 1);
-  EXPECT_EQ(quiet.lastRescanFlags, static_cast<uint32_t>(CLAP_PARAM_RESCAN_VALUES));
+  EXPECT_EQ(quiet.mRescans, 1);
+  EXPECT_EQ(quiet.mLastRescanFlags, static_cast<uint32_t>(CLAP_PARAM_RESCAN_VALUES));
   p->destroy(p);
 }
 

@@ -28,50 +28,50 @@ namespace kest::test {
 namespace {
 
 struct ReferenceProcessor {
-  ParameterSnapshot snapshot = kParameterDefaults;
-  uint32_t request = 0, acknowledge = 0;
-  uint64_t word = 0;
-  SampleChain chain;
-  ReferenceLoudnessMeter meter;
-  std::unique_ptr<StageCapture> capture = std::make_unique<StageCapture>();
+  ParameterSnapshot mSnapshot = kParameterDefaults;
+  uint32_t mRequest = 0, mAcknowledge = 0;
+  uint64_t mWord = 0;
+  SampleChain mChain;
+  ReferenceLoudnessMeter mMeter;
+  std::unique_ptr<StageCapture> mCapture = std::make_unique<StageCapture>();
 
   void Reset(double rate) {
-    chain.Prepare(rate);
-    capture->Reset();
-    meter.Prepare(rate);
+    mChain.Prepare(rate);
+    mCapture->Reset();
+    mMeter.Prepare(rate);
   }
 
   void Process(const ParameterSnapshot& params, const BlockContext& context, double* const* inputs,
                double* const* outputs, int frames) {
-    const int mask = StageChangeMask(snapshot, params);
-    snapshot = params;
-    chain.UpdateParameters(params);
+    const int mask = StageChangeMask(mSnapshot, params);
+    mSnapshot = params;
+    mChain.UpdateParameters(params);
     const int n = std::clamp(context.connectedOutputs, 0, 2);
-    if (request != acknowledge) {
-      meter.Clear();
-      word = 0;
-      acknowledge = request;
+    if (mRequest != mAcknowledge) {
+      mMeter.Clear();
+      mWord = 0;
+      mAcknowledge = mRequest;
     }
     const bool meterOn = n >= 1 && context.transportPlaying && !context.renderingOffline;
-    const uint64_t generation = capture->SyncGeneration();
+    const uint64_t generation = mCapture->SyncGeneration();
     const bool captureOn = StageCapture::Wants(generation) && !context.renderingOffline;
     StageFrame frame{};
     for (int i = 0; i < frames; ++i) {
       std::array<double, 2> in{0.0, 0.0};
       for (int j = 0; j < n; ++j)
         in[static_cast<size_t>(j)] = inputs[j][i];
-      chain.ProcessFrame(frame, in, n);
+      mChain.ProcessFrame(frame, in, n);
       if (meterOn)
-        meter.AddFrame(&frame[kOutput0], n);
+        mMeter.AddFrame(&frame[kOutput0], n);
       for (int j = 0; j < n; ++j)
         outputs[j][i] = frame[static_cast<size_t>(kOutput0 + j)];
       if (captureOn)
-        capture->AddFrame(frame, static_cast<uint32_t>(n), context.sampleRate,
-                          static_cast<uint8_t>(i == 0 ? mask : 0));
+        mCapture->AddFrame(frame, static_cast<uint32_t>(n), context.sampleRate,
+                           static_cast<uint8_t>(i == 0 ? mask : 0));
     }
     if (meterOn)
-      word = PackLoudnessWord(meter.IntegratedLoudness(), meter.TotalFrameCount(),
-                              meter.SampleRate(), meter.CarriedSeconds());
+      mWord = PackLoudnessWord(mMeter.IntegratedLoudness(), mMeter.TotalFrameCount(),
+                               mMeter.SampleRate(), mMeter.CarriedSeconds());
   }
 };
 
@@ -95,19 +95,19 @@ std::vector<CaptureBlock> Drained(StageCapture& capture) {
 void ExpectSameBlocks(const std::vector<CaptureBlock>& got, const std::vector<CaptureBlock>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (size_t b = 0; b < got.size(); ++b) {
-    ASSERT_EQ(got[b].start_position, want[b].start_position);
+    ASSERT_EQ(got[b].startPosition, want[b].startPosition);
     ASSERT_EQ(got[b].generation, want[b].generation);
-    ASSERT_EQ(got[b].channel_count, want[b].channel_count);
+    ASSERT_EQ(got[b].channelCount, want[b].channelCount);
     for (uint32_t i = 0; i < kCaptureBlockFrames; ++i) {
       const CaptureRecord& g = got[b].records[i];
       const CaptureRecord& w = want[b].records[i];
-      const float gv[8] = {g.input[0],  g.input[1],  g.post_clip[0], g.post_clip[1],
-                           g.output[0], g.output[1], g.clip_depth,   g.limit_gr};
-      const float wv[8] = {w.input[0],  w.input[1],  w.post_clip[0], w.post_clip[1],
-                           w.output[0], w.output[1], w.clip_depth,   w.limit_gr};
+      const float gv[8] = {g.input[0],  g.input[1],  g.postClip[0], g.postClip[1],
+                           g.output[0], g.output[1], g.clipDepth,   g.limitGr};
+      const float wv[8] = {w.input[0],  w.input[1],  w.postClip[0], w.postClip[1],
+                           w.output[0], w.output[1], w.clipDepth,   w.limitGr};
       for (int k = 0; k < 8; ++k)
         ASSERT_EQ(Bits(gv[k]), Bits(wv[k])) << "block " << b << " record " << i << " field " << k;
-      ASSERT_EQ(g.change_flags, w.change_flags);
+      ASSERT_EQ(g.changeFlags, w.changeFlags);
     }
   }
 }
@@ -186,12 +186,12 @@ TEST(BlockProcessorReference, SameOutputsWordsAndRecordsAsTheFrameByFrameLoop) {
         context.renderingOffline = !context.renderingOffline;
       if (roll >= 34 && roll < 44) {
         editorOpen = !editorOpen;
-        for (StageCapture* c : {&bp->Capture(), ref.capture.get()})
+        for (StageCapture* c : {&bp->Capture(), ref.mCapture.get()})
           editorOpen ? c->EditorOpened() : c->EditorClosed();
       }
       if (roll >= 44 && roll < 49) { // loudness reset, now and then twice in a row
         bp->RequestLoudnessReset();
-        ref.request += 1;
+        ref.mRequest += 1;
       }
       if (roll >= 64 && roll < 67) { // host reset, sometimes at a new rate
         rate = roll == 64 ? 44100.0 : roll == 65 ? 48000.0 : rate;
@@ -233,12 +233,12 @@ TEST(BlockProcessorReference, SameOutputsWordsAndRecordsAsTheFrameByFrameLoop) {
           ASSERT_EQ(Bits(out[static_cast<size_t>(c)][static_cast<size_t>(i)]),
                     Bits(refOut[static_cast<size_t>(c)][static_cast<size_t>(i)]))
               << "block " << block << " channel " << c << " frame " << i;
-      ASSERT_EQ(bp->PublishedLoudnessWord(), ref.word) << "block " << block;
-      ASSERT_EQ(bp->LoudnessResetAcknowledge(), ref.acknowledge);
-      measured += (ref.word & 0xffffffffu) != 0;
-      ASSERT_NO_FATAL_FAILURE(ExpectSameBlocks(Drained(bp->Capture()), Drained(*ref.capture)))
+      ASSERT_EQ(bp->PublishedLoudnessWord(), ref.mWord) << "block " << block;
+      ASSERT_EQ(bp->LoudnessResetAcknowledge(), ref.mAcknowledge);
+      measured += (ref.mWord & 0xffffffffu) != 0;
+      ASSERT_NO_FATAL_FAILURE(ExpectSameBlocks(Drained(bp->Capture()), Drained(*ref.mCapture)))
           << "block " << block;
-      ASSERT_EQ(Bits(bp->Chain().limiter_gain), Bits(ref.chain.limiter_gain));
+      ASSERT_EQ(Bits(bp->Chain().mLimiterGain), Bits(ref.mChain.mLimiterGain));
     }
     // The programme must have measured something for the words to mean much.
     EXPECT_GT(measured, 100);

@@ -24,15 +24,15 @@ constexpr double kRate = 48000.0;
 // Planar buffers of up to `channels` channels, with pointer arrays that
 // leave channels beyond `pointers` null so that a read of one crashes.
 struct Buffers {
-  std::vector<std::vector<double>> in, out;
-  std::vector<double*> inPtr, outPtr;
+  std::vector<std::vector<double>> mIn, mOut;
+  std::vector<double*> mInPtr, mOutPtr;
 
   Buffers(int channels, int frames, int pointers)
-      : in(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames), 0.0)),
-        out(in) {
+      : mIn(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames), 0.0)),
+        mOut(mIn) {
     for (int c = 0; c < channels; ++c) {
-      inPtr.push_back(c < pointers ? in[static_cast<size_t>(c)].data() : nullptr);
-      outPtr.push_back(c < pointers ? out[static_cast<size_t>(c)].data() : nullptr);
+      mInPtr.push_back(c < pointers ? mIn[static_cast<size_t>(c)].data() : nullptr);
+      mOutPtr.push_back(c < pointers ? mOut[static_cast<size_t>(c)].data() : nullptr);
     }
   }
 };
@@ -43,16 +43,16 @@ double Tone(int64_t t, int channel, double amplitude = 1.0) {
 
 class BlockProcessorTest : public ::testing::Test {
 protected:
-  std::unique_ptr<BlockProcessor> bp = std::make_unique<BlockProcessor>(kParameterDefaults);
-  BlockContext context;
-  ParameterSnapshot params = kParameterDefaults;
-  int64_t t = 0; // running frame position of the tone
+  std::unique_ptr<BlockProcessor> mBp = std::make_unique<BlockProcessor>(kParameterDefaults);
+  BlockContext mContext;
+  ParameterSnapshot mParams = kParameterDefaults;
+  int64_t mT = 0; // running frame position of the tone
 
   void SetUp() override {
-    context.sampleRate = kRate;
-    context.transportPlaying = true;
-    context.connectedOutputs = 2;
-    bp->Reset(kRate);
+    mContext.sampleRate = kRate;
+    mContext.transportPlaying = true;
+    mContext.connectedOutputs = 2;
+    mBp->Reset(kRate);
   }
 
   // One stereo block of the tone.
@@ -60,23 +60,23 @@ protected:
     Buffers b(2, std::max(frames, 1), 2);
     for (int i = 0; i < frames; ++i)
       for (int c = 0; c < 2; ++c)
-        b.in[static_cast<size_t>(c)][static_cast<size_t>(i)] = Tone(t + i, c, amplitude);
-    t += frames;
-    bp->Process(params, context, b.inPtr.data(), b.outPtr.data(), frames);
+        b.mIn[static_cast<size_t>(c)][static_cast<size_t>(i)] = Tone(mT + i, c, amplitude);
+    mT += frames;
+    mBp->Process(mParams, mContext, b.mInPtr.data(), b.mOutPtr.data(), frames);
   }
 
   // The change mask of each block, read back from the capture: blocks of
   // exactly one capture block, so each block's first frame opens one.
   std::vector<int> MasksOf(const std::vector<ParameterSnapshot>& blocks) {
-    bp->Capture().EditorOpened();
+    mBp->Capture().EditorOpened();
     std::vector<int> masks;
     for (const ParameterSnapshot& p : blocks) {
-      params = p;
+      mParams = p;
       Run(static_cast<int>(kCaptureBlockFrames));
-      bp->Capture().Drain([&](const CaptureBlock& block) {
-        masks.push_back(block.records[0].change_flags);
+      mBp->Capture().Drain([&](const CaptureBlock& block) {
+        masks.push_back(block.records[0].changeFlags);
         for (uint32_t i = 1; i < kCaptureBlockFrames; ++i)
-          EXPECT_EQ(block.records[i].change_flags, 0) << "frame " << i;
+          EXPECT_EQ(block.records[i].changeFlags, 0) << "frame " << i;
       });
     }
     return masks;
@@ -123,28 +123,28 @@ TEST_F(BlockProcessorTest, FirstBlockComparesWithTheDefaultsEvenAfterAReset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bp = std::make_unique<BlockProcessor>(kParameterDefaults);
-    bp->Reset(44100.0);
-    bp->Reset(kRate); // the reset leaves the snapshot alone
+    mBp = std::make_unique<BlockProcessor>(kParameterDefaults);
+    mBp->Reset(44100.0);
+    mBp->Reset(kRate); // the reset leaves the snapshot alone
     EXPECT_EQ(MasksOf({c.first}), std::vector<int>{c.mask});
-    EXPECT_EQ(bp->Snapshot(), c.first);
+    EXPECT_EQ(mBp->Snapshot(), c.first);
   }
 }
 
 TEST_F(BlockProcessorTest, ZeroFrameBlockUpdatesTheSnapshotAndServesAReset) {
   Run(4800);
-  bp->RequestLoudnessReset();
-  params = With({{kParamRelease, 30.0}});
+  mBp->RequestLoudnessReset();
+  mParams = With({{kParamRelease, 30.0}});
   Run(0);
-  EXPECT_EQ(bp->Snapshot(), params);
-  EXPECT_EQ(bp->LoudnessResetAcknowledge(), 1u);
-  EXPECT_EQ(bp->Meter().TotalFrameCount(), 0u);
-  EXPECT_EQ(bp->PublishedLoudnessWord(), 0u);
-  EXPECT_EQ(bp->Chain().last_parameters, params);
-  EXPECT_EQ(MasksOf({params}), std::vector<int>{0}); // Release was taken by the empty block
+  EXPECT_EQ(mBp->Snapshot(), mParams);
+  EXPECT_EQ(mBp->LoudnessResetAcknowledge(), 1u);
+  EXPECT_EQ(mBp->Meter().TotalFrameCount(), 0u);
+  EXPECT_EQ(mBp->PublishedLoudnessWord(), 0u);
+  EXPECT_EQ(mBp->Chain().mLastParameters, mParams);
+  EXPECT_EQ(MasksOf({mParams}), std::vector<int>{0}); // Release was taken by the empty block
   // Negative frame counts run no frame either.
   Buffers b(2, 1, 2);
-  bp->Process(params, context, b.inPtr.data(), b.outPtr.data(), -5);
+  mBp->Process(mParams, mContext, b.mInPtr.data(), b.mOutPtr.data(), -5);
 }
 
 // Output against an independent sample chain, with the channel count taken
@@ -152,12 +152,12 @@ TEST_F(BlockProcessorTest, ZeroFrameBlockUpdatesTheSnapshotAndServesAReset) {
 TEST_F(BlockProcessorTest, ChannelCountAndOutputSampleForSample) {
   for (int connected : {0, 1, 2, 5}) {
     SCOPED_TRACE(connected);
-    bp = std::make_unique<BlockProcessor>(kParameterDefaults);
-    bp->Reset(kRate);
-    bp->Capture().EditorOpened();
+    mBp = std::make_unique<BlockProcessor>(kParameterDefaults);
+    mBp->Reset(kRate);
+    mBp->Capture().EditorOpened();
     SampleChain ref;
     ref.Prepare(kRate);
-    context.connectedOutputs = connected;
+    mContext.connectedOutputs = connected;
     const int n = std::min(connected, 2);
     const int width = std::max(connected, 2);
     const int blockSizes[] = {1, 300, 0, 512, 77};
@@ -172,13 +172,13 @@ TEST_F(BlockProcessorTest, ChannelCountAndOutputSampleForSample) {
       Buffers buf(width, std::max(frames, 1), connected <= 2 ? n : connected);
       for (int c = 0; c < n; ++c)
         for (int i = 0; i < frames; ++i)
-          buf.in[static_cast<size_t>(c)][static_cast<size_t>(i)] = Tone(position + i, c, 1.7);
+          buf.mIn[static_cast<size_t>(c)][static_cast<size_t>(i)] = Tone(position + i, c, 1.7);
       for (int c = 2; c < connected; ++c)
         for (int i = 0; i < frames; ++i) {
-          buf.in[static_cast<size_t>(c)][static_cast<size_t>(i)] = 5.0;
-          buf.out[static_cast<size_t>(c)][static_cast<size_t>(i)] = -3.0;
+          buf.mIn[static_cast<size_t>(c)][static_cast<size_t>(i)] = 5.0;
+          buf.mOut[static_cast<size_t>(c)][static_cast<size_t>(i)] = -3.0;
         }
-      bp->Process(automation[b], context, buf.inPtr.data(), buf.outPtr.data(), frames);
+      mBp->Process(automation[b], mContext, buf.mInPtr.data(), buf.mOutPtr.data(), frames);
 
       ref.UpdateParameters(automation[b]);
       StageFrame frame{};
@@ -188,24 +188,24 @@ TEST_F(BlockProcessorTest, ChannelCountAndOutputSampleForSample) {
           pair[static_cast<size_t>(j)] = Tone(position + i, j, 1.7);
         ref.ProcessFrame(frame, pair, n);
         for (int j = 0; j < n; ++j)
-          ASSERT_EQ(buf.out[static_cast<size_t>(j)][static_cast<size_t>(i)], frame[kOutput0 + j])
+          ASSERT_EQ(buf.mOut[static_cast<size_t>(j)][static_cast<size_t>(i)], frame[kOutput0 + j])
               << "block " << b << " channel " << j << " frame " << i;
         for (int j = 2; j < connected; ++j)
-          ASSERT_EQ(buf.out[static_cast<size_t>(j)][static_cast<size_t>(i)], -3.0);
+          ASSERT_EQ(buf.mOut[static_cast<size_t>(j)][static_cast<size_t>(i)], -3.0);
       }
       position += frames;
       if (b == 2) { // a reset in the middle of the run
-        bp->Reset(kRate);
+        mBp->Reset(kRate);
         ref.Prepare(kRate);
       }
     }
     // With no channel the ramps and the limiter gain still moved with the frames.
-    EXPECT_EQ(bp->Chain().limiter_gain, ref.limiter_gain);
-    EXPECT_EQ(bp->Chain().input_gain.current, ref.input_gain.current);
-    EXPECT_EQ(bp->Chain().limiter_mix.current, ref.limiter_mix.current);
+    EXPECT_EQ(mBp->Chain().mLimiterGain, ref.mLimiterGain);
+    EXPECT_EQ(mBp->Chain().mInputGain.mCurrent, ref.mInputGain.mCurrent);
+    EXPECT_EQ(mBp->Chain().mLimiterMix.mCurrent, ref.mLimiterMix.mCurrent);
     // The meter needs a channel; the capture takes every frame regardless.
-    EXPECT_EQ(bp->Meter().TotalFrameCount() > 0, n >= 1);
-    EXPECT_EQ(bp->Capture().running_position, 512u + 77u); // restarted by the reset
+    EXPECT_EQ(mBp->Meter().TotalFrameCount() > 0, n >= 1);
+    EXPECT_EQ(mBp->Capture().mRunningPosition, 512u + 77u); // restarted by the reset
   }
 }
 
@@ -229,96 +229,96 @@ TEST_F(BlockProcessorTest, MeterAndCaptureGates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bp = std::make_unique<BlockProcessor>(kParameterDefaults);
-    bp->Reset(kRate);
+    mBp = std::make_unique<BlockProcessor>(kParameterDefaults);
+    mBp->Reset(kRate);
     // One metered second first, so that the word has a value to keep.
-    context = {kRate, false, true, 2};
+    mContext = {kRate, false, true, 2};
     Run(48000);
-    const uint64_t word = bp->PublishedLoudnessWord();
-    ASSERT_EQ(UnpackLoudnessWord(word).seconds, 1u);
-    const uint64_t framesBefore = bp->Meter().TotalFrameCount();
+    const uint64_t word = mBp->PublishedLoudnessWord();
+    ASSERT_EQ(UnpackLoudnessWord(word).mSeconds, 1u);
+    const uint64_t framesBefore = mBp->Meter().TotalFrameCount();
 
     if (c.editorOpen)
-      bp->Capture().EditorOpened();
+      mBp->Capture().EditorOpened();
     else
-      bp->Capture().EditorClosed(); // even, though not 0
-    context = {kRate, c.offline, c.playing, c.connected};
+      mBp->Capture().EditorClosed(); // even, though not 0
+    mContext = {kRate, c.offline, c.playing, c.connected};
     uint32_t blocks = 0;
     for (int part = 0; part < 4; ++part) { // drained as it fills, as the editor does
       Run(12000);
-      bp->Capture().Drain([&](const CaptureBlock& block) {
+      mBp->Capture().Drain([&](const CaptureBlock& block) {
         ++blocks;
-        EXPECT_EQ(block.channel_count, static_cast<uint32_t>(std::min(c.connected, 2)));
-        EXPECT_EQ(block.sample_rate, kRate);
+        EXPECT_EQ(block.channelCount, static_cast<uint32_t>(std::min(c.connected, 2)));
+        EXPECT_EQ(block.sampleRate, kRate);
       });
     }
     EXPECT_EQ(blocks, c.captureRuns ? 48000u / kCaptureBlockFrames : 0u);
-    EXPECT_EQ(bp->Meter().TotalFrameCount() - framesBefore, c.meterRuns ? 48000u : 0u);
+    EXPECT_EQ(mBp->Meter().TotalFrameCount() - framesBefore, c.meterRuns ? 48000u : 0u);
     if (c.meterRuns)
-      EXPECT_EQ(UnpackLoudnessWord(bp->PublishedLoudnessWord()).seconds, 2u);
+      EXPECT_EQ(UnpackLoudnessWord(mBp->PublishedLoudnessWord()).mSeconds, 2u);
     else
-      EXPECT_EQ(bp->PublishedLoudnessWord(), word);
+      EXPECT_EQ(mBp->PublishedLoudnessWord(), word);
   }
 }
 
 TEST_F(BlockProcessorTest, PublishedWordFollowsTheMeter) {
-  EXPECT_EQ(bp->PublishedLoudnessWord(), 0u);
+  EXPECT_EQ(mBp->PublishedLoudnessWord(), 0u);
   Run(0); // metered, nothing measured: seconds 0, code 0
-  EXPECT_EQ(bp->PublishedLoudnessWord(), 0u);
+  EXPECT_EQ(mBp->PublishedLoudnessWord(), 0u);
   Run(9600); // 0.2 s: no gated block yet
-  EXPECT_EQ(UnpackLoudnessWord(bp->PublishedLoudnessWord()).code, kLoudnessCodeNone);
+  EXPECT_EQ(UnpackLoudnessWord(mBp->PublishedLoudnessWord()).mCode, kLoudnessCodeNone);
   Run(96000 - 9600 + 100);
-  const LoudnessReading r = UnpackLoudnessWord(bp->PublishedLoudnessWord());
-  EXPECT_EQ(r.seconds, 2u);
+  const LoudnessReading r = UnpackLoudnessWord(mBp->PublishedLoudnessWord());
+  EXPECT_EQ(r.mSeconds, 2u);
   ASSERT_TRUE(r.HasValue());
-  EXPECT_EQ(r.Lufs(), std::round(bp->Meter().IntegratedLoudness() * 10.0) / 10.0);
+  EXPECT_EQ(r.Lufs(), std::round(mBp->Meter().IntegratedLoudness() * 10.0) / 10.0);
   EXPECT_GT(r.Lufs(), -10.0); // a full-scale tone
 }
 
 TEST_F(BlockProcessorTest, ResetRequestServedOnceWhileTheMeterIsOff) {
   Run(72000); // 1.5 s metered
-  ASSERT_NE(bp->PublishedLoudnessWord(), 0u);
+  ASSERT_NE(mBp->PublishedLoudnessWord(), 0u);
 
-  context.transportPlaying = false;
+  mContext.transportPlaying = false;
   for (int i = 0; i < 3; ++i) // three clicks before one block: one reset
-    bp->RequestLoudnessReset();
-  EXPECT_EQ(bp->LoudnessResetAcknowledge(), 0u);
+    mBp->RequestLoudnessReset();
+  EXPECT_EQ(mBp->LoudnessResetAcknowledge(), 0u);
   Run(256);
-  EXPECT_EQ(bp->LoudnessResetRequest(), 3u);
-  EXPECT_EQ(bp->LoudnessResetAcknowledge(), 3u);
-  EXPECT_EQ(bp->PublishedLoudnessWord(), 0u);
-  EXPECT_EQ(bp->Meter().TotalFrameCount(), 0u);
-  EXPECT_EQ(bp->Meter().IntegratedLoudness(), -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(bp->Meter().SampleRate(), kRate); // coefficients and rate stay
+  EXPECT_EQ(mBp->LoudnessResetRequest(), 3u);
+  EXPECT_EQ(mBp->LoudnessResetAcknowledge(), 3u);
+  EXPECT_EQ(mBp->PublishedLoudnessWord(), 0u);
+  EXPECT_EQ(mBp->Meter().TotalFrameCount(), 0u);
+  EXPECT_EQ(mBp->Meter().IntegratedLoudness(), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(mBp->Meter().SampleRate(), kRate); // coefficients and rate stay
 
   Run(48000); // still stopped: the word stays 0
-  EXPECT_EQ(bp->PublishedLoudnessWord(), 0u);
-  context.transportPlaying = true;
+  EXPECT_EQ(mBp->PublishedLoudnessWord(), 0u);
+  mContext.transportPlaying = true;
   Run(48000);
-  EXPECT_EQ(UnpackLoudnessWord(bp->PublishedLoudnessWord()).seconds, 1u);
-  EXPECT_EQ(bp->LoudnessResetAcknowledge(), 3u);
+  EXPECT_EQ(UnpackLoudnessWord(mBp->PublishedLoudnessWord()).mSeconds, 1u);
+  EXPECT_EQ(mBp->LoudnessResetAcknowledge(), 3u);
 }
 
 TEST_F(BlockProcessorTest, ResetInTheMiddleOfLimiting) {
-  params = With({{kParamThreshold, -18.0}, {kParamRelease, 1.0}});
+  mParams = With({{kParamThreshold, -18.0}, {kParamRelease, 1.0}});
   Run(4800, 1.0);
-  ASSERT_LT(bp->Chain().limiter_gain, 0.2);
-  const uint64_t metered = bp->Meter().TotalFrameCount();
+  ASSERT_LT(mBp->Chain().mLimiterGain, 0.2);
+  const uint64_t metered = mBp->Meter().TotalFrameCount();
 
-  bp->Reset(kRate);
-  EXPECT_EQ(bp->Chain().limiter_gain, 1.0);
-  EXPECT_FALSE(bp->Chain().prepared);
-  EXPECT_EQ(bp->Meter().TotalFrameCount(), metered); // same rate: the measurement continues
+  mBp->Reset(kRate);
+  EXPECT_EQ(mBp->Chain().mLimiterGain, 1.0);
+  EXPECT_FALSE(mBp->Chain().mPrepared);
+  EXPECT_EQ(mBp->Meter().TotalFrameCount(), metered); // same rate: the measurement continues
 
   // The next frame starts from no reduction: a quiet frame passes with the
   // make-up gain alone.
   Buffers b(2, 1, 2);
-  b.in[0][0] = 0.01;
-  b.in[1][0] = -0.01;
-  bp->Process(params, context, b.inPtr.data(), b.outPtr.data(), 1);
+  b.mIn[0][0] = 0.01;
+  b.mIn[1][0] = -0.01;
+  mBp->Process(mParams, mContext, b.mInPtr.data(), b.mOutPtr.data(), 1);
   const double makeup = std::pow(10.0, -1.0 / 20.0) / std::pow(10.0, -18.0 / 20.0);
-  EXPECT_DOUBLE_EQ(b.out[0][0], 0.01 * makeup);
-  EXPECT_EQ(bp->Chain().limiter_gain, 1.0);
+  EXPECT_DOUBLE_EQ(b.mOut[0][0], 0.01 * makeup);
+  EXPECT_EQ(mBp->Chain().mLimiterGain, 1.0);
 }
 
 TEST_F(BlockProcessorTest, ResetPreparesForTheNewRate) {
@@ -335,42 +335,42 @@ TEST_F(BlockProcessorTest, ResetPreparesForTheNewRate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    bp->Reset(c.rate);
-    EXPECT_EQ(bp->Chain().sample_rate, c.chainRate);
+    mBp->Reset(c.rate);
+    EXPECT_EQ(mBp->Chain().mSampleRate, c.chainRate);
     if (!std::isnan(c.rate)) {
-      EXPECT_EQ(bp->Meter().SampleRate(), c.rate); // unfloored
+      EXPECT_EQ(mBp->Meter().SampleRate(), c.rate); // unfloored
     }
 
-    params = kParameterDefaults;
+    mParams = kParameterDefaults;
     Run(1); // snaps
-    EXPECT_EQ(bp->Chain().input_gain.remaining, 0);
-    EXPECT_EQ(bp->Chain().release_step, std::pow(10.0, (15.0 / c.chainRate) / 20.0));
+    EXPECT_EQ(mBp->Chain().mInputGain.mRemaining, 0);
+    EXPECT_EQ(mBp->Chain().mReleaseStep, std::pow(10.0, (15.0 / c.chainRate) / 20.0));
 
-    params[kParamInGain] = 6.0;
+    mParams[kParamInGain] = 6.0;
     Run(1);
-    EXPECT_EQ(bp->Chain().input_gain.remaining, c.rampLength - 1);
+    EXPECT_EQ(mBp->Chain().mInputGain.mRemaining, c.rampLength - 1);
     Run(c.rampLength - 1);
-    EXPECT_EQ(bp->Chain().input_gain.current, std::pow(10.0, 6.0 / 20.0));
-    params[kParamInGain] = 0.0;
+    EXPECT_EQ(mBp->Chain().mInputGain.mCurrent, std::pow(10.0, 6.0 / 20.0));
+    mParams[kParamInGain] = 0.0;
     Run(c.rampLength); // back to the defaults for the next case
   }
 }
 
 TEST_F(BlockProcessorTest, CaptureRestartsAfterAResetWhenTheGenerationIsNotZero) {
-  bp->Capture().EditorOpened();
-  const uint64_t generation = bp->Capture().generation_word.load();
+  mBp->Capture().EditorOpened();
+  const uint64_t generation = mBp->Capture().mGenerationWord.load();
   Run(200); // one block published, 72 frames into the next
   uint32_t blocks = 0;
-  bp->Capture().Drain([&](const CaptureBlock&) { ++blocks; });
+  mBp->Capture().Drain([&](const CaptureBlock&) { ++blocks; });
   EXPECT_EQ(blocks, 1u);
 
-  bp->Reset(kRate);
-  EXPECT_EQ(bp->Capture().last_seen_generation, 0u);
+  mBp->Reset(kRate);
+  EXPECT_EQ(mBp->Capture().mLastSeenGeneration, 0u);
   Run(kCaptureBlockFrames);
-  EXPECT_EQ(bp->Capture().last_seen_generation, generation);
+  EXPECT_EQ(mBp->Capture().mLastSeenGeneration, generation);
   std::vector<uint64_t> starts;
-  bp->Capture().Drain([&](const CaptureBlock& block) {
-    starts.push_back(block.start_position);
+  mBp->Capture().Drain([&](const CaptureBlock& block) {
+    starts.push_back(block.startPosition);
     EXPECT_EQ(block.generation, generation);
   });
   EXPECT_EQ(starts, std::vector<uint64_t>{0});
@@ -379,9 +379,9 @@ TEST_F(BlockProcessorTest, CaptureRestartsAfterAResetWhenTheGenerationIsNotZero)
   auto fresh = std::make_unique<BlockProcessor>(kParameterDefaults);
   fresh->Reset(kRate);
   Buffers b(2, 256, 2);
-  fresh->Process(kParameterDefaults, context, b.inPtr.data(), b.outPtr.data(), 256);
-  EXPECT_EQ(fresh->Capture().running_position, 0u);
-  EXPECT_EQ(fresh->Capture().write_count.load(), 0u);
+  fresh->Process(kParameterDefaults, mContext, b.mInPtr.data(), b.mOutPtr.data(), 256);
+  EXPECT_EQ(fresh->Capture().mRunningPosition, 0u);
+  EXPECT_EQ(fresh->Capture().mWriteCount.load(), 0u);
 }
 
 TEST(BlockProcessorConstruction, InitialState) {
@@ -390,12 +390,12 @@ TEST(BlockProcessorConstruction, InitialState) {
   EXPECT_EQ(bp->LoudnessResetRequest(), 0u);
   EXPECT_EQ(bp->LoudnessResetAcknowledge(), 0u);
   EXPECT_EQ(bp->PublishedLoudnessWord(), 0u);
-  EXPECT_EQ(bp->Chain().sample_rate, 48000.0);
-  EXPECT_FALSE(bp->Chain().prepared);
-  EXPECT_EQ(bp->Chain().limiter_gain, 1.0);
+  EXPECT_EQ(bp->Chain().mSampleRate, 48000.0);
+  EXPECT_FALSE(bp->Chain().mPrepared);
+  EXPECT_EQ(bp->Chain().mLimiterGain, 1.0);
   EXPECT_EQ(bp->Meter().SampleRate(), 0.0);
-  EXPECT_EQ(bp->Capture().generation_word.load(), 0u);
-  EXPECT_EQ(bp->Capture().last_seen_generation, 0u);
+  EXPECT_EQ(bp->Capture().mGenerationWord.load(), 0u);
+  EXPECT_EQ(bp->Capture().mLastSeenGeneration, 0u);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST(BlockProcessorThreads, WordReadAfterTheAcknowledgeComesFromAfterTheClear) {
     const int after = blocksDone.load(std::memory_order_acquire);
     // The clear came in a block that started after `before` blocks were
     // done; the word from one that ended no later than block `after` + 1.
-    EXPECT_LE(UnpackLoudnessWord(word).seconds, static_cast<uint32_t>(after - before + 1))
+    EXPECT_LE(UnpackLoudnessWord(word).mSeconds, static_cast<uint32_t>(after - before + 1))
         << "request " << request;
     EXPECT_GE(bp->LoudnessResetRequest(), bp->LoudnessResetAcknowledge());
   }

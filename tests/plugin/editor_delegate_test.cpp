@@ -26,24 +26,25 @@ public:
 
 class EditorDelegateTest : public ::testing::Test {
 protected:
-  TestHost host;
-  Kest* kest = nullptr;
-  const clap_plugin* plugin = nullptr;
-  const clap_plugin_params* params = nullptr;
-  const clap_plugin_gui* gui = nullptr;
-  std::unique_ptr<HeadlessWindow> window;
+  TestHost mHost;
+  Kest* mKest = nullptr;
+  const clap_plugin* mPlugin = nullptr;
+  const clap_plugin_params* mParams = nullptr;
+  const clap_plugin_gui* mGui = nullptr;
+  std::unique_ptr<HeadlessWindow> mWindow;
 
   void SetUp() override {
-    kest = new Kest(nullptr, host.Host());
-    plugin = kest->GetClapPlugin();
-    ASSERT_TRUE(plugin->init(plugin));
-    params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-    gui = static_cast<const clap_plugin_gui*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    mKest = new Kest(nullptr, mHost.Host());
+    mPlugin = mKest->GetClapPlugin();
+    ASSERT_TRUE(mPlugin->init(mPlugin));
+    mParams =
+        static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
+    mGui = static_cast<const clap_plugin_gui*>(mPlugin->get_extension(mPlugin, CLAP_EXT_GUI));
     // A stand-in editor: three knobs tagged as the program tags them.
-    kest->mMakeGraphicsFunc = [](IGEditorDelegate& d) {
+    mKest->mMakeGraphicsFunc = [](IGEditorDelegate& d) {
       return std::make_unique<IGraphics>(d, 1120, 710, 60, 1.f);
     };
-    kest->mLayoutFunc = [](IGraphics& g) {
+    mKest->mLayoutFunc = [](IGraphics& g) {
       g.AttachControl(new Knob({0, 0, 100, 100}, kInGain), 200 + kInGain);
       g.AttachControl(new Knob({100, 0, 200, 100}, kThreshold), 200 + kThreshold);
       g.AttachControl(new Knob({200, 0, 300, 100}, kCeiling), 200 + kCeiling);
@@ -51,40 +52,40 @@ protected:
       g.AttachCornerResizer(EUIResizerMode::Scale, false, {0, 0, 0, 10}, {0, 0, 0, 255},
                             {0, 0, 0, 255}, 20.f);
     };
-    window = std::make_unique<HeadlessWindow>(*kest);
-    ASSERT_NE(window->Open(), nullptr);
+    mWindow = std::make_unique<HeadlessWindow>(*mKest);
+    ASSERT_NE(mWindow->Open(), nullptr);
   }
   void TearDown() override {
-    window.reset();
-    plugin->destroy(plugin);
+    mWindow.reset();
+    mPlugin->destroy(mPlugin);
   }
 
   double ControlValue(int param) {
-    return kest->GetUI()->GetControlWithTag(200 + param)->GetValue();
+    return mKest->GetUI()->GetControlWithTag(200 + param)->GetValue();
   }
 
   std::vector<OutputEvents::Event> Flush(const InputEvents* in = nullptr) {
     OutputEvents out;
-    params->flush(plugin, in ? in->List() : nullptr, out.List());
-    return out.events;
+    mParams->flush(mPlugin, in ? in->List() : nullptr, out.List());
+    return out.mEvents;
   }
 };
 
 TEST_F(EditorDelegateTest, OpenPushesValuesAndHostChangesArriveAtTheTick) {
-  EXPECT_DOUBLE_EQ(ControlValue(kInGain), kest->GetParam(kInGain)->GetNormalized());
+  EXPECT_DOUBLE_EQ(ControlValue(kInGain), mKest->GetParam(kInGain)->GetNormalized());
   InputEvents in;
   in.AddParamValue(kInGain, 0.25);
   Flush(&in);
   EXPECT_NE(ControlValue(kInGain), 0.25);
-  kest->OnTimer();
+  mKest->OnTimer();
   EXPECT_DOUBLE_EQ(ControlValue(kInGain), 0.25);
-  EXPECT_TRUE(window->Frame());
+  EXPECT_TRUE(mWindow->Frame());
 }
 
 TEST_F(EditorDelegateTest, DragReachesTheHostAsOneGesture) {
-  window->MouseDown(50, 50);
-  window->MouseMove(50, 30);
-  window->MouseUp(50, 30);
+  mWindow->MouseDown(50, 50);
+  mWindow->MouseMove(50, 30);
+  mWindow->MouseUp(50, 30);
   const auto events = Flush();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
@@ -92,27 +93,27 @@ TEST_F(EditorDelegateTest, DragReachesTheHostAsOneGesture) {
   EXPECT_EQ(events[2].type, CLAP_EVENT_PARAM_GESTURE_END);
   for (const auto& e : events)
     EXPECT_EQ(e.paramId, static_cast<clap_id>(kInGain));
-  EXPECT_DOUBLE_EQ(kest->GetParam(kInGain)->GetNormalized(), ControlValue(kInGain));
+  EXPECT_DOUBLE_EQ(mKest->GetParam(kInGain)->GetNormalized(), ControlValue(kInGain));
 }
 
 TEST_F(EditorDelegateTest, LinkedEditMovesThePartnersControl) {
-  kest->GetParam(kConstantGain)->Set(1.0);
+  mKest->GetParam(kConstantGain)->Set(1.0);
   const double ceilingBefore = ControlValue(kCeiling);
-  window->Wheel(150, 50, -10.f);
+  mWindow->Wheel(150, 50, -10.f);
   EXPECT_NE(ControlValue(kCeiling), ceilingBefore);
-  EXPECT_DOUBLE_EQ(ControlValue(kCeiling), kest->GetParam(kCeiling)->GetNormalized());
-  EXPECT_DOUBLE_EQ(ControlValue(kThreshold), kest->GetParam(kThreshold)->GetNormalized());
+  EXPECT_DOUBLE_EQ(ControlValue(kCeiling), mKest->GetParam(kCeiling)->GetNormalized());
+  EXPECT_DOUBLE_EQ(ControlValue(kThreshold), mKest->GetParam(kThreshold)->GetNormalized());
 }
 
 TEST_F(EditorDelegateTest, CornerHandleAsksTheHostForTheNewSize) {
-  window->MouseDown(1110, 700);
-  window->MouseMove(2220, 1050);
-  window->MouseUp(2220, 1050);
-  EXPECT_EQ(host.resizeRequests, 1);
-  EXPECT_EQ(host.lastResizeWidth, 1680u);
-  EXPECT_EQ(host.lastResizeHeight, 1065u);
+  mWindow->MouseDown(1110, 700);
+  mWindow->MouseMove(2220, 1050);
+  mWindow->MouseUp(2220, 1050);
+  EXPECT_EQ(mHost.mResizeRequests, 1);
+  EXPECT_EQ(mHost.mLastResizeWidth, 1680u);
+  EXPECT_EQ(mHost.mLastResizeHeight, 1065u);
   uint32_t w = 0, h = 0;
-  ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+  ASSERT_TRUE(mGui->get_size(mPlugin, &w, &h));
   EXPECT_EQ(w, 1680u);
   EXPECT_EQ(h, 1065u);
 }

@@ -19,9 +19,9 @@ class EditorGolden : public KestEditorFixture, public ::testing::WithParamInterf
 
 TEST_P(EditorGolden, MatchesTheStoredImage) {
   const float scale = GetParam();
-  ui->SetDrawScale(scale);
+  mUi->SetDrawScale(scale);
   DrawFrame();
-  const Pixmap& out = ui->Backbuffer();
+  const Pixmap& out = mUi->Backbuffer();
   EXPECT_EQ(out.Width(), static_cast<int>(std::lround(1120 * scale)));
   EXPECT_EQ(out.Height(), static_cast<int>(std::lround(710 * scale)));
 

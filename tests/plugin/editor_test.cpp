@@ -60,13 +60,13 @@ TEST_F(KestEditorTest, EveryKindOfEditIsOneGesture) {
     double value; // what the host sees
   };
   const Case cases[] = {
-      {"wheel on Out Gain", kOutGain, [this] { window->Wheel(461.f, 540.f, 1.f); }, 0.61},
+      {"wheel on Out Gain", kOutGain, [this] { mWindow->Wheel(461.f, 540.f, 1.f); }, 0.61},
       {"double-click on Release", kRelease,
        [this] {
          // The first click was a press of its own, with its own gesture.
          Click(1009.f, 520.f);
          Flush();
-         window->Click(1009.f, 520.f);
+         mWindow->Click(1009.f, 520.f);
        },
        14.0 / 99.0},
       {"rail press", kClipThreshold, [this] { Click(307.5f, 646.f); }, 0.5},
@@ -89,7 +89,7 @@ TEST_F(KestEditorTest, EveryKindOfEditIsOneGesture) {
 }
 
 TEST_F(KestEditorTest, LinkedThresholdDragMovesCeilingInsideTheGesture) {
-  kest->GetParam(kConstantGain)->Set(1.0);
+  mKest->GetParam(kConstantGain)->Set(1.0);
   Press(679.f, 534.f);
   MoveTo(679.f, 534.f + 20.f);
   Release(679.f, 534.f + 20.f);
@@ -99,16 +99,16 @@ TEST_F(KestEditorTest, LinkedThresholdDragMovesCeilingInsideTheGesture) {
             (std::vector<Seen>{
                 {kBegin, 4}, {kBegin, 5}, {kValue, 5}, {kEnd, 5}, {kValue, 4}, {kEnd, 4}}));
   // The partner's dial shows the new value at once.
-  EXPECT_NEAR(ui->GetControlWithTag(205)->GetValue(), kest->GetParam(kCeiling)->GetNormalized(),
+  EXPECT_NEAR(mUi->GetControlWithTag(205)->GetValue(), mKest->GetParam(kCeiling)->GetNormalized(),
               1e-12);
 }
 
 TEST_F(KestEditorTest, LinkedTextEntry) {
-  kest->GetParam(kConstantGain)->Set(1.0);
+  mKest->GetParam(kConstantGain)->Set(1.0);
   Click(679.f, 610.f);
-  ASSERT_TRUE(ui->IsTextEntryOpen());
-  window->Text("-10");
-  window->Key(EVirtualKey::Enter);
+  ASSERT_TRUE(mUi->IsTextEntryOpen());
+  mWindow->Text("-10");
+  mWindow->Key(EVirtualKey::Enter);
   EXPECT_EQ(Value(kThreshold), -10.0);
   EXPECT_EQ(Value(kCeiling), -6.5);
   const auto seen = Kinds(Flush());
@@ -150,10 +150,10 @@ TEST_F(KestEditorTest, ReopeningKeepsTheChoicesAndTheScale) {
   Click(450.f, 93.f); // levels scale one step wider
   Click(713.f, 93.f); // Hold on
   EXPECT_EQ(TextColour("Hold"), kest_ui::amber);
-  ui->SetDrawScale(1.25f);
+  mUi->SetDrawScale(1.25f);
   Close();
   Open();
-  EXPECT_EQ(ui->GetDrawScale(), 1.25f);
+  EXPECT_EQ(mUi->GetDrawScale(), 1.25f);
   EXPECT_TRUE(Shown(101));
   EXPECT_FALSE(Shown(103));
   EXPECT_EQ(TextColour("Levels"), kest_ui::amber);

@@ -23,8 +23,8 @@ class EditorViews : public KestEditorFixture {
 protected:
   void SetUp() override {
     KestEditorFixture::SetUp();
-    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, kBlock));
-    ASSERT_TRUE(plugin->start_processing(plugin));
+    ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 1, kBlock));
+    ASSERT_TRUE(mPlugin->start_processing(mPlugin));
   }
 
   // A deterministic programme: a low tone under a bright one, with a loud
@@ -45,27 +45,28 @@ protected:
       const auto n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, frames));
       for (uint32_t i = 0; i < n; ++i)
         for (uint32_t c = 0; c < 2; ++c)
-          buffers.SetInput(c, i, Programme(position + i, static_cast<int>(c)));
-      ASSERT_NE(buffers.Process(plugin, n, events ? events->List() : nullptr), CLAP_PROCESS_ERROR);
+          mBuffers.SetInput(c, i, Programme(mPosition + i, static_cast<int>(c)));
+      ASSERT_NE(mBuffers.Process(mPlugin, n, events ? events->List() : nullptr),
+                CLAP_PROCESS_ERROR);
       events = nullptr;
-      position += n;
+      mPosition += n;
       frames -= n;
-      sinceTick += n;
-      if (sinceTick >= kTickFrames) {
-        sinceTick = 0;
-        kest->OnTimer();
+      mSinceTick += n;
+      if (mSinceTick >= kTickFrames) {
+        mSinceTick = 0;
+        mKest->OnTimer();
       }
     }
   }
 
   void ExpectGolden(const std::string& name) {
     DrawFrame();
-    ExpectMatchesGolden(ui->Backbuffer(), kGoldenDir / (name + ".png"));
+    ExpectMatchesGolden(mUi->Backbuffer(), kGoldenDir / (name + ".png"));
   }
 
-  AudioBuffers buffers{2, 2, kBlock, true};
-  uint64_t position = 0;
-  uint32_t sinceTick = 0;
+  AudioBuffers mBuffers{2, 2, kBlock, true};
+  uint64_t mPosition = 0;
+  uint32_t mSinceTick = 0;
 };
 
 // Button centres on the canvas.
@@ -78,7 +79,7 @@ TEST_F(EditorViews, EachViewAfterAFixedProgramme) {
   Click(kAtPeak.x, kAtPeak.y);
   Click(kLimiter.x, kLimiter.y);
   Play(48000 / 2);
-  EXPECT_TRUE(kest->Analysis().View().showing_peak);
+  EXPECT_TRUE(mKest->Analysis().View().showingPeak);
   ExpectGolden("editor_view_spectrum_at_peak");
   Click(kLevels.x, kLevels.y);
   Play(48000 / 2);
@@ -99,7 +100,7 @@ TEST_F(EditorViews, HostSwitchingASectionOffGreysItsControlsWithinATick) {
   off.AddParamValue(kLimiterEnabled, 0.0);
   Play(kTickFrames, &off);
   for (int tag : {200, 201, 202, 203, 204, 205, 206, 209})
-    EXPECT_TRUE(ui->GetControlWithTag(tag)->IsDisabled()) << tag;
+    EXPECT_TRUE(mUi->GetControlWithTag(tag)->IsDisabled()) << tag;
   // A greyed dial ignores a new drag; the section's own switch stays usable.
   const double knee = Value(kKnee);
   Press(318, 520);
@@ -110,7 +111,7 @@ TEST_F(EditorViews, HostSwitchingASectionOffGreysItsControlsWithinATick) {
   EXPECT_EQ(Value(kClipperEnabled), 1.0);
   Play(kTickFrames);
   for (int tag : {200, 201, 202, 203})
-    EXPECT_FALSE(ui->GetControlWithTag(tag)->IsDisabled()) << tag;
+    EXPECT_FALSE(mUi->GetControlWithTag(tag)->IsDisabled()) << tag;
 }
 
 } // namespace

@@ -70,14 +70,14 @@ TEST(KestThreads, EditsResetsAndHostAutomationWhileProcessing) {
 
   // Whatever process did not send, the flush after it does, in order.
   params->flush(plugin, nullptr, out.List());
-  ASSERT_EQ(out.events.size(), 3u * kEdits);
+  ASSERT_EQ(out.mEvents.size(), 3u * kEdits);
   for (int edit = 0; edit < kEdits; ++edit) {
     const clap_id idx = edit % 2 ? kRelease : kKnee;
-    EXPECT_EQ(out.events[3u * edit].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-    EXPECT_EQ(out.events[3u * edit + 1].type, CLAP_EVENT_PARAM_VALUE);
-    EXPECT_DOUBLE_EQ(out.events[3u * edit + 1].value, (edit % 10) / 10.0);
-    EXPECT_EQ(out.events[3u * edit + 2].type, CLAP_EVENT_PARAM_GESTURE_END);
-    EXPECT_EQ(out.events[3u * edit + 1].paramId, idx);
+    EXPECT_EQ(out.mEvents[3u * edit].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(out.mEvents[3u * edit + 1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_DOUBLE_EQ(out.mEvents[3u * edit + 1].value, (edit % 10) / 10.0);
+    EXPECT_EQ(out.mEvents[3u * edit + 2].type, CLAP_EVENT_PARAM_GESTURE_END);
+    EXPECT_EQ(out.mEvents[3u * edit + 1].paramId, idx);
   }
   EXPECT_EQ(calls.load(), kCalls);
   plugin->destroy(plugin);

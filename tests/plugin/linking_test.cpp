@@ -15,34 +15,35 @@ namespace {
 
 class LinkingTest : public ::testing::Test {
 protected:
-  TestHost host;
+  TestHost mHost;
   // Destroyed through the plug-in record, as a host does.
-  Kest* kest = nullptr;
-  const clap_plugin* plugin = nullptr;
-  const clap_plugin_params* params = nullptr;
+  Kest* mKest = nullptr;
+  const clap_plugin* mPlugin = nullptr;
+  const clap_plugin_params* mParams = nullptr;
 
   void SetUp() override {
-    kest = new Kest(nullptr, host.Host());
-    plugin = kest->GetClapPlugin();
-    ASSERT_TRUE(plugin->init(plugin));
-    params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    mKest = new Kest(nullptr, mHost.Host());
+    mPlugin = mKest->GetClapPlugin();
+    ASSERT_TRUE(mPlugin->init(mPlugin));
+    mParams =
+        static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
   }
-  void TearDown() override { plugin->destroy(plugin); }
+  void TearDown() override { mPlugin->destroy(mPlugin); }
 
-  void SetReal(int idx, double value) { kest->GetParam(idx)->Set(value); }
-  double Real(int idx) { return kest->GetParam(idx)->Value(); }
+  void SetReal(int idx, double value) { mKest->GetParam(idx)->Set(value); }
+  double Real(int idx) { return mKest->GetParam(idx)->Value(); }
 
   // A control's drag: gesture, value, gesture end, through the framework.
   void Drag(int idx, double real) {
-    kest->BeginInformHostOfParamChangeFromUI(idx);
-    kest->SendParameterValueFromUI(idx, kest->GetParam(idx)->ToNormalized(real));
-    kest->EndInformHostOfParamChangeFromUI(idx);
+    mKest->BeginInformHostOfParamChangeFromUI(idx);
+    mKest->SendParameterValueFromUI(idx, mKest->GetParam(idx)->ToNormalized(real));
+    mKest->EndInformHostOfParamChangeFromUI(idx);
   }
 
   std::vector<OutputEvents::Event> Flush() {
     OutputEvents out;
-    params->flush(plugin, nullptr, out.List());
-    return out.events;
+    mParams->flush(mPlugin, nullptr, out.List());
+    return out.mEvents;
   }
 };
 
@@ -65,7 +66,7 @@ TEST_F(LinkingTest, ThresholdDragMovesCeilingAndHostHearsBothInOrder) {
   EXPECT_DOUBLE_EQ(events[2].value, (-6.5 + 18.0) / 18.0);
   EXPECT_DOUBLE_EQ(events[4].value, (-10.0 + 24.0) / 24.0);
   // Outside processing, each queued entry asks the host for a flush.
-  EXPECT_GT(host.flushRequests, 0);
+  EXPECT_GT(mHost.mFlushRequests, 0);
 }
 
 TEST_F(LinkingTest, MoveStopsWhereEitherReachesItsRange) {
@@ -88,8 +89,8 @@ TEST_F(LinkingTest, MoveStopsWhereEitherReachesItsRange) {
     SetReal(kThreshold, c.threshold);
     SetReal(kCeiling, c.ceiling);
     // A request beyond the range arrives as a normalized value beyond [0, 1].
-    iplug::IParam* p = kest->GetParam(c.edited);
-    kest->SendParameterValueFromUI(c.edited, (c.requested - p->GetMin()) / p->GetRange());
+    iplug::IParam* p = mKest->GetParam(c.edited);
+    mKest->SendParameterValueFromUI(c.edited, (c.requested - p->GetMin()) / p->GetRange());
     EXPECT_NEAR(Real(kThreshold), c.expectedThreshold, 1e-12);
     EXPECT_NEAR(Real(kCeiling), c.expectedCeiling, 1e-12);
     Flush();
@@ -110,17 +111,17 @@ TEST_F(LinkingTest, OnlyTheEditedParameterMovesWhenOffOrFromTheHost) {
   InputEvents in;
   in.AddParamValue(kCeiling, 0.5);
   OutputEvents out;
-  params->flush(plugin, in.List(), out.List());
+  mParams->flush(mPlugin, in.List(), out.List());
   EXPECT_DOUBLE_EQ(Real(kCeiling), -9.0);
   EXPECT_DOUBLE_EQ(Real(kThreshold), -10.0);
-  EXPECT_TRUE(out.events.empty());
+  EXPECT_TRUE(out.mEvents.empty());
 }
 
 TEST_F(LinkingTest, NotANumberForConstantGainCountsAsOff) {
   // The parameter never stores a NaN, so an off switch stays off.
   SetReal(kConstantGain, std::nan(""));
   EXPECT_DOUBLE_EQ(Real(kConstantGain), 0.0);
-  kest->SendParameterValueFromUI(kThreshold, 0.5);
+  mKest->SendParameterValueFromUI(kThreshold, 0.5);
   EXPECT_DOUBLE_EQ(Real(kThreshold), -12.0);
   EXPECT_DOUBLE_EQ(Real(kCeiling), -1.0);
 }

@@ -41,42 +41,43 @@ void ExpectDrag(const std::vector<OutputEvents::Event>& events, clap_id id, doub
 
 class OutgoingEventsTest : public ::testing::Test {
 protected:
-  TestHost host;
-  Kest* kest = nullptr;
-  const clap_plugin* plugin = nullptr;
-  const clap_plugin_params* params = nullptr;
+  TestHost mHost;
+  Kest* mKest = nullptr;
+  const clap_plugin* mPlugin = nullptr;
+  const clap_plugin_params* mParams = nullptr;
 
   void SetUp() override {
-    kest = new Kest(nullptr, host.Host());
-    plugin = kest->GetClapPlugin();
-    ASSERT_TRUE(plugin->init(plugin));
-    params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    mKest = new Kest(nullptr, mHost.Host());
+    mPlugin = mKest->GetClapPlugin();
+    ASSERT_TRUE(mPlugin->init(mPlugin));
+    mParams =
+        static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
   }
-  void TearDown() override { plugin->destroy(plugin); }
+  void TearDown() override { mPlugin->destroy(mPlugin); }
 
   // A control's drag through the framework.
   void Drag(int idx, double normalized) {
-    kest->BeginInformHostOfParamChangeFromUI(idx);
-    kest->SendParameterValueFromUI(idx, normalized);
-    kest->EndInformHostOfParamChangeFromUI(idx);
+    mKest->BeginInformHostOfParamChangeFromUI(idx);
+    mKest->SendParameterValueFromUI(idx, normalized);
+    mKest->EndInformHostOfParamChangeFromUI(idx);
   }
 };
 
 TEST_F(OutgoingEventsTest, NumericValueIsNormalizedAndEveryFieldIsSet) {
   Drag(kRelease, 0.25);
   OutputEvents out;
-  params->flush(plugin, nullptr, out.List());
-  ExpectDrag(out.events, kRelease, 0.25);
+  mParams->flush(mPlugin, nullptr, out.List());
+  ExpectDrag(out.mEvents, kRelease, 0.25);
 }
 
 TEST_F(OutgoingEventsTest, SwitchValueIsRealAndLeavesWithTheNextProcessCall) {
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
-  ASSERT_TRUE(plugin->start_processing(plugin));
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 1, 64));
+  ASSERT_TRUE(mPlugin->start_processing(mPlugin));
   Drag(kLimiterEnabled, 0.0);
   AudioBuffers buffers(2, 2, 64, true);
   OutputEvents out;
-  buffers.Process(plugin, 64, NoInputEvents(), out.List());
-  ExpectDrag(out.events, kLimiterEnabled, 0.0);
+  buffers.Process(mPlugin, 64, NoInputEvents(), out.List());
+  ExpectDrag(out.mEvents, kLimiterEnabled, 0.0);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST(ProcessAllocation, CounterSeesAllocations) {
 
 TEST(ProcessAllocation, NothingAllocatesDuringProcess) {
   TestHost host;
-  host.offerTail = true;
+  host.mOfferTail = true;
   Kest* kest = new Kest(nullptr, host.Host());
   const clap_plugin* plugin = kest->GetClapPlugin();
   ASSERT_TRUE(plugin->init(plugin));
@@ -53,7 +53,7 @@ TEST(ProcessAllocation, NothingAllocatesDuringProcess) {
       kest->EndInformHostOfParamChangeFromUI(kThreshold);
       if (call % 3 == 0)
         kest->Processor().RequestLoudnessReset();
-      out.events.clear();
+      out.mEvents.clear();
 
       const uint32_t frames = call % 5 == 0 ? 0u : 1u + static_cast<uint32_t>(call * 37) % 512u;
       AllocationCounter counting;

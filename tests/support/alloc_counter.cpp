@@ -180,16 +180,16 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 
 namespace kest::test {
 
-AllocationCounter::AllocationCounter() noexcept : start_(t_count), was_counting_(t_counting) {
+AllocationCounter::AllocationCounter() noexcept : mStart(t_count), mWasCounting(t_counting) {
   t_counting = true;
 }
 
 AllocationCounter::~AllocationCounter() {
-  t_counting = was_counting_;
+  t_counting = mWasCounting;
 }
 
 uint64_t AllocationCounter::Count() const noexcept {
-  return t_count - start_;
+  return t_count - mStart;
 }
 
 bool AllocationCounter::CountsMalloc() noexcept {

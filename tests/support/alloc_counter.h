@@ -23,8 +23,8 @@ public:
   static bool CountsMalloc() noexcept;
 
 private:
-  uint64_t start_;
-  bool was_counting_;
+  uint64_t mStart;
+  bool mWasCounting;
 };
 
 } // namespace kest::test

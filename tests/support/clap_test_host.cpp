@@ -14,7 +14,7 @@
 
 namespace kest::test {
 
-TestHost::TestHost() : mainThread(std::this_thread::get_id()) {
+TestHost::TestHost() : mMainThread(std::this_thread::get_id()) {
   std::memset(&mHost, 0, sizeof mHost);
   mHost.clap_version = CLAP_VERSION_INIT;
   mHost.host_data = this;
@@ -25,24 +25,24 @@ TestHost::TestHost() : mainThread(std::this_thread::get_id()) {
   mHost.get_extension = GetExtension;
   mHost.request_restart = [](const clap_host*) {};
   mHost.request_process = [](const clap_host*) {};
-  mHost.request_callback = [](const clap_host* h) { ++Self(h)->requestCallbacks; };
+  mHost.request_callback = [](const clap_host* h) { ++Self(h)->mRequestCallbacks; };
 
   mLog.log = [](const clap_host* h, clap_log_severity severity, const char* msg) {
-    Self(h)->logs.emplace_back(msg ? msg : "");
-    Self(h)->logSeverities.push_back(severity);
+    Self(h)->mLogs.emplace_back(msg ? msg : "");
+    Self(h)->mLogSeverities.push_back(severity);
   };
   mThreadCheck.is_main_thread = [](const clap_host* h) {
-    return std::this_thread::get_id() == Self(h)->mainThread;
+    return std::this_thread::get_id() == Self(h)->mMainThread;
   };
   mThreadCheck.is_audio_thread = [](const clap_host* h) {
-    return std::this_thread::get_id() != Self(h)->mainThread;
+    return std::this_thread::get_id() != Self(h)->mMainThread;
   };
   mParams.rescan = [](const clap_host* h, clap_param_rescan_flags flags) {
-    ++Self(h)->rescans;
-    Self(h)->lastRescanFlags = flags;
+    ++Self(h)->mRescans;
+    Self(h)->mLastRescanFlags = flags;
   };
   mParams.clear = [](const clap_host*, clap_id, clap_param_clear_flags) {};
-  mParams.request_flush = [](const clap_host* h) { ++Self(h)->flushRequests; };
+  mParams.request_flush = [](const clap_host* h) { ++Self(h)->mFlushRequests; };
   mParamsPartial = mParams;
   mParamsPartial.request_flush = nullptr;
   mTail.changed = [](const clap_host*) {};
@@ -51,9 +51,9 @@ TestHost::TestHost() : mainThread(std::this_thread::get_id()) {
   mLatencyPartial.changed = nullptr;
   mGui.resize_hints_changed = [](const clap_host*) {};
   mGui.request_resize = [](const clap_host* h, uint32_t w, uint32_t hh) {
-    ++Self(h)->resizeRequests;
-    Self(h)->lastResizeWidth = w;
-    Self(h)->lastResizeHeight = hh;
+    ++Self(h)->mResizeRequests;
+    Self(h)->mLastResizeWidth = w;
+    Self(h)->mLastResizeHeight = hh;
     return true;
   };
   mGui.request_show = [](const clap_host*) { return true; };
@@ -65,34 +65,34 @@ TestHost::TestHost() : mainThread(std::this_thread::get_id()) {
     std::memset(info, 0, sizeof *info);
     info->flags = CLAP_TRACK_INFO_HAS_TRACK_NAME | CLAP_TRACK_INFO_HAS_AUDIO_CHANNEL;
     std::strcpy(info->name, "Track");
-    info->audio_channel_count = static_cast<int32_t>(Self(h)->trackChannels);
-    info->audio_port_type = Self(h)->trackChannels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+    info->audio_channel_count = static_cast<int32_t>(Self(h)->mTrackChannels);
+    info->audio_port_type = Self(h)->mTrackChannels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
     return true;
   };
   mTrackInfoPartial.get = nullptr;
   mTimerSupport.register_timer = [](const clap_host* h, uint32_t period, clap_id* id) {
     TestHost* self = Self(h);
     *id = self->mNextTimerId++;
-    self->timers.emplace_back(*id, period);
+    self->mTimers.emplace_back(*id, period);
     return true;
   };
   mTimerSupport.unregister_timer = [](const clap_host* h, clap_id id) {
     TestHost* self = Self(h);
-    for (auto it = self->timers.begin(); it != self->timers.end(); ++it) {
+    for (auto it = self->mTimers.begin(); it != self->mTimers.end(); ++it) {
       if (it->first == id) {
-        self->timers.erase(it);
-        ++self->timersUnregistered;
+        self->mTimers.erase(it);
+        ++self->mTimersUnregistered;
         return true;
       }
     }
     return false;
   };
   mPosixFdSupport.register_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t flags) {
-    Self(h)->fds.emplace_back(fd, flags);
+    Self(h)->mFds.emplace_back(fd, flags);
     return true;
   };
   mPosixFdSupport.modify_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t flags) {
-    for (auto& entry : Self(h)->fds)
+    for (auto& entry : Self(h)->mFds)
       if (entry.first == fd) {
         entry.second = flags;
         return true;
@@ -101,10 +101,10 @@ TestHost::TestHost() : mainThread(std::this_thread::get_id()) {
   };
   mPosixFdSupport.unregister_fd = [](const clap_host* h, int fd) {
     TestHost* self = Self(h);
-    for (auto it = self->fds.begin(); it != self->fds.end(); ++it) {
+    for (auto it = self->mFds.begin(); it != self->mFds.end(); ++it) {
       if (it->first == fd) {
-        self->fds.erase(it);
-        ++self->fdsUnregistered;
+        self->mFds.erase(it);
+        ++self->mFdsUnregistered;
         return true;
       }
     }
@@ -117,7 +117,7 @@ void TestHost::FireTimers(const clap_plugin* plugin) const {
       plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
   if (!ext)
     return;
-  const auto ids = timers; // a callback may register or unregister
+  const auto ids = mTimers; // a callback may register or unregister
   for (const auto& [id, period] : ids)
     ext->on_timer(plugin, id);
 }
@@ -128,7 +128,7 @@ void TestHost::FireReadableFds(const clap_plugin* plugin) const {
       plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
   if (!ext)
     return;
-  const auto entries = fds;
+  const auto entries = mFds;
   for (const auto& [fd, flags] : entries) {
     pollfd p = {fd, POLLIN, 0};
     if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
@@ -145,24 +145,24 @@ TestHost* TestHost::Self(const clap_host* host) {
 
 const void* TestHost::GetExtension(const clap_host* host, const char* id) {
   TestHost* self = Self(host);
-  self->extensionQueries.emplace_back(id ? id : "");
-  if (!std::strcmp(id, CLAP_EXT_LOG) && self->offerLog)
+  self->mExtensionQueries.emplace_back(id ? id : "");
+  if (!std::strcmp(id, CLAP_EXT_LOG) && self->mOfferLog)
     return &self->mLog;
-  if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK) && self->offerThreadCheck)
+  if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK) && self->mOfferThreadCheck)
     return &self->mThreadCheck;
-  if (!std::strcmp(id, CLAP_EXT_PARAMS) && self->offerParams)
-    return self->partialParams ? &self->mParamsPartial : &self->mParams;
-  if (!std::strcmp(id, CLAP_EXT_TAIL) && self->offerTail)
-    return self->partialTail ? &self->mTailPartial : &self->mTail;
-  if (!std::strcmp(id, CLAP_EXT_LATENCY) && self->offerLatency)
-    return self->partialLatency ? &self->mLatencyPartial : &self->mLatency;
-  if (!std::strcmp(id, CLAP_EXT_GUI) && self->offerGui)
-    return self->partialGui ? &self->mGuiPartial : &self->mGui;
-  if (!std::strcmp(id, CLAP_EXT_TRACK_INFO) && self->offerTrackInfo)
-    return self->partialTrackInfo ? &self->mTrackInfoPartial : &self->mTrackInfo;
-  if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) && self->offerTimerSupport)
+  if (!std::strcmp(id, CLAP_EXT_PARAMS) && self->mOfferParams)
+    return self->mPartialParams ? &self->mParamsPartial : &self->mParams;
+  if (!std::strcmp(id, CLAP_EXT_TAIL) && self->mOfferTail)
+    return self->mPartialTail ? &self->mTailPartial : &self->mTail;
+  if (!std::strcmp(id, CLAP_EXT_LATENCY) && self->mOfferLatency)
+    return self->mPartialLatency ? &self->mLatencyPartial : &self->mLatency;
+  if (!std::strcmp(id, CLAP_EXT_GUI) && self->mOfferGui)
+    return self->mPartialGui ? &self->mGuiPartial : &self->mGui;
+  if (!std::strcmp(id, CLAP_EXT_TRACK_INFO) && self->mOfferTrackInfo)
+    return self->mPartialTrackInfo ? &self->mTrackInfoPartial : &self->mTrackInfo;
+  if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) && self->mOfferTimerSupport)
     return &self->mTimerSupport;
-  if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) && self->offerPosixFdSupport)
+  if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) && self->mOfferPosixFdSupport)
     return &self->mPosixFdSupport;
   return nullptr;
 }
@@ -202,7 +202,7 @@ void InputEvents::AddParamValue(clap_id id, double value, uint32_t time) {
 }
 
 OutputEvents::OutputEvents() {
-  events.reserve(4096);
+  mEvents.reserve(4096);
   mList.ctx = this;
   mList.try_push = [](const clap_output_events* list, const clap_event_header* header) {
     auto* self = static_cast<OutputEvents*>(list->ctx);
@@ -221,7 +221,7 @@ OutputEvents::OutputEvents() {
                header->type == CLAP_EVENT_PARAM_GESTURE_END) {
       event.paramId = reinterpret_cast<const clap_event_param_gesture*>(header)->param_id;
     }
-    self->events.push_back(event);
+    self->mEvents.push_back(event);
     return true;
   };
 }

@@ -24,39 +24,39 @@ public:
   const clap_host* Host() const { return &mHost; }
 
   // Which host extensions exist, and how complete they are.
-  bool offerLog = true;
-  bool offerThreadCheck = true;
-  bool offerParams = true;
-  bool partialParams = false;
-  bool offerTail = false;
-  bool partialTail = false;
-  bool offerLatency = true;
-  bool partialLatency = false;
-  bool offerGui = true;
-  bool partialGui = false;
-  bool offerTrackInfo = false;
-  bool partialTrackInfo = false;
-  uint32_t trackChannels = 2;
-  bool offerTimerSupport = false;
-  bool offerPosixFdSupport = false;
+  bool mOfferLog = true;
+  bool mOfferThreadCheck = true;
+  bool mOfferParams = true;
+  bool mPartialParams = false;
+  bool mOfferTail = false;
+  bool mPartialTail = false;
+  bool mOfferLatency = true;
+  bool mPartialLatency = false;
+  bool mOfferGui = true;
+  bool mPartialGui = false;
+  bool mOfferTrackInfo = false;
+  bool mPartialTrackInfo = false;
+  uint32_t mTrackChannels = 2;
+  bool mOfferTimerSupport = false;
+  bool mOfferPosixFdSupport = false;
 
   // What the plug-in asked for: every extension id it looked up, in order.
-  std::vector<std::string> extensionQueries;
-  std::vector<std::string> logs;
-  std::vector<int> logSeverities;
-  int requestCallbacks = 0;
-  int flushRequests = 0;
-  int rescans = 0;
-  uint32_t lastRescanFlags = 0;
-  int resizeRequests = 0;
-  uint32_t lastResizeWidth = 0, lastResizeHeight = 0;
-  std::thread::id mainThread;
+  std::vector<std::string> mExtensionQueries;
+  std::vector<std::string> mLogs;
+  std::vector<int> mLogSeverities;
+  int mRequestCallbacks = 0;
+  int mFlushRequests = 0;
+  int mRescans = 0;
+  uint32_t mLastRescanFlags = 0;
+  int mResizeRequests = 0;
+  uint32_t mLastResizeWidth = 0, mLastResizeHeight = 0;
+  std::thread::id mMainThread;
   // Timers the plug-in holds with the host: id -> period in ms.
-  std::vector<std::pair<clap_id, uint32_t>> timers;
-  int timersUnregistered = 0;
+  std::vector<std::pair<clap_id, uint32_t>> mTimers;
+  int mTimersUnregistered = 0;
   // File descriptors the plug-in asked the host to watch: fd -> flags.
-  std::vector<std::pair<int, uint32_t>> fds;
-  int fdsUnregistered = 0;
+  std::vector<std::pair<int, uint32_t>> mFds;
+  int mFdsUnregistered = 0;
 
   // Calls every registered timer once, as the host's timer would.
   void FireTimers(const clap_plugin* plugin) const;
@@ -117,7 +117,7 @@ public:
     void* cookie = nullptr;
   };
   // Reserved, so that pushes during process allocate nothing.
-  std::vector<Event> events;
+  std::vector<Event> mEvents;
   const clap_output_events* List() const { return &mList; }
 
 private:

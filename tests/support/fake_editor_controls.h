@@ -16,26 +16,26 @@ public:
 
   void SetHidden(int tag, bool hidden) override {
     if (Valid(tag)) {
-      hiddenState[tag] = hidden;
-      ++hiddenSets[tag];
+      mHiddenState[tag] = hidden;
+      ++mHiddenSets[tag];
     }
   }
-  bool IsHidden(int tag) const override { return Valid(tag) && hiddenState[tag]; }
+  bool IsHidden(int tag) const override { return Valid(tag) && mHiddenState[tag]; }
   void SetDisabled(int tag, bool disabled) override {
     if (Valid(tag)) {
-      disabledState[tag] = disabled;
-      ++disabledSets[tag];
+      mDisabledState[tag] = disabled;
+      ++mDisabledSets[tag];
     }
   }
-  bool IsDisabled(int tag) const override { return Valid(tag) && disabledState[tag]; }
+  bool IsDisabled(int tag) const override { return Valid(tag) && mDisabledState[tag]; }
   void MarkDirty(int tag) override {
     if (Valid(tag))
-      ++dirtyMarks[tag];
+      ++mDirtyMarks[tag];
   }
 
-  int DirtyMarks(int tag) const { return Valid(tag) ? dirtyMarks[tag] : 0; }
-  int HiddenSets(int tag) const { return Valid(tag) ? hiddenSets[tag] : 0; }
-  int DisabledSets(int tag) const { return Valid(tag) ? disabledSets[tag] : 0; }
+  int DirtyMarks(int tag) const { return Valid(tag) ? mDirtyMarks[tag] : 0; }
+  int HiddenSets(int tag) const { return Valid(tag) ? mHiddenSets[tag] : 0; }
+  int DisabledSets(int tag) const { return Valid(tag) ? mDisabledSets[tag] : 0; }
   static int Total(const std::array<int, kTags>& counts) {
     int sum = 0;
     for (int c : counts)
@@ -43,13 +43,13 @@ public:
     return sum;
   }
   void ClearCounts() {
-    dirtyMarks.fill(0);
-    hiddenSets.fill(0);
-    disabledSets.fill(0);
+    mDirtyMarks.fill(0);
+    mHiddenSets.fill(0);
+    mDisabledSets.fill(0);
   }
 
-  std::array<bool, kTags> hiddenState{}, disabledState{};
-  std::array<int, kTags> dirtyMarks{}, hiddenSets{}, disabledSets{};
+  std::array<bool, kTags> mHiddenState{}, mDisabledState{};
+  std::array<int, kTags> mDirtyMarks{}, mHiddenSets{}, mDisabledSets{};
 
 private:
   static bool Valid(int tag) { return tag >= 0 && tag < kTags; }

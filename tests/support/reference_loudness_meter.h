@@ -34,8 +34,8 @@ public:
   static constexpr int kLastBin = kTreeSize - 1;
 
   struct TreeEntry {
-    double power_sum;
-    uint64_t block_count;
+    double powerSum;
+    uint64_t blockCount;
   };
 
   ReferenceLoudnessMeter();
@@ -54,10 +54,10 @@ public:
   // Starts a new measurement; coefficients, rate and sub-block length stay.
   void Clear() noexcept;
 
-  double IntegratedLoudness() const noexcept { return integrated_loudness_; } // -inf: none yet
-  uint64_t TotalFrameCount() const noexcept { return total_frame_count_; }    // at this rate
-  double SampleRate() const noexcept { return sample_rate_; }                 // 0 before Prepare
-  double CarriedSeconds() const noexcept { return carried_seconds_; }         // from earlier rates
+  double IntegratedLoudness() const noexcept { return mIntegratedLoudness; } // -inf: none yet
+  uint64_t TotalFrameCount() const noexcept { return mTotalFrameCount; }     // at this rate
+  double SampleRate() const noexcept { return mSampleRate; }                 // 0 before Prepare
+  double CarriedSeconds() const noexcept { return mCarriedSeconds; }         // from earlier rates
 
   // The bin of a block loudness (LUFS); defined for every input, NaN and
   // infinities included.
@@ -72,32 +72,32 @@ private:
   void EndSubBlock() noexcept;
   void AddGatingBlock(double power) noexcept;
 
-  Biquad shelf_{1.0, 0.0, 0.0, 0.0, 0.0};
-  Biquad high_pass_{1.0, 0.0, 0.0, 0.0, 0.0};
-  double state_[2][2][2] = {}; // [shelf, high pass][channel][z1, z2]
-  std::unique_ptr<TreeEntry[]> tree_;
-  double gated_power_sum_ = 0.0;
-  uint64_t gated_block_count_ = 0;
-  double integrated_loudness_ = -INFINITY;
-  double sample_rate_ = 0.0;
-  double carried_seconds_ = 0.0;
-  double sub_block_energy_ = 0.0;
-  uint64_t total_frame_count_ = 0;
-  int32_t sub_block_fill_ = 0;
-  int32_t sub_block_length_ = 0; // at least 1 once prepared
-  int32_t ring_position_ = 0;
-  int32_t ring_fill_ = 0;
-  double ring_[4] = {};
+  Biquad mShelf{1.0, 0.0, 0.0, 0.0, 0.0};
+  Biquad mHighPass{1.0, 0.0, 0.0, 0.0, 0.0};
+  double mState[2][2][2] = {}; // [shelf, high pass][channel][z1, z2]
+  std::unique_ptr<TreeEntry[]> mTree;
+  double mGatedPowerSum = 0.0;
+  uint64_t mGatedBlockCount = 0;
+  double mIntegratedLoudness = -INFINITY;
+  double mSampleRate = 0.0;
+  double mCarriedSeconds = 0.0;
+  double mSubBlockEnergy = 0.0;
+  uint64_t mTotalFrameCount = 0;
+  int32_t mSubBlockFill = 0;
+  int32_t mSubBlockLength = 0; // at least 1 once prepared
+  int32_t mRingPosition = 0;
+  int32_t mRingFill = 0;
+  double mRing[4] = {};
 };
 
 inline void ReferenceLoudnessMeter::AddFrame(const double* samples, int channel_count) noexcept {
-  const Biquad s = shelf_;
-  const Biquad h = high_pass_;
-  double energy = sub_block_energy_;
+  const Biquad s = mShelf;
+  const Biquad h = mHighPass;
+  double energy = mSubBlockEnergy;
   const int n = channel_count < 2 ? channel_count : 2; // the states hold two channels
   for (int j = 0; j < n; ++j) {
-    double* st = state_[0][j];
-    double* ht = state_[1][j];
+    double* st = mState[0][j];
+    double* ht = mState[1][j];
     const double x = samples[j];
     const double y = s.b0 * x + st[0];
     st[0] = s.b1 * x - s.a1 * y + st[1];
@@ -107,10 +107,10 @@ inline void ReferenceLoudnessMeter::AddFrame(const double* samples, int channel_
     ht[1] = h.b2 * y - h.a2 * w;
     energy += w * w;
   }
-  sub_block_energy_ = energy;
-  ++total_frame_count_;
-  if (++sub_block_fill_ < sub_block_length_) {
-    if ((sub_block_fill_ & 63) == 0)
+  mSubBlockEnergy = energy;
+  ++mTotalFrameCount;
+  if (++mSubBlockFill < mSubBlockLength) {
+    if ((mSubBlockFill & 63) == 0)
       FloorStates();
     return;
   }
@@ -136,7 +136,7 @@ constexpr double kStateFloor = 1e-100;
 
 using namespace reference_detail;
 
-inline ReferenceLoudnessMeter::ReferenceLoudnessMeter() : tree_(new TreeEntry[kTreeSize]()) {}
+inline ReferenceLoudnessMeter::ReferenceLoudnessMeter() : mTree(new TreeEntry[kTreeSize]()) {}
 
 inline int ReferenceLoudnessMeter::BinOf(double lufs) noexcept {
   // Clamped before rounding, so infinities and NaN land in the end bins.
@@ -150,28 +150,27 @@ inline int ReferenceLoudnessMeter::BinOf(double lufs) noexcept {
 }
 
 inline void ReferenceLoudnessMeter::Prepare(double sample_rate) noexcept {
-  if (sample_rate == sample_rate_)
+  if (sample_rate == mSampleRate)
     return;
-  carried_seconds_ +=
-      sample_rate_ > 0.0 ? static_cast<double>(total_frame_count_) / sample_rate_ : 0.0;
-  sample_rate_ = sample_rate;
-  total_frame_count_ = 0;
+  mCarriedSeconds += mSampleRate > 0.0 ? static_cast<double>(mTotalFrameCount) / mSampleRate : 0.0;
+  mSampleRate = sample_rate;
+  mTotalFrameCount = 0;
 
   // At least one frame; the upper clamp only keeps absurd rates defined.
   const double frames = sample_rate * 0.1;
   if (!(frames >= 1.0))
-    sub_block_length_ = 1;
+    mSubBlockLength = 1;
   else if (frames > 1e9)
-    sub_block_length_ = 1000000000;
+    mSubBlockLength = 1000000000;
   else
-    sub_block_length_ = static_cast<int32_t>(std::lround(frames));
+    mSubBlockLength = static_cast<int32_t>(std::lround(frames));
 
-  sub_block_energy_ = 0.0;
-  sub_block_fill_ = 0;
-  ring_position_ = 0;
-  ring_fill_ = 0;
-  std::fill(std::begin(ring_), std::end(ring_), 0.0);
-  std::fill(&state_[0][0][0], &state_[0][0][0] + 8, 0.0);
+  mSubBlockEnergy = 0.0;
+  mSubBlockFill = 0;
+  mRingPosition = 0;
+  mRingFill = 0;
+  std::fill(std::begin(mRing), std::end(mRing), 0.0);
+  std::fill(&mState[0][0][0], &mState[0][0][0] + 8, 0.0);
 
   const double pi = std::acos(-1.0);
   {
@@ -180,43 +179,43 @@ inline void ReferenceLoudnessMeter::Prepare(double sample_rate) noexcept {
     const double Vb = std::pow(Vh, 0.4996667741545416);
     const double Q = kShelfQ;
     const double a0 = 1.0 + K / Q + K * K;
-    shelf_.b0 = (Vh + Vb * K / Q + K * K) / a0;
-    shelf_.b1 = 2.0 * (K * K - Vh) / a0;
-    shelf_.b2 = (Vh - Vb * K / Q + K * K) / a0;
-    shelf_.a1 = 2.0 * (K * K - 1.0) / a0;
-    shelf_.a2 = (1.0 - K / Q + K * K) / a0;
+    mShelf.b0 = (Vh + Vb * K / Q + K * K) / a0;
+    mShelf.b1 = 2.0 * (K * K - Vh) / a0;
+    mShelf.b2 = (Vh - Vb * K / Q + K * K) / a0;
+    mShelf.a1 = 2.0 * (K * K - 1.0) / a0;
+    mShelf.a2 = (1.0 - K / Q + K * K) / a0;
   }
   {
     const double K = std::tan(pi * kHighPassFrequency / sample_rate);
     const double Q = kHighPassQ;
     const double a0 = 1.0 + K / Q + K * K;
-    high_pass_.b0 = 1.0;
-    high_pass_.b1 = -2.0;
-    high_pass_.b2 = 1.0;
-    high_pass_.a1 = 2.0 * (K * K - 1.0) / a0;
-    high_pass_.a2 = (1.0 - K / Q + K * K) / a0;
+    mHighPass.b0 = 1.0;
+    mHighPass.b1 = -2.0;
+    mHighPass.b2 = 1.0;
+    mHighPass.a1 = 2.0 * (K * K - 1.0) / a0;
+    mHighPass.a2 = (1.0 - K / Q + K * K) / a0;
   }
 }
 
 inline void ReferenceLoudnessMeter::Clear() noexcept {
-  std::fill(&state_[0][0][0], &state_[0][0][0] + 8, 0.0);
-  std::fill(tree_.get(), tree_.get() + kTreeSize, TreeEntry{0.0, 0});
-  gated_power_sum_ = 0.0;
-  gated_block_count_ = 0;
-  sub_block_energy_ = 0.0;
-  sub_block_fill_ = 0;
-  ring_position_ = 0;
-  ring_fill_ = 0;
-  std::fill(std::begin(ring_), std::end(ring_), 0.0);
-  total_frame_count_ = 0;
-  carried_seconds_ = 0.0;
-  integrated_loudness_ = -INFINITY;
+  std::fill(&mState[0][0][0], &mState[0][0][0] + 8, 0.0);
+  std::fill(mTree.get(), mTree.get() + kTreeSize, TreeEntry{0.0, 0});
+  mGatedPowerSum = 0.0;
+  mGatedBlockCount = 0;
+  mSubBlockEnergy = 0.0;
+  mSubBlockFill = 0;
+  mRingPosition = 0;
+  mRingFill = 0;
+  std::fill(std::begin(mRing), std::end(mRing), 0.0);
+  mTotalFrameCount = 0;
+  mCarriedSeconds = 0.0;
+  mIntegratedLoudness = -INFINITY;
 }
 
 inline void ReferenceLoudnessMeter::FloorStates() noexcept {
   // Infinite or NaN states would never recover; such a sub-block is not
   // measured anyway, so the filters restart from rest.
-  double* v = &state_[0][0][0];
+  double* v = &mState[0][0][0];
   for (int i = 0; i < 8; ++i) {
     const double a = std::fabs(v[i]);
     if (!(a >= kStateFloor && a <= DBL_MAX))
@@ -226,13 +225,13 @@ inline void ReferenceLoudnessMeter::FloorStates() noexcept {
 
 inline void ReferenceLoudnessMeter::EndSubBlock() noexcept {
   FloorStates();
-  ring_[ring_position_] = sub_block_energy_ / sub_block_length_;
-  ring_position_ = (ring_position_ + 1) % 4;
-  ring_fill_ = std::min(ring_fill_ + 1, 4);
-  if (ring_fill_ == 4)
-    AddGatingBlock((ring_[0] + ring_[1] + ring_[2] + ring_[3]) * 0.25);
-  sub_block_energy_ = 0.0;
-  sub_block_fill_ = 0;
+  mRing[mRingPosition] = mSubBlockEnergy / mSubBlockLength;
+  mRingPosition = (mRingPosition + 1) % 4;
+  mRingFill = std::min(mRingFill + 1, 4);
+  if (mRingFill == 4)
+    AddGatingBlock((mRing[0] + mRing[1] + mRing[2] + mRing[3]) * 0.25);
+  mSubBlockEnergy = 0.0;
+  mSubBlockFill = 0;
 }
 
 inline void ReferenceLoudnessMeter::AddGatingBlock(double p) noexcept {
@@ -242,26 +241,26 @@ inline void ReferenceLoudnessMeter::AddGatingBlock(double p) noexcept {
   if (block_loudness < -70.0)
     return;
 
-  gated_block_count_ += 1;
-  gated_power_sum_ += p;
+  mGatedBlockCount += 1;
+  mGatedPowerSum += p;
   for (int i = BinOf(block_loudness); i <= kLastBin; i += i & -i) {
-    tree_[i].power_sum += p;
-    tree_[i].block_count += 1;
+    mTree[i].powerSum += p;
+    mTree[i].blockCount += 1;
   }
 
   const double gamma =
-      10.0 * std::log10(gated_power_sum_ / static_cast<double>(gated_block_count_)) - 10.691;
+      10.0 * std::log10(mGatedPowerSum / static_cast<double>(mGatedBlockCount)) - 10.691;
   const double g = std::max(gamma, -70.0);
   double S = 0.0;
   uint64_t N = 0;
   for (int k = BinOf(g); k > 0; k -= k & -k) {
-    S += tree_[k].power_sum;
-    N += tree_[k].block_count;
+    S += mTree[k].powerSum;
+    N += mTree[k].blockCount;
   }
   // N is at least 1 (the loudest block is above the relative gate) unless
   // the gated sum overflowed to infinity; then keep the last value.
   if (N > 0)
-    integrated_loudness_ = 10.0 * std::log10(S / static_cast<double>(N)) - 0.691;
+    mIntegratedLoudness = 10.0 * std::log10(S / static_cast<double>(N)) - 0.691;
 }
 
 } // namespace kest::test

@@ -297,16 +297,16 @@ protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "kest-host-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    mDir = pattern;
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override { fs::remove_all(mDir); }
 
-  std::string Path(const std::string& name) const { return (fs::path(dir) / name).string(); }
+  std::string Path(const std::string& name) const { return (fs::path(mDir) / name).string(); }
 
   // Runs kest-host in cwd (the test's folder by default).
   RunResult Run(const std::vector<std::string>& args, const std::string& cwd = "") const {
     std::string command = "cd ";
-    command += Quote(cwd.empty() ? dir : cwd);
+    command += Quote(cwd.empty() ? mDir : cwd);
     command += " && ";
     command += Quote(KestHostPath());
     for (const std::string& arg : args) {
@@ -331,7 +331,7 @@ protected:
   // The files in the folder, so a test can see that nothing was left behind.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
+    for (const auto& entry : fs::directory_iterator(mDir))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -364,7 +364,7 @@ protected:
                                << " instead of " << reference.samples[first];
   }
 
-  std::string dir;
+  std::string mDir;
 };
 
 // Formats x widths x rates: every combination renders like the in-process
@@ -811,17 +811,17 @@ protected:
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
       GTEST_SKIP() << "no X display (the test command runs the tests under xvfb-run)";
-    input = Path("in.wav");
-    WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, TestSignal(2, 48000, 1.5));
+    mInput = Path("in.wav");
+    WriteAudio(mInput, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, TestSignal(2, 48000, 1.5));
   }
-  std::string input;
+  std::string mInput;
 };
 
 TEST_F(KestHostSnapshotTest, EachViewShowsTheEditorAndTheViewsDiffer) {
   std::vector<Png> shots;
   for (const char* view : {"levels", "reduction", "spectrum"}) {
     const std::string out = Path(std::string(view) + ".png");
-    const RunResult run = Run({"snapshot", input, out, "--view", view});
+    const RunResult run = Run({"snapshot", mInput, out, "--view", view});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     shots.push_back(ReadPng(out));
     EXPECT_EQ(shots.back().width, 1120) << view;
@@ -837,7 +837,7 @@ TEST_F(KestHostSnapshotTest, SameInputAndOptionsGiveTheSamePicture) {
                                             "--at-peak", "--hold",    "--at",   "1.0",
                                             "--set",     "In Gain=3"};
   for (const char* name : {"a.png", "b.png"}) {
-    std::vector<std::string> args = {"snapshot", input, Path(name)};
+    std::vector<std::string> args = {"snapshot", mInput, Path(name)};
     args.insert(args.end(), options.begin(), options.end());
     const RunResult run = Run(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -848,7 +848,7 @@ TEST_F(KestHostSnapshotTest, SameInputAndOptionsGiveTheSamePicture) {
 }
 
 TEST_F(KestHostSnapshotTest, ScaleSetsTheEditorsSize) {
-  const RunResult run = Run({"snapshot", input, Path("big.png"), "--scale", "1.5"});
+  const RunResult run = Run({"snapshot", mInput, Path("big.png"), "--scale", "1.5"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Png png = ReadPng(Path("big.png"));
   EXPECT_EQ(png.width, 1680);
@@ -858,7 +858,7 @@ TEST_F(KestHostSnapshotTest, ScaleSetsTheEditorsSize) {
 TEST_F(KestHostSnapshotTest, NoDisplayOrBadOptionsWriteNothing) {
   const std::string out = Path("out.png");
   const std::string command = "env -u DISPLAY " + Quote(KestHostPath()) + " snapshot " +
-                              Quote(input) + " " + Quote(out) + " 2>" + Quote(Path("err"));
+                              Quote(mInput) + " " + Quote(out) + " 2>" + Quote(Path("err"));
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -868,14 +868,14 @@ TEST_F(KestHostSnapshotTest, NoDisplayOrBadOptionsWriteNothing) {
   EXPECT_FALSE(fs::exists(out));
 
   const std::vector<std::vector<std::string>> bad = {
-      {"snapshot", input},
-      {"snapshot", input, out, "--view", "meters"},
-      {"snapshot", input, out, "--pair", "both"},
-      {"snapshot", input, out, "--scale", "0"},
-      {"snapshot", input, out, "--scale", "big"},
-      {"snapshot", input, out, "--at", "-1"},
-      {"snapshot", input, out, "--block", "64"},
-      {"snapshot", input, out, "--set", "No Such=1"},
+      {"snapshot", mInput},
+      {"snapshot", mInput, out, "--view", "meters"},
+      {"snapshot", mInput, out, "--pair", "both"},
+      {"snapshot", mInput, out, "--scale", "0"},
+      {"snapshot", mInput, out, "--scale", "big"},
+      {"snapshot", mInput, out, "--at", "-1"},
+      {"snapshot", mInput, out, "--block", "64"},
+      {"snapshot", mInput, out, "--set", "No Such=1"},
   };
   for (const auto& args : bad) {
     const RunResult run = Run(args);
@@ -915,12 +915,12 @@ protected:
     KestHostSnapshotTest::SetUp();
     if (IsSkipped())
       return;
-    ASSERT_TRUE(user.Connected());
+    ASSERT_TRUE(mUser.Connected());
   }
   void TearDown() override {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+    if (mPid > 0) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, nullptr, 0);
     }
     KestHostSnapshotTest::TearDown();
   }
@@ -929,12 +929,12 @@ protected:
   void Start(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {KestHostPath()};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    mPid = fork();
+    ASSERT_GE(mPid, 0);
+    if (mPid == 0) {
       const int out = open(Path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(Path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (chdir(dir.c_str()) != 0 || out < 0 || err < 0)
+      if (chdir(mDir.c_str()) != 0 || out < 0 || err < 0)
         _exit(127);
       dup2(out, 1);
       dup2(err, 2);
@@ -955,15 +955,15 @@ protected:
     int status = 0;
     bool ended = false;
     for (int attempt = 0; attempt < 1500 && !ended; ++attempt) {
-      ended = waitpid(pid, &status, WNOHANG) == pid;
+      ended = waitpid(mPid, &status, WNOHANG) == mPid;
       if (!ended)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      kill(mPid, SIGKILL);
+      waitpid(mPid, &status, 0);
     }
-    pid = -1;
+    mPid = -1;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadBytes(Path(".stdout"));
     result.err = ReadBytes(Path(".stderr"));
@@ -972,12 +972,12 @@ protected:
 
   // view's window for file, once the editor fills it at its natural size.
   unsigned long WaitForWindow(const std::string& file) {
-    return user.WaitForWindow("Kest - " + file + " (kest-host)", 1120, 710,
-                              [this] { return waitpid(pid, nullptr, WNOHANG) == 0; });
+    return mUser.WaitForWindow("Kest - " + file + " (kest-host)", 1120, 710,
+                               [this] { return waitpid(mPid, nullptr, WNOHANG) == 0; });
   }
 
-  kest::test::XUser user;
-  pid_t pid = -1;
+  kest::test::XUser mUser;
+  pid_t mPid = -1;
 };
 
 // Untouched, view plays what render writes, sample for sample, and ends by
@@ -985,9 +985,9 @@ protected:
 TEST_F(KestHostViewTest, PlaysToTheEndLikeRender) {
   const Settings settings = {{"In Gain", "4 dB"}, {"Release", "40"}};
   const RunResult run = Run(
-      {"view", input, "--out", Path("out.wav"), "--set", "In Gain=4 dB", "--set", "Release=40"});
+      {"view", mInput, "--out", Path("out.wav"), "--set", "In Gain=4 dB", "--set", "Release=40"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  ExpectRenderedLikeInProcess(input, Path("out.wav"), settings, 512, false);
+  ExpectRenderedLikeInProcess(mInput, Path("out.wav"), settings, 512, false);
   EXPECT_THAT(run.out, HasSubstr("1.500 s, to the end of IN"));
   EXPECT_THAT(run.out, Not(HasSubstr("edited")));
 }
@@ -1015,10 +1015,10 @@ TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, TestSignal(2, 48000, c.seconds));
-    const Audio in = ReadAudio(input);
+    WriteAudio(mInput, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, TestSignal(2, 48000, c.seconds));
+    const Audio in = ReadAudio(mInput);
     const std::string out = Path("out.wav");
-    std::vector<std::string> args = {"view", input, "--out", out};
+    std::vector<std::string> args = {"view", mInput, "--out", out};
     if (c.loop)
       args.push_back("--loop");
     Start(args);
@@ -1026,11 +1026,11 @@ TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
     ASSERT_NE(window, 0u) << Finish().err;
     std::this_thread::sleep_for(std::chrono::milliseconds(c.playMs));
     if (c.way == Way::Destroy)
-      user.Destroy(window);
+      mUser.Destroy(window);
     else if (c.way == Way::Close)
-      user.SendDeleteWindow(window);
+      mUser.SendDeleteWindow(window);
     else
-      kill(pid, SIGINT);
+      kill(mPid, SIGINT);
     const RunResult run = Finish();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Audio played = ReadAudio(out);
@@ -1042,7 +1042,7 @@ TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
     EXPECT_THAT(run.out, HasSubstr(c.said + (c.loop ? std::string() : out)));
     EXPECT_EQ(Files(), (std::vector<std::string>{".stderr", ".stdout", "in.wav", "out.wav"}));
     // What was played starts as render's output does.
-    const RunResult render = Run({"render", input, Path("render.wav")});
+    const RunResult render = Run({"render", mInput, Path("render.wav")});
     ASSERT_EQ(render.exitCode, 0) << render.err;
     const Audio rendered = ReadAudio(Path("render.wav"));
     const size_t common = std::min(played.samples.size(), rendered.samples.size());
@@ -1071,7 +1071,7 @@ TEST_F(KestHostViewTest, DraggingTheOutGainDialChangesTheOutput) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // The Out Gain dial's centre on the editor at its natural size; the
   // editor fills the window.
-  user.DragDown(window, 461, 541, 150);
+  mUser.DragDown(window, 461, 541, 150);
   const RunResult run = Finish();
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("edited       Out Gain = -"));
@@ -1090,7 +1090,7 @@ TEST_F(KestHostViewTest, DraggingTheOutGainDialChangesTheOutput) {
 
 TEST_F(KestHostViewTest, NoDisplayOrBadOptionsWriteNothing) {
   const std::string out = Path("out.wav");
-  const std::string command = "env -u DISPLAY " + Quote(KestHostPath()) + " view " + Quote(input) +
+  const std::string command = "env -u DISPLAY " + Quote(KestHostPath()) + " view " + Quote(mInput) +
                               " --out " + Quote(out) + " 2>" + Quote(Path("err"));
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -1103,13 +1103,13 @@ TEST_F(KestHostViewTest, NoDisplayOrBadOptionsWriteNothing) {
 
   const std::vector<std::vector<std::string>> bad = {
       {"view"},
-      {"view", input, out},
-      {"view", input, "--out"},
-      {"view", input, "--out", input},
-      {"view", input, "--scale", "0"},
-      {"view", input, "--loop=yes"},
-      {"view", input, "--view", "levels"},
-      {"view", input, "--set", "No Such=1"},
+      {"view", mInput, out},
+      {"view", mInput, "--out"},
+      {"view", mInput, "--out", mInput},
+      {"view", mInput, "--scale", "0"},
+      {"view", mInput, "--loop=yes"},
+      {"view", mInput, "--view", "levels"},
+      {"view", mInput, "--set", "No Such=1"},
   };
   for (const auto& args : bad) {
     const RunResult run = Run(args);

@@ -39,10 +39,10 @@ protected:
     // 6.1 s: a full history, and a burst that began 0.1 s ago, clipping
     // and limiting.
     FeedProgramme(fixture->state, 6.1);
-    fixture->live->Compute(fixture->state, 0, fixture->state.next_position);
-    fixture->livePair1->Compute(fixture->state, 1, fixture->state.next_position);
+    fixture->live->Compute(fixture->state, 0, fixture->state.mNextPosition);
+    fixture->livePair1->Compute(fixture->state, 1, fixture->state.mNextPosition);
     // At the burst's start: 2048 frames after its first clipped frame.
-    fixture->atPeak->Compute(fixture->state, 1, fixture->state.next_position - 4800 + 2048);
+    fixture->atPeak->Compute(fixture->state, 1, fixture->state.mNextPosition - 4800 + 2048);
   }
   static void TearDownTestSuite() { delete fixture; }
 

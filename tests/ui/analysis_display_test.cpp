@@ -28,8 +28,8 @@ constexpr Range kRanges[5] = {{-12, 3, 3}, {-24, 6, 6}, {-48, 6, 12}, {-72, 6, 2
 class AnalysisDisplayTest : public testing::Test {
 protected:
   AnalysisDisplayTest()
-      : live(std::make_unique<kest::SpectrumAnalyser>()),
-        atPeak(std::make_unique<kest::SpectrumAnalyser>()) {}
+      : mLive(std::make_unique<kest::SpectrumAnalyser>()),
+        mAtPeak(std::make_unique<kest::SpectrumAnalyser>()) {}
 
   // The defaults of a newly opened editor: Spectrum view, pair 0, spectrum
   // scale -72 to +6, change +/-6; Levels -12 to +3 and depth 6 elsewhere.
@@ -41,13 +41,13 @@ protected:
             .rangeStep = r.step,
             .depth = 6,
             .change = 6,
-            .state = state,
-            .live = *live,
-            .atPeak = *atPeak};
+            .state = mState,
+            .live = *mLive,
+            .atPeak = *mAtPeak};
   }
 
   const DisplayList& Draw(const DisplayInputs& in) {
-    return recorder.Record([&in](IGraphics& g) { DrawAnalysisDisplay(g, in); });
+    return mRecorder.Record([&in](IGraphics& g) { DrawAnalysisDisplay(g, in); });
   }
 
   static void ExpectText(const DisplayList& list, std::string_view text, IRECT box, float size,
@@ -73,9 +73,9 @@ protected:
     return out;
   }
 
-  kest::AnalysisState state;
-  std::unique_ptr<kest::SpectrumAnalyser> live, atPeak;
-  Recorder recorder;
+  kest::AnalysisState mState;
+  std::unique_ptr<kest::SpectrumAnalyser> mLive, mAtPeak;
+  Recorder mRecorder;
 };
 
 float LevelY(double v, double bottomY, Range r) {
@@ -84,10 +84,10 @@ float LevelY(double v, double bottomY, Range r) {
 
 TEST_F(AnalysisDisplayTest, DefaultSpectrumViewRightAfterOpening) {
   // Fewer than 4096 frames analysed: no bands, window maxima 0.
-  FeedProgramme(state, 0.05);
-  ASSERT_LT(state.valid_samples, 4096);
-  live->Compute(state, 0, state.next_position);
-  ASSERT_TRUE(live->bands.empty());
+  FeedProgramme(mState, 0.05);
+  ASSERT_LT(mState.mValidSamples, 4096);
+  mLive->Compute(mState, 0, mState.mNextPosition);
+  ASSERT_TRUE(mLive->mBands.empty());
 
   const DisplayList& list = Draw(Inputs());
 
@@ -174,9 +174,9 @@ TEST_F(AnalysisDisplayTest, DefaultSpectrumViewRightAfterOpening) {
 TEST_F(AnalysisDisplayTest, SpectrumCurvesAndTheChangeCurveThatBreaksAtQuietBands) {
   // Live: three bands for the two spectrum curves. Chosen (live here): the
   // second band is quiet in both stages, so the change curve breaks there.
-  live->bands = {{20, -10, -12}, {200, -80, -78}, {2000, -30, -24}, {20000, -40, -43}};
-  live->window_clip_depth = 4.56f;
-  live->window_limiter_reduction = 0.04f;
+  mLive->mBands = {{20, -10, -12}, {200, -80, -78}, {2000, -30, -24}, {20000, -40, -43}};
+  mLive->mWindowClipDepth = 4.56f;
+  mLive->mWindowLimiterReduction = 0.04f;
   const DisplayList& list = Draw(Inputs());
 
   const auto paths = Commands(list, DrawOp::StrokePath);
@@ -193,9 +193,9 @@ TEST_F(AnalysisDisplayTest, SpectrumCurvesAndTheChangeCurveThatBreaksAtQuietBand
     const auto v = list.Path(p);
     ASSERT_EQ(v.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-      const kest::SpectrumBand& b = live->bands[i];
+      const kest::SpectrumBand& b = mLive->mBands[i];
       EXPECT_FLOAT_EQ(v[i].p.x, xs[i]);
-      EXPECT_FLOAT_EQ(v[i].p.y, LevelY(c == 0 ? b.level_first : b.level_second, 238, kRanges[3]));
+      EXPECT_FLOAT_EQ(v[i].p.y, LevelY(c == 0 ? b.levelFirst : b.levelSecond, 238, kRanges[3]));
       EXPECT_EQ(v[i].move, i == 0);
     }
   }
@@ -221,11 +221,11 @@ TEST_F(AnalysisDisplayTest, SpectrumCurvesAndTheChangeCurveThatBreaksAtQuietBand
 }
 
 TEST_F(AnalysisDisplayTest, AtPeakTakesChangeAndReadoutsFromThePeakAnalyser) {
-  live->bands = {{100, -20, -20}, {1000, -20, -20}};
-  live->window_clip_depth = 1.0f;
-  atPeak->bands = {{100, -20, -26}, {1000, -90, -79}};
-  atPeak->window_clip_depth = 7.25f;
-  atPeak->window_limiter_reduction = 2.0f;
+  mLive->mBands = {{100, -20, -20}, {1000, -20, -20}};
+  mLive->mWindowClipDepth = 1.0f;
+  mAtPeak->mBands = {{100, -20, -26}, {1000, -90, -79}};
+  mAtPeak->mWindowClipDepth = 7.25f;
+  mAtPeak->mWindowLimiterReduction = 2.0f;
   DisplayInputs in = Inputs();
   in.pair = 1;
   in.showingPeak = true;
@@ -250,7 +250,7 @@ TEST_F(AnalysisDisplayTest, AtPeakTakesChangeAndReadoutsFromThePeakAnalyser) {
 }
 
 TEST_F(AnalysisDisplayTest, QuietChangeBandsOnlyDrawNoChangeCurve) {
-  live->bands = {{100, -78, -100}, {1000, -79, -78}};
+  mLive->mBands = {{100, -78, -100}, {1000, -79, -78}};
   const DisplayList& list = Draw(Inputs());
   EXPECT_EQ(Commands(list, DrawOp::StrokePath).size(), 2u);
 }
@@ -294,16 +294,16 @@ TEST_F(AnalysisDisplayTest, LevelsViewWithAnEmptyHistory) {
 TEST_F(AnalysisDisplayTest, LevelsViewDrawsThreePeakCurvesOverTheHistory) {
   // A full history; the current bucket's peaks are the readouts with an
   // otherwise quiet last quarter second.
-  FillHistory(state, 720, [](int j, kest::HistoryEntry& e) {
-    e.input_peak = j == 719 ? 0.f : 0.5f;
-    e.post_clip_peak = 0.25f;
-    e.output_peak = 1.f;
+  FillHistory(mState, 720, [](int j, kest::HistoryEntry& e) {
+    e.inputPeak = j == 719 ? 0.f : 0.5f;
+    e.postClipPeak = 0.25f;
+    e.outputPeak = 1.f;
   });
-  for (kest::HistoryEntry& e : state.history)
-    if (e.end_position + 12000 >= state.next_position)
-      e.input_peak = e.post_clip_peak = e.output_peak = 0.f;
-  state.current_bucket.input_peak = 0.5f;
-  state.current_bucket.output_peak = 1.f;
+  for (kest::HistoryEntry& e : mState.mHistory)
+    if (e.endPosition + 12000 >= mState.mNextPosition)
+      e.inputPeak = e.postClipPeak = e.outputPeak = 0.f;
+  mState.mCurrentBucket.inputPeak = 0.5f;
+  mState.mCurrentBucket.outputPeak = 1.f;
   const DisplayList& list = Draw(Inputs(0));
 
   const auto paths = Commands(list, DrawOp::StrokePath);
@@ -333,17 +333,17 @@ TEST_F(AnalysisDisplayTest, LevelsViewDrawsThreePeakCurvesOverTheHistory) {
 }
 
 TEST_F(AnalysisDisplayTest, ASingleHistoryEntryIsNotStroked) {
-  FillHistory(state, 1, [](int, kest::HistoryEntry& e) { e.input_peak = 0.5f; });
+  FillHistory(mState, 1, [](int, kest::HistoryEntry& e) { e.inputPeak = 0.5f; });
   EXPECT_TRUE(Commands(Draw(Inputs(0)), DrawOp::StrokePath).empty());
   EXPECT_TRUE(Commands(Draw(Inputs(1)), DrawOp::StrokePath).empty());
 }
 
 TEST_F(AnalysisDisplayTest, ReductionViewWithDepthOneDecibel) {
-  FillHistory(state, 10, [](int j, kest::HistoryEntry& e) {
-    e.clip_depth = 0.1f * j;
-    e.limiter_reduction = 2.f; // beyond the 1 dB depth: below the plot, clipped
+  FillHistory(mState, 10, [](int j, kest::HistoryEntry& e) {
+    e.clipDepth = 0.1f * j;
+    e.limiterReduction = 2.f; // beyond the 1 dB depth: below the plot, clipped
   });
-  state.current_bucket.clip_depth = 0.75f;
+  mState.mCurrentBucket.clipDepth = 0.75f;
   DisplayInputs in = Inputs(1);
   in.depth = 1;
   const DisplayList& list = Draw(in);

@@ -68,7 +68,7 @@ TEST_F(DialTest, ThresholdAtItsDefaultDrawsTrackArcKnobAndTexts) {
 }
 
 TEST_F(DialTest, KneeAtZeroDrawsTheTrackOnly) {
-  delegate.SetFromHost(kKnee, 0.0);
+  mDelegate.SetFromHost(kKnee, 0.0);
   const DialPicture p = PictureAround(RecordAll(), 318.f, 555.f - 43.f / 3.f);
   ASSERT_EQ(p.arcs.size(), 1u);
   EXPECT_EQ(p.arcs[0].color, rule);
@@ -85,8 +85,8 @@ TEST_F(DialTest, DragIsGearedByTheRadiusAndAccumulatesTheValue) {
   for (const Case& k :
        {Case{false, false, 0.5}, Case{true, false, 0.05}, Case{false, true, 0.05}}) {
     SCOPED_TRACE(k.shift ? "shift" : (k.ctrl ? "ctrl" : "plain"));
-    delegate.SetFromHost(kInGain, -12.0);
-    delegate.events.clear();
+    mDelegate.SetFromHost(kInGain, -12.0);
+    mDelegate.mEvents.clear();
     IMouseMod mod = Left();
     mod.S = k.shift;
     mod.C = k.ctrl;
@@ -96,18 +96,18 @@ TEST_F(DialTest, DragIsGearedByTheRadiusAndAccumulatesTheValue) {
     EXPECT_NEAR(Tag(200)->GetValue(), k.after252, 1e-9);
     EXPECT_NEAR(Value(kInGain), -12.0 + 30.0 * k.after252, 1e-9);
     Release(140.f, 534.f - 252.f, mod);
-    ASSERT_GE(delegate.events.size(), 3u);
-    EXPECT_EQ(delegate.events.front().kind, 'b');
-    EXPECT_EQ(delegate.events.back().kind, 'e');
-    for (size_t i = 1; i + 1 < delegate.events.size(); ++i) {
-      EXPECT_EQ(delegate.events[i].kind, 'v');
-      EXPECT_EQ(delegate.events[i].paramIdx, kInGain);
+    ASSERT_GE(mDelegate.mEvents.size(), 3u);
+    EXPECT_EQ(mDelegate.mEvents.front().kind, 'b');
+    EXPECT_EQ(mDelegate.mEvents.back().kind, 'e');
+    for (size_t i = 1; i + 1 < mDelegate.mEvents.size(); ++i) {
+      EXPECT_EQ(mDelegate.mEvents[i].kind, 'v');
+      EXPECT_EQ(mDelegate.mEvents[i].paramIdx, kInGain);
     }
   }
 }
 
 TEST_F(DialTest, DragBeyondEitherEndClampsAndTurnsBackAtOnce) {
-  delegate.SetFromHost(kInGain, 3.0); // 0.5
+  mDelegate.SetFromHost(kInGain, 3.0); // 0.5
   Press(131.f, 534.f);
   MoveTo(131.f, 534.f - 400.f);
   EXPECT_EQ(Tag(200)->GetValue(), 1.0);
@@ -127,9 +127,9 @@ TEST_F(DialTest, ValueStripOpensTheTextEntryBox) {
   EXPECT_EQ(dial->TextEntryBounds(), (IRECT{631.f, 597.f, 727.f, 625.f}));
   EXPECT_EQ(dial->GetTextEntryLength(), 7);
   EXPECT_TRUE(dial->GetTextEntryAllowed());
-  EXPECT_EQ(dial->GetText().fontKey, "KestFont");
-  EXPECT_EQ(dial->GetText().size, 16.f);
-  EXPECT_EQ(dial->GetText().color, ink);
+  EXPECT_EQ(dial->GetText().mFontKey, "KestFont");
+  EXPECT_EQ(dial->GetText().mSize, 16.f);
+  EXPECT_EQ(dial->GetText().mColor, ink);
 
   struct Case {
     const char* typed;
@@ -138,55 +138,55 @@ TEST_F(DialTest, ValueStripOpensTheTextEntryBox) {
   };
   for (const Case& k : {Case{"-10", -10.0, "-10.0 dB"}, Case{"loud", 0.0, "0.0 dB"}}) {
     SCOPED_TRACE(k.typed);
-    delegate.SetFromHost(kThreshold, -4.5);
-    delegate.events.clear();
+    mDelegate.SetFromHost(kThreshold, -4.5);
+    mDelegate.mEvents.clear();
     Click(679.f, 610.f);
-    ASSERT_TRUE(ui->IsTextEntryOpen());
-    const ITextEntry& entry = ui->GetTextEntry();
+    ASSERT_TRUE(mUi->IsTextEntryOpen());
+    const ITextEntry& entry = mUi->GetTextEntry();
     EXPECT_EQ(entry.GetString(), "-4.5");
     EXPECT_EQ(entry.SelectionStart(), 0);
     EXPECT_EQ(entry.SelectionEnd(), 4);
     EXPECT_EQ(entry.GetRECT(), dial->TextEntryBounds());
     EXPECT_EQ(Value(kThreshold), -4.5); // no drag started
-    window.Text(k.typed);               // replaces the selected "-4.5"
-    window.Key(EVirtualKey::Enter);
-    EXPECT_FALSE(ui->IsTextEntryOpen());
+    mWindow.Text(k.typed);              // replaces the selected "-4.5"
+    mWindow.Key(EVirtualKey::Enter);
+    EXPECT_FALSE(mUi->IsTextEntryOpen());
     EXPECT_EQ(Value(kThreshold), k.value);
     EXPECT_EQ(TextCommands(k.shown).size(), k.value == 0.0 ? 3u : 1u);
-    ASSERT_FALSE(delegate.events.empty());
-    EXPECT_EQ(delegate.events.front().kind, 'b');
-    EXPECT_EQ(delegate.events.back().kind, 'e');
+    ASSERT_FALSE(mDelegate.mEvents.empty());
+    EXPECT_EQ(mDelegate.mEvents.front().kind, 'b');
+    EXPECT_EQ(mDelegate.mEvents.back().kind, 'e');
   }
 }
 
 // Enter typed while the press that opened the entry is still held: the value
 // lands inside that press's gesture, which ends once, at the release.
 TEST_F(DialTest, EnterWhileThePressIsHeldGivesOneGesture) {
-  delegate.events.clear();
+  mDelegate.mEvents.clear();
   Press(679.f, 610.f);
-  ASSERT_TRUE(ui->IsTextEntryOpen());
-  window.Text("-10");
-  window.Key(EVirtualKey::Enter);
+  ASSERT_TRUE(mUi->IsTextEntryOpen());
+  mWindow.Text("-10");
+  mWindow.Key(EVirtualKey::Enter);
   Release(679.f, 610.f);
   EXPECT_EQ(Value(kThreshold), -10.0);
   std::string kinds;
-  for (const auto& e : delegate.events)
+  for (const auto& e : mDelegate.mEvents)
     kinds += e.kind;
   EXPECT_EQ(kinds, "bve");
 }
 
 TEST_F(DialTest, TextEntryTakesSevenCharacters) {
   Click(679.f, 610.f);
-  ASSERT_TRUE(ui->IsTextEntryOpen());
-  window.Text("-12.3456789");
-  EXPECT_EQ(ui->GetTextEntry().GetString(), "-12.345");
-  window.Key(EVirtualKey::Escape);
-  EXPECT_FALSE(ui->IsTextEntryOpen());
+  ASSERT_TRUE(mUi->IsTextEntryOpen());
+  mWindow.Text("-12.3456789");
+  EXPECT_EQ(mUi->GetTextEntry().GetString(), "-12.345");
+  mWindow.Key(EVirtualKey::Escape);
+  EXPECT_FALSE(mUi->IsTextEntryOpen());
   EXPECT_EQ(Value(kThreshold), -4.5);
 }
 
 TEST_F(DialTest, DoubleClickReturnsToTheDefault) {
-  delegate.SetFromHost(kRelease, 60.0);
+  mDelegate.SetFromHost(kRelease, 60.0);
   DoubleClick(1009.f, 540.f);
   EXPECT_EQ(Value(kRelease), 15.0);
   EXPECT_EQ(TextCommands("15.0 dB/s").size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(DialTest, WheelMovesOnePercentPerNotch) {
   Wheel(461.f, 540.f, -1.f, fine);
   EXPECT_NEAR(Value(kOutGain), 0.27, 1e-9);
 
-  delegate.SetFromHost(kOutGain, 12.0);
+  mDelegate.SetFromHost(kOutGain, 12.0);
   Wheel(461.f, 540.f, 1.f);
   EXPECT_EQ(Value(kOutGain), 12.0);
   EXPECT_EQ(Tag(202)->GetValue(), 1.0);
@@ -230,9 +230,9 @@ TEST_F(DialTest, RightButtonChangesNothing) {
   Release(131.f, 300.f, Right());
   Press(679.f, 610.f, Right());
   Release(679.f, 610.f, Right());
-  EXPECT_FALSE(ui->IsTextEntryOpen());
+  EXPECT_FALSE(mUi->IsTextEntryOpen());
   EXPECT_EQ(Value(kInGain), 0.0);
-  for (const auto& e : delegate.events)
+  for (const auto& e : mDelegate.mEvents)
     EXPECT_NE(e.kind, 'v');
 }
 

@@ -55,10 +55,10 @@ TEST_F(LayoutTest, ControlsInDrawingOrderWithTagsAndRectangles) {
       {typeid(Surface), kNoTag, {790, 628, 1068, 666}},
   };
   EXPECT_EQ(smallTop, 467.66669f);
-  ASSERT_GE(ui->NControls(), 26);
+  ASSERT_GE(mUi->NControls(), 26);
   for (int i = 0; i < 26; ++i) {
     SCOPED_TRACE(i + 1);
-    IControl* c = ui->GetControl(i);
+    IControl* c = mUi->GetControl(i);
     const Expected& e = expected[i];
     EXPECT_EQ(typeid(*c), e.type);
     EXPECT_EQ(c->GetTag(), e.tag);
@@ -68,13 +68,13 @@ TEST_F(LayoutTest, ControlsInDrawingOrderWithTagsAndRectangles) {
   // Parameters of the bound controls.
   const int params[] = {7, 8, 0, 1, 2, 4, 5, 6, 3, 9};
   for (int i = 15; i < 25; ++i)
-    EXPECT_EQ(ui->GetControl(i)->GetParamIdx(), params[i - 15]);
+    EXPECT_EQ(mUi->GetControl(i)->GetParamIdx(), params[i - 15]);
 }
 
 TEST_F(LayoutTest, OnlyTheSelectorsOfTheViewAreShown) {
   for (int32_t v : {2, 0, 1}) {
     SCOPED_TRACE(v);
-    view = v;
+    mView = v;
     Reopen();
     EXPECT_EQ(Tag(101)->IsHidden(), v != 0);
     EXPECT_EQ(Tag(102)->IsHidden(), v != 1);
@@ -84,13 +84,13 @@ TEST_F(LayoutTest, OnlyTheSelectorsOfTheViewAreShown) {
 }
 
 TEST_F(LayoutTest, ScaleStaysWithinItsLimits) {
-  ui->SetDrawScale(2.f);
-  EXPECT_EQ(ui->GetDrawScale(), 1.5f);
-  ui->SetDrawScale(0.3f);
-  EXPECT_EQ(ui->GetDrawScale(), 0.65f);
-  EXPECT_EQ(ui->Width(), 1120);
-  EXPECT_EQ(ui->Height(), 710);
-  EXPECT_EQ(ui->FPS(), 60);
+  mUi->SetDrawScale(2.f);
+  EXPECT_EQ(mUi->GetDrawScale(), 1.5f);
+  mUi->SetDrawScale(0.3f);
+  EXPECT_EQ(mUi->GetDrawScale(), 0.65f);
+  EXPECT_EQ(mUi->Width(), 1120);
+  EXPECT_EQ(mUi->Height(), 710);
+  EXPECT_EQ(mUi->FPS(), 60);
 }
 
 TEST_F(LayoutTest, CornerHandleKeepsTwentyPixelsAndDarkensUnderThePointer) {
@@ -100,22 +100,22 @@ TEST_F(LayoutTest, CornerHandleKeepsTwentyPixelsAndDarkensUnderThePointer) {
         return c.color;
     return IColor{1, 2, 3, 4};
   };
-  IControl* handle = ui->GetCornerResizer();
+  IControl* handle = mUi->GetCornerResizer();
   ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(ui->NControls(), 26);
+  EXPECT_EQ(mUi->NControls(), 26);
   EXPECT_EQ(handle->GetRECT(), (IRECT{1100.f, 690.f, 1120.f, 710.f}));
   EXPECT_EQ(triangleColour(), (IColor{0, 0, 0, 10}));
   MoveTo(1115.f, 705.f);
   EXPECT_EQ(triangleColour(), (IColor{0, 0, 0, 255}));
-  ui->SetDrawScale(1.25f);
+  mUi->SetDrawScale(1.25f);
   EXPECT_EQ(handle->GetRECT(), (IRECT{1104.f, 694.f, 1120.f, 710.f}));
 }
 
 TEST_F(LayoutTest, SelectorTooltipShowsWhenThePointerRests) {
   MoveTo(350.f, 93.f);
-  window.Advance(2.0);
+  mWindow.Advance(2.0);
   DrawFrame();
-  EXPECT_TRUE(ui->IsTooltipShown());
+  EXPECT_TRUE(mUi->IsTooltipShown());
 }
 
 TEST_F(LayoutTest, BackgroundAndCaption) {

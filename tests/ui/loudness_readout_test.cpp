@@ -17,21 +17,21 @@ using namespace test;
 // The words the block processor shares with the editor, read in the order
 // the readout must read them.
 struct Words {
-  std::atomic<uint32_t> request{0}, acknowledge{0};
-  std::atomic<uint64_t> word{0};
-  mutable std::vector<char> reads;
+  std::atomic<uint32_t> mRequest{0}, mAcknowledge{0};
+  std::atomic<uint64_t> mWord{0};
+  mutable std::vector<char> mReads;
 
   uint32_t LoudnessResetAcknowledge() const {
-    reads.push_back('a');
-    return acknowledge.load();
+    mReads.push_back('a');
+    return mAcknowledge.load();
   }
   uint32_t LoudnessResetRequest() const {
-    reads.push_back('r');
-    return request.load();
+    mReads.push_back('r');
+    return mRequest.load();
   }
   uint64_t PublishedLoudnessWord() const {
-    reads.push_back('w');
-    return word.load();
+    mReads.push_back('w');
+    return mWord.load();
   }
 };
 
@@ -58,20 +58,20 @@ TEST(LoudnessReadoutTest, WordsToTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     Words words;
-    words.word = c.word;
+    words.mWord = c.word;
     uint64_t lastShown = 12345;
     const DisplayList& list =
         recorder.Record([&](IGraphics& g) { DrawLoudnessReadout(g, words, lastShown); });
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"Output LUFS-I", c.value, c.time}));
     EXPECT_EQ(lastShown, c.word);
-    EXPECT_EQ(std::string(words.reads.begin(), words.reads.end()), "arw");
+    EXPECT_EQ(std::string(words.mReads.begin(), words.mReads.end()), "arw");
   }
 }
 
 TEST(LoudnessReadoutTest, PanelAndTextGeometry) {
   Recorder recorder;
   Words words;
-  words.word = Word(95, 9770);
+  words.mWord = Word(95, 9770);
   uint64_t lastShown = 0;
   const DisplayList& list =
       recorder.Record([&](IGraphics& g) { DrawLoudnessReadout(g, words, lastShown); });
@@ -102,21 +102,21 @@ TEST(LoudnessReadoutTest, PanelAndTextGeometry) {
 TEST(LoudnessReadoutTest, APendingResetShowsNothingMeasuredUntilServed) {
   Recorder recorder;
   Words words;
-  words.word = Word(95, 9770);
-  uint64_t lastShown = words.word;
+  words.mWord = Word(95, 9770);
+  uint64_t lastShown = words.mWord;
   const auto draw = [&] {
     return Texts(recorder.Record([&](IGraphics& g) { DrawLoudnessReadout(g, words, lastShown); }));
   };
 
   // Reset pressed while no blocks flow: the request stays unserved.
-  words.request.fetch_add(1);
+  words.mRequest.fetch_add(1);
   EXPECT_EQ(draw(), (std::vector<std::string>{"Output LUFS-I", "--", "00:00"}));
   EXPECT_EQ(lastShown, 0u);
   EXPECT_EQ(draw(), (std::vector<std::string>{"Output LUFS-I", "--", "00:00"}));
 
   // The next block serves it and publishes a fresh measurement.
-  words.acknowledge.store(1);
-  words.word = Word(1, 9500);
+  words.mAcknowledge.store(1);
+  words.mWord = Word(1, 9500);
   EXPECT_EQ(draw(), (std::vector<std::string>{"Output LUFS-I", "-50.0", "00:01"}));
   EXPECT_EQ(lastShown, Word(1, 9500));
 }

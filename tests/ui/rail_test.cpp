@@ -23,8 +23,8 @@ TEST_F(RailTest, PressJumpsToThePointerClampedIntoTheTrack) {
                         Case{60.f, -18.0, "-18.0 dB"}, Case{470.f, 0.0, "0.0 dB"},
                         Case{520.f, 0.0, "0.0 dB"}, Case{160.f + 0.1234f * 295.f, -15.786, ""}}) {
     SCOPED_TRACE(k.x);
-    delegate.SetFromHost(kClipThreshold, -1.5);
-    delegate.events.clear();
+    mDelegate.SetFromHost(kClipThreshold, -1.5);
+    mDelegate.mEvents.clear();
     Click(k.x, 646.f);
     EXPECT_NEAR(Value(kClipThreshold), k.value, 1e-9);
     if (*k.shown) {
@@ -33,16 +33,16 @@ TEST_F(RailTest, PressJumpsToThePointerClampedIntoTheTrack) {
       EXPECT_EQ(texts.back().color, amber);
       EXPECT_EQ(texts.back().box, (IRECT{455.f, 627.f, 531.f, 665.f}));
     }
-    ASSERT_EQ(delegate.events.size(), 3u);
-    EXPECT_EQ(delegate.events[0].kind, 'b');
-    EXPECT_EQ(delegate.events[1].kind, 'v');
-    EXPECT_EQ(delegate.events[2].kind, 'e');
+    ASSERT_EQ(mDelegate.mEvents.size(), 3u);
+    EXPECT_EQ(mDelegate.mEvents[0].kind, 'b');
+    EXPECT_EQ(mDelegate.mEvents[1].kind, 'v');
+    EXPECT_EQ(mDelegate.mEvents[2].kind, 'e');
   }
 }
 
 TEST_F(RailTest, DragFollowsThePointerFromWhereThePressPutIt) {
   Press(307.5f, 646.f);
-  EXPECT_TRUE(ui->IsPointerHidden());
+  EXPECT_TRUE(mUi->IsPointerHidden());
   MoveTo(307.5f + 29.5f, 646.f);
   EXPECT_NEAR(Tag(203)->GetValue(), 0.6, 1e-6);
   IMouseMod fine = Left();
@@ -50,7 +50,7 @@ TEST_F(RailTest, DragFollowsThePointerFromWhereThePressPutIt) {
   MoveTo(307.5f + 59.f, 646.f, fine);
   EXPECT_NEAR(Tag(203)->GetValue(), 0.61, 1e-6);
   Release(307.5f + 59.f, 646.f);
-  EXPECT_FALSE(ui->IsPointerHidden());
+  EXPECT_FALSE(mUi->IsPointerHidden());
 }
 
 TEST_F(RailTest, DrawsLabelTrackAndHandle) {

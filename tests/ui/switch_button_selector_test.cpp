@@ -30,8 +30,8 @@ TEST_F(ControlsTest, ConstantGainPressLightsIt) {
 
   Click(676.f, 647.f);
   EXPECT_EQ(Value(kConstantGain), 1.0);
-  ASSERT_EQ(delegate.events.size(), 3u);
-  EXPECT_EQ(delegate.events[1].value, 1.0);
+  ASSERT_EQ(mDelegate.mEvents.size(), 3u);
+  EXPECT_EQ(mDelegate.mEvents[1].value, 1.0);
   const auto outline = OutlinesOf(RecordAll(), box);
   ASSERT_EQ(outline.size(), 1u);
   EXPECT_EQ(outline[0].color, amber);
@@ -47,14 +47,14 @@ TEST_F(ControlsTest, DoubleClickOnAnActiveSwitchCountsAsTwoPresses) {
   DoubleClick(491.f, 413.f);
   EXPECT_EQ(Value(kClipperEnabled), 1.0);
   int values = 0;
-  for (const auto& e : delegate.events)
+  for (const auto& e : mDelegate.mEvents)
     values += e.kind == 'v';
   EXPECT_EQ(values, 2);
   EXPECT_EQ(TextCommands("Active")[0].color, amber);
 }
 
 TEST_F(ControlsTest, SwitchPressGivesOnOnlyFromExactlyOff) {
-  delegate.SetFromHost(kClipperEnabled, 0.0);
+  mDelegate.SetFromHost(kClipperEnabled, 0.0);
   EXPECT_EQ(TextCommands("Active")[0].color, ink);
   Click(491.f, 413.f);
   EXPECT_EQ(Value(kClipperEnabled), 1.0);
@@ -63,8 +63,8 @@ TEST_F(ControlsTest, SwitchPressGivesOnOnlyFromExactlyOff) {
 }
 
 TEST_F(ControlsTest, ChangeSelectorAtItsLastOption) {
-  change = 5;
-  ui->SetAllControlsDirty();
+  mChange = 5;
+  mUi->SetAllControlsDirty();
   const DisplayList& list = RecordAll();
   std::vector<DrawCommand> arrows;
   for (const DrawCommand& c : list.Commands())
@@ -81,32 +81,32 @@ TEST_F(ControlsTest, ChangeSelectorAtItsLastOption) {
 
   DrawFrame();
   Click(662.f, 93.f);
-  EXPECT_EQ(change, 5);
-  EXPECT_EQ(scaleChanges, 0);
-  EXPECT_FALSE(ui->IsDirty());
+  EXPECT_EQ(mChange, 5);
+  EXPECT_EQ(mScaleChanges, 0);
+  EXPECT_FALSE(mUi->IsDirty());
   Click(564.f, 93.f); // the text in the middle
-  EXPECT_EQ(change, 5);
-  EXPECT_FALSE(ui->IsDirty());
+  EXPECT_EQ(mChange, 5);
+  EXPECT_FALSE(mUi->IsDirty());
   Click(493.f, 93.f); // the last unit of the left arrow's zone
-  EXPECT_EQ(change, 4);
-  EXPECT_EQ(scaleChanges, 1);
-  EXPECT_TRUE(ui->IsDirty());
+  EXPECT_EQ(mChange, 4);
+  EXPECT_EQ(mScaleChanges, 1);
+  EXPECT_TRUE(mUi->IsDirty());
   EXPECT_EQ(TextCommands("Change +/-24 dB").size(), 1u);
 }
 
 TEST_F(ControlsTest, DoubleClickOnAnArrowMovesOneStep) {
   DoubleClick(440.f, 93.f);
-  EXPECT_EQ(spectrum, 4);
-  EXPECT_EQ(scaleChanges, 1);
+  EXPECT_EQ(mSpectrum, 4);
+  EXPECT_EQ(mScaleChanges, 1);
 }
 
 TEST_F(ControlsTest, RightButtonOnButtonsAndSelectorsDoesNothing) {
   Click(815.f, 93.f, Right());  // "Levels"
   Click(260.f, 93.f, Right());  // "<" of the spectrum scale
   Click(1048.f, 37.f, Right()); // "Reset"
-  EXPECT_TRUE(actions.empty());
-  EXPECT_EQ(spectrum, 3);
-  EXPECT_EQ(scaleChanges, 0);
+  EXPECT_TRUE(mActions.empty());
+  EXPECT_EQ(mSpectrum, 3);
+  EXPECT_EQ(mScaleChanges, 0);
 }
 
 TEST_F(ControlsTest, ButtonPressRunsTheActionAndRedrawsEveryControl) {
@@ -114,12 +114,12 @@ TEST_F(ControlsTest, ButtonPressRunsTheActionAndRedrawsEveryControl) {
   EXPECT_EQ(TextCommands("Clipper")[0].color, amber);
   DrawFrame();
   Click(815.f, 93.f);
-  ASSERT_EQ(actions, std::vector<std::string>{"view 0"});
-  EXPECT_TRUE(ui->IsDirty());
+  ASSERT_EQ(mActions, std::vector<std::string>{"view 0"});
+  EXPECT_TRUE(mUi->IsDirty());
   DrawFrame();
   // The frame redrew every control, so the other buttons show their new look.
   int texts = 0;
-  for (const DrawCommand& c : ui->LastFrameList().Commands()) {
+  for (const DrawCommand& c : mUi->LastFrameList().Commands()) {
     if (c.op != DrawOp::Text)
       continue;
     ++texts;
@@ -133,14 +133,14 @@ TEST_F(ControlsTest, ButtonPressRunsTheActionAndRedrawsEveryControl) {
   EXPECT_GE(texts, 30);
 
   // A double-click is one action only.
-  actions.clear();
+  mActions.clear();
   DoubleClick(1048.f, 37.f);
-  EXPECT_EQ(actions, std::vector<std::string>{"reset"});
+  EXPECT_EQ(mActions, std::vector<std::string>{"reset"});
 }
 
 TEST_F(ControlsTest, PressesOnTheViewsReachNoControl) {
   // The Reduction view hides the change selector beside the depth selector.
-  view = 1;
+  mView = 1;
   Reopen();
   ASSERT_TRUE(Tag(104)->IsHidden());
   for (const Point& p : {Point{300.f, 200.f}, Point{640.f, 93.f}, Point{480.f, 93.f},
@@ -148,10 +148,10 @@ TEST_F(ControlsTest, PressesOnTheViewsReachNoControl) {
     DoubleClick(p.x, p.y);
     Wheel(p.x, p.y, 1.f);
   }
-  EXPECT_TRUE(actions.empty());
-  EXPECT_EQ(scaleChanges, 0);
-  EXPECT_EQ(change, 2);
-  EXPECT_TRUE(delegate.events.empty());
+  EXPECT_TRUE(mActions.empty());
+  EXPECT_EQ(mScaleChanges, 0);
+  EXPECT_EQ(mChange, 2);
+  EXPECT_TRUE(mDelegate.mEvents.empty());
 }
 
 TEST_F(ControlsTest, SelectorsCarryTheirTooltip) {

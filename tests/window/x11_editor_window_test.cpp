@@ -88,12 +88,12 @@ public:
     };
   }
   void OnUIOpen() override {
-    ++opened;
+    ++mOpened;
     IPlugCLAP::OnUIOpen();
   }
-  void OnUIClose() override { ++closed; }
-  int opened = 0;
-  int closed = 0;
+  void OnUIClose() override { ++mClosed; }
+  int mOpened = 0;
+  int mClosed = 0;
 };
 
 class X11EditorWindow : public ::testing::Test {
@@ -105,8 +105,8 @@ protected:
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(mDisplay, &event, &error, &major, &minor));
     mParent = MakeParent();
-    host.offerTimerSupport = true;
-    host.offerPosixFdSupport = true;
+    mHost.mOfferTimerSupport = true;
+    mHost.mOfferPosixFdSupport = true;
   }
 
   void TearDown() override {
@@ -130,7 +130,7 @@ protected:
   }
 
   GuiPlug* NewPlug(const clap_plugin** out) {
-    auto* plug = new GuiPlug(host.Host());
+    auto* plug = new GuiPlug(mHost.Host());
     const clap_plugin* p = plug->GetClapPlugin();
     p->init(p);
     mPlugins.push_back(p);
@@ -156,8 +156,8 @@ protected:
     for (int i = 0; i < rounds; ++i) {
       XSync(mDisplay, False);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      host.FireReadableFds(p);
-      host.FireTimers(p);
+      mHost.FireReadableFds(p);
+      mHost.FireTimers(p);
     }
   }
 
@@ -213,7 +213,7 @@ protected:
     return worst;
   }
 
-  kest::test::TestHost host;
+  kest::test::TestHost mHost;
   Display* mDisplay = nullptr;
   ::Window mParent = 0;
   std::vector<::Window> mParents;
@@ -228,34 +228,34 @@ TEST_F(X11EditorWindow, LifecycleRunsTheHooksAndTheHostsServicesAtEachStep) {
   EXPECT_TRUE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, false));
   EXPECT_FALSE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, true));
   EXPECT_FALSE(gui->is_api_supported(p, CLAP_WINDOW_API_WIN32, false));
-  const size_t baseTimers = host.timers.size(); // the 20 ms tick
+  const size_t baseTimers = mHost.mTimers.size(); // the 20 ms tick
 
   ASSERT_TRUE(Attach(p, mParent));
-  EXPECT_EQ(plug->opened, 1);
+  EXPECT_EQ(plug->mOpened, 1);
   EXPECT_EQ(Children(mParent).size(), 1u);
-  EXPECT_EQ(host.timers.size(), baseTimers + 1);
-  EXPECT_EQ(host.fds.size(), 1u);
+  EXPECT_EQ(mHost.mTimers.size(), baseTimers + 1);
+  EXPECT_EQ(mHost.mFds.size(), 1u);
   EXPECT_FALSE(gui->show(p)); // already open
 
   EXPECT_TRUE(gui->hide(p));
-  EXPECT_EQ(plug->closed, 1);
+  EXPECT_EQ(plug->mClosed, 1);
   EXPECT_TRUE(Children(mParent).empty());
-  EXPECT_EQ(host.timers.size(), baseTimers);
-  EXPECT_TRUE(host.fds.empty());
+  EXPECT_EQ(mHost.mTimers.size(), baseTimers);
+  EXPECT_TRUE(mHost.mFds.empty());
 
   EXPECT_TRUE(gui->hide(p)); // no window: the hook still runs
-  EXPECT_EQ(plug->closed, 2);
+  EXPECT_EQ(plug->mClosed, 2);
 
   EXPECT_TRUE(gui->show(p)); // the remembered parent
-  EXPECT_EQ(plug->opened, 2);
+  EXPECT_EQ(plug->mOpened, 2);
   EXPECT_EQ(Children(mParent).size(), 1u);
 
   gui->destroy(p);
-  EXPECT_EQ(plug->closed, 3);
+  EXPECT_EQ(plug->mClosed, 3);
   EXPECT_TRUE(Children(mParent).empty());
   EXPECT_FALSE(gui->show(p)); // the parent is forgotten
-  EXPECT_EQ(plug->opened, 2);
-  EXPECT_EQ(host.timers.size(), baseTimers);
+  EXPECT_EQ(plug->mOpened, 2);
+  EXPECT_EQ(mHost.mTimers.size(), baseTimers);
 }
 
 TEST_F(X11EditorWindow, DestroyingTheInstanceClosesTheEditorFirst) {
@@ -265,8 +265,8 @@ TEST_F(X11EditorWindow, DestroyingTheInstanceClosesTheEditorFirst) {
   mPlugins.clear();
   p->destroy(p);
   EXPECT_TRUE(Children(mParent).empty());
-  EXPECT_TRUE(host.timers.empty());
-  EXPECT_TRUE(host.fds.empty());
+  EXPECT_TRUE(mHost.mTimers.empty());
+  EXPECT_TRUE(mHost.mFds.empty());
 }
 
 TEST_F(X11EditorWindow, PixelsEqualTheHeadlessRenderingOfTheSameState) {
@@ -301,14 +301,14 @@ TEST_F(X11EditorWindow, AClickReachesTheHostAndTheWindowShowsIt) {
   Button(1, false);
   Pump(p);
   EXPECT_EQ(plug->GetParam(0)->Value(), 1.0);
-  EXPECT_GE(host.flushRequests, 1);
+  EXPECT_GE(mHost.mFlushRequests, 1);
   kest::test::OutputEvents out;
-  out.events.reserve(8);
+  out.mEvents.reserve(8);
   const auto* params = static_cast<const clap_plugin_params*>(p->get_extension(p, CLAP_EXT_PARAMS));
   params->flush(p, kest::test::NoInputEvents(), out.List());
-  ASSERT_FALSE(out.events.empty());
+  ASSERT_FALSE(out.mEvents.empty());
   bool sawValue = false;
-  for (const auto& e : out.events)
+  for (const auto& e : out.mEvents)
     sawValue = sawValue || (e.type == CLAP_EVENT_PARAM_VALUE && e.paramId == 0 && e.value == 1.0);
   EXPECT_TRUE(sawValue);
 
@@ -337,12 +337,12 @@ TEST_F(X11EditorWindow, CornerDragAsksTheHostForTheNewSizeAndDoubleClickReturnsT
   Pump(p, 1);
   Button(1, false);
   Pump(p);
-  ASSERT_GE(host.resizeRequests, 1);
+  ASSERT_GE(mHost.mResizeRequests, 1);
   const float f = 1.2f;
   const auto w = static_cast<uint32_t>(static_cast<float>(static_cast<int>(kWidth * f)));
   const auto h = static_cast<uint32_t>(static_cast<float>(static_cast<int>(kHeight * f)));
-  EXPECT_EQ(host.lastResizeWidth, w);
-  EXPECT_EQ(host.lastResizeHeight, h);
+  EXPECT_EQ(mHost.mLastResizeWidth, w);
+  EXPECT_EQ(mHost.mLastResizeHeight, h);
   uint32_t gw = 0, gh = 0;
   Gui(p)->get_size(p, &gw, &gh);
   EXPECT_EQ(gw, w);
@@ -359,12 +359,12 @@ TEST_F(X11EditorWindow, CornerDragAsksTheHostForTheNewSizeAndDoubleClickReturnsT
     Button(1, false);
   }
   Pump(p);
-  EXPECT_EQ(host.lastResizeWidth, static_cast<uint32_t>(kWidth));
-  EXPECT_EQ(host.lastResizeHeight, static_cast<uint32_t>(kHeight));
+  EXPECT_EQ(mHost.mLastResizeWidth, static_cast<uint32_t>(kWidth));
+  EXPECT_EQ(mHost.mLastResizeHeight, static_cast<uint32_t>(kHeight));
 }
 
 TEST_F(X11EditorWindow, TheWindowFollowsSetSizeAndAPartialHostGuiIsLogged) {
-  host.partialGui = true;
+  mHost.mPartialGui = true;
   const clap_plugin* p = nullptr;
   NewPlug(&p);
   ASSERT_TRUE(Attach(p, mParent));
@@ -385,9 +385,9 @@ TEST_F(X11EditorWindow, TheWindowFollowsSetSizeAndAPartialHostGuiIsLogged) {
   Button(1, true);
   Button(1, false);
   Pump(p);
-  EXPECT_EQ(host.resizeRequests, 0);
-  ASSERT_FALSE(host.logs.empty());
-  EXPECT_EQ(host.logs.back(), "clap_host_gui is partially implemented");
+  EXPECT_EQ(mHost.mResizeRequests, 0);
+  ASSERT_FALSE(mHost.mLogs.empty());
+  EXPECT_EQ(mHost.mLogs.back(), "clap_host_gui is partially implemented");
   uint32_t gw = 0, gh = 0;
   gui->get_size(p, &gw, &gh);
   EXPECT_EQ(gw, static_cast<uint32_t>(kWidth));
@@ -395,7 +395,7 @@ TEST_F(X11EditorWindow, TheWindowFollowsSetSizeAndAPartialHostGuiIsLogged) {
 }
 
 TEST_F(X11EditorWindow, AHostWithoutTimerSupportIsNotOfferedTheEditor) {
-  host.offerTimerSupport = false;
+  mHost.mOfferTimerSupport = false;
   const clap_plugin* p = nullptr;
   NewPlug(&p);
   EXPECT_FALSE(Gui(p)->is_api_supported(p, CLAP_WINDOW_API_X11, false));
@@ -417,17 +417,17 @@ TEST_F(X11EditorWindow, OpenAndClose200TimesAndTwoEditorsAtOnceLeaveNothingBehin
   const clap_plugin* p = nullptr;
   NewPlug(&p);
   const clap_plugin_gui* gui = Gui(p);
-  const size_t baseTimers = host.timers.size();
+  const size_t baseTimers = mHost.mTimers.size();
   ASSERT_TRUE(Attach(p, mParent));
   for (int i = 0; i < 200; ++i) {
     ASSERT_TRUE(gui->hide(p));
     ASSERT_TRUE(gui->show(p));
-    host.FireTimers(p);
+    mHost.FireTimers(p);
   }
   gui->destroy(p);
   EXPECT_TRUE(Children(mParent).empty());
-  EXPECT_EQ(host.timers.size(), baseTimers);
-  EXPECT_TRUE(host.fds.empty());
+  EXPECT_EQ(mHost.mTimers.size(), baseTimers);
+  EXPECT_TRUE(mHost.mFds.empty());
 
   const clap_plugin* q = nullptr;
   NewPlug(&q);
@@ -438,12 +438,12 @@ TEST_F(X11EditorWindow, OpenAndClose200TimesAndTwoEditorsAtOnceLeaveNothingBehin
   Pump(q);
   EXPECT_EQ(Children(mParent).size(), 1u);
   EXPECT_EQ(Children(second).size(), 1u);
-  EXPECT_EQ(host.fds.size(), 2u);
+  EXPECT_EQ(mHost.mFds.size(), 2u);
   for (auto* plugin : {p, q})
     Gui(plugin)->destroy(plugin);
   EXPECT_TRUE(Children(mParent).empty());
   EXPECT_TRUE(Children(second).empty());
-  EXPECT_TRUE(host.fds.empty());
+  EXPECT_TRUE(mHost.mFds.empty());
 }
 
 } // namespace

@@ -17,32 +17,32 @@ constexpr double kPeakDbfs = -0.3;
 
 // xorshift32: cheap, and the same sequence everywhere.
 struct Noise {
-  uint32_t state = 0x2545F491u;
+  uint32_t mState = 0x2545F491u;
   double Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return static_cast<double>(state) / 2147483648.0 - 1.0;
+    mState ^= mState << 13;
+    mState ^= mState >> 17;
+    mState ^= mState << 5;
+    return static_cast<double>(mState) / 2147483648.0 - 1.0;
   }
 };
 
 class Mix {
 public:
-  explicit Mix(size_t frames) : left(frames, 0.0), right(frames, 0.0) {}
+  explicit Mix(size_t frames) : mLeft(frames, 0.0), mRight(frames, 0.0) {}
 
   // Calls voice(t) for every frame from start for length seconds; voice
   // returns the left and right sample at time t after the start.
   template <typename Voice> void Add(double start, double length, Voice voice) {
     const auto first = static_cast<size_t>(std::llround(start * kRate));
     const auto count = static_cast<size_t>(length * kRate);
-    for (size_t i = 0; i < count && first + i < left.size(); ++i) {
+    for (size_t i = 0; i < count && first + i < mLeft.size(); ++i) {
       const auto [l, r] = voice(static_cast<double>(i) / kRate);
-      left[first + i] += l;
-      right[first + i] += r;
+      mLeft[first + i] += l;
+      mRight[first + i] += r;
     }
   }
 
-  std::vector<double> left, right;
+  std::vector<double> mLeft, mRight;
 };
 
 struct Pair {
@@ -137,12 +137,12 @@ DemoProgramme SynthesiseDemoProgramme() {
   const size_t fade = kRate / 20;
   for (size_t i = 0; i < fade; ++i) {
     const double g = static_cast<double>(i) / fade;
-    mix.left[frames - 1 - i] *= g;
-    mix.right[frames - 1 - i] *= g;
+    mix.mLeft[frames - 1 - i] *= g;
+    mix.mRight[frames - 1 - i] *= g;
   }
   double peak = 0.0;
   for (size_t i = 0; i < frames; ++i)
-    peak = std::max({peak, std::fabs(mix.left[i]), std::fabs(mix.right[i])});
+    peak = std::max({peak, std::fabs(mix.mLeft[i]), std::fabs(mix.mRight[i])});
   const double scale = std::pow(10.0, kPeakDbfs / 20.0) / peak;
 
   DemoProgramme programme;
@@ -150,8 +150,8 @@ DemoProgramme SynthesiseDemoProgramme() {
   programme.channels = 2;
   programme.samples.resize(frames * 2);
   for (size_t i = 0; i < frames; ++i) {
-    programme.samples[2 * i] = mix.left[i] * scale;
-    programme.samples[2 * i + 1] = mix.right[i] * scale;
+    programme.samples[2 * i] = mix.mLeft[i] * scale;
+    programme.samples[2 * i + 1] = mix.mRight[i] * scale;
   }
   return programme;
 }

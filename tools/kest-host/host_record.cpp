@@ -49,7 +49,7 @@ HostRecord::HostRecord() : mMainThread(std::this_thread::get_id()) {
   };
 
   mLog.log = [](const clap_host* host, clap_log_severity severity, const char* message) noexcept {
-    if (severity < Self(host)->printedSeverity)
+    if (severity < Self(host)->mPrintedSeverity)
       return;
     std::fprintf(stderr, "kest-host: plug-in %s: %s\n", SeverityName(severity),
                  message ? message : "");
@@ -155,7 +155,7 @@ const void* HostRecord::GetExtension(const clap_host* host, const char* id) noex
     return &self->mParams;
   if (!std::strcmp(id, CLAP_EXT_STATE))
     return &self->mState;
-  if (self->offerEditor) {
+  if (self->mOfferEditor) {
     if (!std::strcmp(id, CLAP_EXT_GUI))
       return &self->mGui;
     if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT))

@@ -33,10 +33,10 @@ public:
   bool TakeCallbackRequest() { return mCallbackRequested.exchange(false); }
 
   // Messages of this severity and above go to standard error.
-  clap_log_severity printedSeverity = CLAP_LOG_WARNING;
+  clap_log_severity mPrintedSeverity = CLAP_LOG_WARNING;
 
   // Set before the plug-in is created: offer the editor's host extensions.
-  bool offerEditor = false;
+  bool mOfferEditor = false;
 
   // [main thread] What the plug-in holds with the host: timers (id, period
   // in ms) and watched descriptors (fd, flags), in the order registered.

@@ -31,18 +31,18 @@ int IgnoreGoneWindowErrors(Display* display, XErrorEvent* error) {
 } // namespace
 
 struct HostWindow::Connection {
-  Display* display = nullptr;
-  ::Window window = 0;
-  Atom protocols = 0, deleteWindow = 0;
-  bool destroyed = false;
-  bool closeRequested = false;
+  Display* mDisplay = nullptr;
+  ::Window mWindow = 0;
+  Atom mProtocols = 0, mDeleteWindow = 0;
+  bool mDestroyed = false;
+  bool mCloseRequested = false;
 
   // The editor's window: the host window's first child.
   ::Window Editor() const {
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     ::Window editor = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) && count > 0)
+    if (XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count) && count > 0)
       editor = children[0];
     if (children)
       XFree(children);
@@ -54,123 +54,124 @@ struct HostWindow::Connection {
   void MovePointer(int x, int y) {
     int rootX = 0, rootY = 0;
     ::Window child = 0;
-    XTranslateCoordinates(display, Editor(), DefaultRootWindow(display), x, y, &rootX, &rootY,
+    XTranslateCoordinates(mDisplay, Editor(), DefaultRootWindow(mDisplay), x, y, &rootX, &rootY,
                           &child);
-    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, 0);
+    XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), rootX, rootY, 0);
   }
 };
 
 HostWindow::HostWindow(uint32_t width, uint32_t height, const HostWindowPurpose& purpose)
     : mX(std::make_unique<Connection>()) {
-  mX->display = XOpenDisplay(nullptr);
-  if (!mX->display)
+  mX->mDisplay = XOpenDisplay(nullptr);
+  if (!mX->mDisplay)
     throw RuntimeFailure("cannot open the X display; " + purpose.command +
                          " needs one (run it under xvfb-run)");
   int event = 0, error = 0, major = 0, minor = 0;
-  if (purpose.pressesButtons && !XTestQueryExtension(mX->display, &event, &error, &major, &minor)) {
-    XCloseDisplay(mX->display);
+  if (purpose.pressesButtons &&
+      !XTestQueryExtension(mX->mDisplay, &event, &error, &major, &minor)) {
+    XCloseDisplay(mX->mDisplay);
     throw RuntimeFailure("the X display has no XTest extension, which " + purpose.command +
                          " needs for input");
   }
-  gHostDisplay = mX->display;
+  gHostDisplay = mX->mDisplay;
   gPreviousHandler = XSetErrorHandler(IgnoreGoneWindowErrors);
-  const int screen = DefaultScreen(mX->display);
+  const int screen = DefaultScreen(mX->mDisplay);
   // At the screen's origin, so that the whole editor is on screen for the
   // pointer and for the read-back.
-  mX->window = XCreateSimpleWindow(mX->display, RootWindow(mX->display, screen), 0, 0, width,
-                                   height, 0, 0, BlackPixel(mX->display, screen));
+  mX->mWindow = XCreateSimpleWindow(mX->mDisplay, RootWindow(mX->mDisplay, screen), 0, 0, width,
+                                    height, 0, 0, BlackPixel(mX->mDisplay, screen));
   // The title both as Latin-1 (WM_NAME) and as UTF-8 (_NET_WM_NAME), since
   // file names may be either.
-  XStoreName(mX->display, mX->window, purpose.title.c_str());
-  XChangeProperty(mX->display, mX->window, XInternAtom(mX->display, "_NET_WM_NAME", False),
-                  XInternAtom(mX->display, "UTF8_STRING", False), 8, PropModeReplace,
+  XStoreName(mX->mDisplay, mX->mWindow, purpose.title.c_str());
+  XChangeProperty(mX->mDisplay, mX->mWindow, XInternAtom(mX->mDisplay, "_NET_WM_NAME", False),
+                  XInternAtom(mX->mDisplay, "UTF8_STRING", False), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(purpose.title.data()),
                   static_cast<int>(purpose.title.size()));
   // A window manager's close button asks rather than kills the connection.
-  mX->protocols = XInternAtom(mX->display, "WM_PROTOCOLS", False);
-  mX->deleteWindow = XInternAtom(mX->display, "WM_DELETE_WINDOW", False);
-  XSetWMProtocols(mX->display, mX->window, &mX->deleteWindow, 1);
-  XSelectInput(mX->display, mX->window, StructureNotifyMask);
-  XMapRaised(mX->display, mX->window);
-  XSync(mX->display, False);
+  mX->mProtocols = XInternAtom(mX->mDisplay, "WM_PROTOCOLS", False);
+  mX->mDeleteWindow = XInternAtom(mX->mDisplay, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(mX->mDisplay, mX->mWindow, &mX->mDeleteWindow, 1);
+  XSelectInput(mX->mDisplay, mX->mWindow, StructureNotifyMask);
+  XMapRaised(mX->mDisplay, mX->mWindow);
+  XSync(mX->mDisplay, False);
 }
 
 HostWindow::~HostWindow() {
-  if (!mX->destroyed)
-    XDestroyWindow(mX->display, mX->window);
-  XSync(mX->display, False);
+  if (!mX->mDestroyed)
+    XDestroyWindow(mX->mDisplay, mX->mWindow);
+  XSync(mX->mDisplay, False);
   // Put the previous handler back, unless someone replaced ours meanwhile.
   const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
   if (current != IgnoreGoneWindowErrors)
     XSetErrorHandler(current);
   gHostDisplay = nullptr;
-  XCloseDisplay(mX->display);
+  XCloseDisplay(mX->mDisplay);
 }
 
 unsigned long HostWindow::Id() const {
-  return mX->window;
+  return mX->mWindow;
 }
 
 void HostWindow::Resize(uint32_t width, uint32_t height) {
-  if (mX->destroyed)
+  if (mX->mDestroyed)
     return;
-  XResizeWindow(mX->display, mX->window, width, height);
-  XSync(mX->display, False);
+  XResizeWindow(mX->mDisplay, mX->mWindow, width, height);
+  XSync(mX->mDisplay, False);
 }
 
 void HostWindow::Sync() {
-  XSync(mX->display, False);
+  XSync(mX->mDisplay, False);
 }
 
 int HostWindow::ConnectionFd() const {
-  return ConnectionNumber(mX->display);
+  return ConnectionNumber(mX->mDisplay);
 }
 
 bool HostWindow::CloseRequested() {
-  while (XPending(mX->display) > 0) {
+  while (XPending(mX->mDisplay) > 0) {
     XEvent event;
-    XNextEvent(mX->display, &event);
-    if (event.type == ClientMessage && event.xclient.window == mX->window &&
-        event.xclient.message_type == mX->protocols && event.xclient.format == 32 &&
-        static_cast<Atom>(event.xclient.data.l[0]) == mX->deleteWindow)
-      mX->closeRequested = true;
-    if (event.type == DestroyNotify && event.xdestroywindow.window == mX->window) {
-      mX->destroyed = true;
-      mX->closeRequested = true;
+    XNextEvent(mX->mDisplay, &event);
+    if (event.type == ClientMessage && event.xclient.window == mX->mWindow &&
+        event.xclient.message_type == mX->mProtocols && event.xclient.format == 32 &&
+        static_cast<Atom>(event.xclient.data.l[0]) == mX->mDeleteWindow)
+      mX->mCloseRequested = true;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == mX->mWindow) {
+      mX->mDestroyed = true;
+      mX->mCloseRequested = true;
     }
   }
-  return mX->closeRequested;
+  return mX->mCloseRequested;
 }
 
 void HostWindow::PressAt(int x, int y) {
   mX->MovePointer(x, y);
-  XTestFakeButtonEvent(mX->display, 1, True, 0);
-  XSync(mX->display, False);
+  XTestFakeButtonEvent(mX->mDisplay, 1, True, 0);
+  XSync(mX->mDisplay, False);
 }
 
 void HostWindow::ReleaseAt(int x, int y) {
   mX->MovePointer(x, y);
-  XTestFakeButtonEvent(mX->display, 1, False, 0);
-  XSync(mX->display, False);
+  XTestFakeButtonEvent(mX->mDisplay, 1, False, 0);
+  XSync(mX->mDisplay, False);
 }
 
 HostWindow::Image HostWindow::CaptureEditor() {
   const ::Window editor = mX->Editor();
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(mX->display, editor, &attributes) || attributes.width <= 0 ||
+  if (!XGetWindowAttributes(mX->mDisplay, editor, &attributes) || attributes.width <= 0 ||
       attributes.height <= 0)
     throw RuntimeFailure("cannot read the size of the editor's window");
   // Only what is on screen can be read back.
-  const int screen = DefaultScreen(mX->display);
-  if (attributes.width > DisplayWidth(mX->display, screen) ||
-      attributes.height > DisplayHeight(mX->display, screen))
+  const int screen = DefaultScreen(mX->mDisplay);
+  if (attributes.width > DisplayWidth(mX->mDisplay, screen) ||
+      attributes.height > DisplayHeight(mX->mDisplay, screen))
     throw RuntimeFailure("the editor (" + std::to_string(attributes.width) + " x " +
                          std::to_string(attributes.height) + ") is larger than the screen");
   Image image;
   image.width = static_cast<uint32_t>(attributes.width);
   image.height = static_cast<uint32_t>(attributes.height);
   XImage* pixels =
-      XGetImage(mX->display, editor, 0, 0, image.width, image.height, AllPlanes, ZPixmap);
+      XGetImage(mX->mDisplay, editor, 0, 0, image.width, image.height, AllPlanes, ZPixmap);
   if (!pixels)
     throw RuntimeFailure("cannot read the editor's pixels back from the X server");
   const unsigned long redMask = pixels->red_mask, greenMask = pixels->green_mask,

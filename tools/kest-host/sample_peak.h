@@ -8,17 +8,17 @@
 namespace kest_host {
 
 struct SamplePeak {
-  double peak = 0.0;
+  double mPeak = 0.0;
 
   void Add(const double* samples, size_t count) {
-    double p = peak;
+    double p = mPeak;
     for (size_t i = 0; i < count; ++i)
       p = std::fmax(p, std::fabs(samples[i]));
-    peak = p;
+    mPeak = p;
   }
 
   // -inf for silence.
-  double Dbfs() const { return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY; }
+  double Dbfs() const { return mPeak > 0.0 ? 20.0 * std::log10(mPeak) : -INFINITY; }
 };
 
 } // namespace kest_host

@@ -145,7 +145,7 @@ int RunSnapshot(const CommandLine& line) {
 
   ClapModule module(request.modulePath);
   HostRecord host;
-  host.offerEditor = true;
+  host.mOfferEditor = true;
   std::optional<HostWindow::Image> image;
   {
     PluginInstance instance(module, host);

@@ -137,7 +137,7 @@ int RunView(const CommandLine& line) {
 
   ClapModule module(request.modulePath);
   HostRecord host;
-  host.offerEditor = true;
+  host.mOfferEditor = true;
   std::optional<ViewReport> report;
   {
     PluginInstance instance(module, host);

@@ -19,20 +19,20 @@ int DeviceSize(int logical, float scale) {
 } // namespace
 
 HeadlessCanvas::HeadlessCanvas(int width, int height, float scale)
-    : pixmap_(DeviceSize(width, scale), DeviceSize(height, scale)), scale_(scale) {}
+    : mPixmap(DeviceSize(width, scale), DeviceSize(height, scale)), mScale(scale) {}
 
 bool HeadlessCanvas::LoadFontResource(std::string_view key, std::string_view fileName) {
-  return renderer_.LoadFont(key, FindEmbeddedResource(fileName));
+  return mRenderer.LoadFont(key, FindEmbeddedResource(fileName));
 }
 
 const igraphics::Pixmap& HeadlessCanvas::Render(igraphics::Color background) {
-  pixmap_.Fill(background);
-  renderer_.Render(canvas_.List(), pixmap_, scale_);
-  return pixmap_;
+  mPixmap.Fill(background);
+  mRenderer.Render(mCanvas.List(), mPixmap, mScale);
+  return mPixmap;
 }
 
 bool HeadlessCanvas::WritePng(const std::string& path) const {
-  return igraphics::WritePngFile(pixmap_, path);
+  return igraphics::WritePngFile(mPixmap, path);
 }
 
 bool RenderToPng(const igraphics::DisplayList& list, igraphics::Renderer& renderer, int width,

@@ -17,9 +17,9 @@ class HeadlessCanvas {
 public:
   HeadlessCanvas(int width, int height, float scale);
 
-  igraphics::Canvas& Canvas() { return canvas_; }
-  igraphics::Renderer& Renderer() { return renderer_; }
-  float Scale() const { return scale_; }
+  igraphics::Canvas& Canvas() { return mCanvas; }
+  igraphics::Renderer& Renderer() { return mRenderer; }
+  float Scale() const { return mScale; }
 
   // Registers a font from the module's embedded resources under a key.
   bool LoadFontResource(std::string_view key, std::string_view fileName);
@@ -27,14 +27,14 @@ public:
   // Clears to the background colour, renders what was recorded and returns
   // the pixels; the recording stays until Canvas().Clear().
   const igraphics::Pixmap& Render(igraphics::Color background = {0, 0, 0, 0});
-  const igraphics::Pixmap& Pixels() const { return pixmap_; }
+  const igraphics::Pixmap& Pixels() const { return mPixmap; }
   bool WritePng(const std::string& path) const;
 
 private:
-  igraphics::Canvas canvas_;
-  igraphics::Renderer renderer_;
-  igraphics::Pixmap pixmap_;
-  float scale_;
+  igraphics::Canvas mCanvas;
+  igraphics::Renderer mRenderer;
+  igraphics::Pixmap mPixmap;
+  float mScale;
 };
 
 // Renders any display list at a scale into a PNG file of the logical size

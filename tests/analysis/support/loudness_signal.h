@@ -38,37 +38,37 @@ public:
 
   template <class Sink> void Play(const LevelSegment& segment, Sink&& sink) {
     const double level = std::pow(10.0, segment.dbfs / 20.0);
-    int64_t left = std::llround(segment.seconds * sample_rate_);
+    int64_t left = std::llround(segment.seconds * mSampleRate);
     while (left > 0) {
       const int frames = static_cast<int>(left < kChunkFrames ? left : kChunkFrames);
       for (int i = 0; i < frames; ++i) {
-        if (frequency_ > 0.0) {
-          const double x = level * std::sin(2.0 * std::numbers::pi * frequency_ *
-                                            static_cast<double>(position_) / sample_rate_);
-          chunk_[2 * i] = x;
-          chunk_[2 * i + 1] = x;
+        if (mFrequency > 0.0) {
+          const double x = level * std::sin(2.0 * std::numbers::pi * mFrequency *
+                                            static_cast<double>(mPosition) / mSampleRate);
+          mChunk[2 * i] = x;
+          mChunk[2 * i + 1] = x;
         } else {
-          chunk_[2 * i] = level * noise_(rng_);
-          chunk_[2 * i + 1] = level * noise_(rng_);
+          mChunk[2 * i] = level * mNoise(mRng);
+          mChunk[2 * i + 1] = level * mNoise(mRng);
         }
-        ++position_;
+        ++mPosition;
       }
-      sink(chunk_.data(), frames);
+      sink(mChunk.data(), frames);
       left -= frames;
     }
   }
 
 private:
   LoudnessSignal(double sample_rate, double frequency, uint64_t seed)
-      : sample_rate_(sample_rate), frequency_(frequency), rng_(seed),
-        chunk_(2 * static_cast<size_t>(kChunkFrames)) {}
+      : mSampleRate(sample_rate), mFrequency(frequency), mRng(seed),
+        mChunk(2 * static_cast<size_t>(kChunkFrames)) {}
 
-  double sample_rate_;
-  double frequency_;
-  std::mt19937_64 rng_;
-  std::normal_distribution<double> noise_{0.0, 1.0};
-  std::vector<double> chunk_;
-  int64_t position_ = 0;
+  double mSampleRate;
+  double mFrequency;
+  std::mt19937_64 mRng;
+  std::normal_distribution<double> mNoise{0.0, 1.0};
+  std::vector<double> mChunk;
+  int64_t mPosition = 0;
 };
 
 } // namespace kest::test

@@ -37,22 +37,22 @@ inline std::string AsPrinted(double value, const std::string& printed) {
 class ChainTest : public ::testing::Test {
 protected:
   void Start(ParameterSnapshot p = kParameterDefaults, double rate = 48000.0) {
-    chain.Prepare(rate);
-    chain.UpdateParameters(p);
-    params = p;
+    mChain.Prepare(rate);
+    mChain.UpdateParameters(p);
+    mParams = p;
   }
   void Change(int index, double value) {
-    params[index] = value;
-    chain.UpdateParameters(params);
+    mParams[index] = value;
+    mChain.UpdateParameters(mParams);
   }
   const StageFrame& Run(double left, double right, int channels = 2) {
-    chain.ProcessFrame(frame, {left, right}, channels);
-    return frame;
+    mChain.ProcessFrame(mFrame, {left, right}, channels);
+    return mFrame;
   }
 
-  SampleChain chain;
-  ParameterSnapshot params = kParameterDefaults;
-  StageFrame frame{};
+  SampleChain mChain;
+  ParameterSnapshot mParams = kParameterDefaults;
+  StageFrame mFrame{};
 };
 
 } // namespace kest::test

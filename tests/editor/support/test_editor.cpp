@@ -65,24 +65,24 @@ TestDelegate::TestDelegate(int width, int height) {
 
 void TestDelegate::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
   mParams[paramIdx]->SetNormalized(normalizedValue);
-  calls.push_back(Format("value %d %.4f", paramIdx, normalizedValue));
+  mCalls.push_back(Format("value %d %.4f", paramIdx, normalizedValue));
 }
 
 void TestDelegate::BeginInformHostOfParamChangeFromUI(int paramIdx) {
-  calls.push_back(Format("begin %d", paramIdx, 0.0));
+  mCalls.push_back(Format("begin %d", paramIdx, 0.0));
 }
 
 void TestDelegate::EndInformHostOfParamChangeFromUI(int paramIdx) {
-  calls.push_back(Format("end %d", paramIdx, 0.0));
+  mCalls.push_back(Format("end %d", paramIdx, 0.0));
 }
 
 void TestDelegate::EditorResizeFromUI(int widthPx, int heightPx) {
-  calls.push_back("resize " + std::to_string(widthPx) + " " + std::to_string(heightPx));
+  mCalls.push_back("resize " + std::to_string(widthPx) + " " + std::to_string(heightPx));
 }
 
 std::vector<std::string> TestDelegate::TakeCalls() {
   std::vector<std::string> out;
-  out.swap(calls);
+  out.swap(mCalls);
   return out;
 }
 

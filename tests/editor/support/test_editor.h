@@ -35,7 +35,7 @@ public:
   void EndInformHostOfParamChangeFromUI(int paramIdx) override;
   void EditorResizeFromUI(int widthPx, int heightPx) override;
 
-  std::vector<std::string> calls;
+  std::vector<std::string> mCalls;
   std::vector<std::string> TakeCalls();
 
 private:
@@ -70,10 +70,10 @@ class PlainControl : public IControl {
 public:
   explicit PlainControl(const IRECT& r) : IControl(r) {}
   void OnMouseDown(float, float, const IMouseMod& mod) override {
-    presses.push_back(mod.R ? "R" : "L");
+    mPresses.push_back(mod.R ? "R" : "L");
   }
   void Draw(IGraphics& g) override;
-  std::vector<std::string> presses;
+  std::vector<std::string> mPresses;
 };
 
 // Number of pixels that differ between two pixmaps of one size, and the

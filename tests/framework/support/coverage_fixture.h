@@ -15,21 +15,21 @@ inline constexpr Color kWhite{255, 255, 255, 255};
 class CoverageFixture : public ::testing::Test {
 protected:
   void Render(int w, int h, float scale = 1.f) {
-    pixmap.Resize(w, h);
-    renderer.Render(canvas.List(), pixmap, scale);
+    mPixmap.Resize(w, h);
+    mRenderer.Render(mCanvas.List(), mPixmap, scale);
   }
-  int Alpha(int x, int y) const { return pixmap.Pixel(x, y)[3]; }
+  int Alpha(int x, int y) const { return mPixmap.Pixel(x, y)[3]; }
   double SummedCoverage() const {
     double sum = 0;
-    for (int y = 0; y < pixmap.Height(); ++y)
-      for (int x = 0; x < pixmap.Width(); ++x)
+    for (int y = 0; y < mPixmap.Height(); ++y)
+      for (int x = 0; x < mPixmap.Width(); ++x)
         sum += Alpha(x, y) / 255.0;
     return sum;
   }
 
-  Canvas canvas;
-  Renderer renderer;
-  Pixmap pixmap;
+  Canvas mCanvas;
+  Renderer mRenderer;
+  Pixmap mPixmap;
 };
 
 } // namespace iplug::igraphics

@@ -21,45 +21,46 @@ namespace kest::test {
 class KestEditorFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    kest = new Kest(nullptr, host.Host());
-    plugin = kest->GetClapPlugin();
-    ASSERT_TRUE(plugin->init(plugin));
-    params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-    ASSERT_NE(params, nullptr);
-    window = std::make_unique<iplug::igraphics::HeadlessWindow>(*kest);
+    mKest = new Kest(nullptr, mHost.Host());
+    mPlugin = mKest->GetClapPlugin();
+    ASSERT_TRUE(mPlugin->init(mPlugin));
+    mParams =
+        static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
+    ASSERT_NE(mParams, nullptr);
+    mWindow = std::make_unique<iplug::igraphics::HeadlessWindow>(*mKest);
     Open();
   }
   void TearDown() override {
-    window.reset();
-    plugin->destroy(plugin);
+    mWindow.reset();
+    mPlugin->destroy(mPlugin);
   }
 
   void Open() {
-    ui = window->Open(1.f);
-    ASSERT_NE(ui, nullptr);
+    mUi = mWindow->Open(1.f);
+    ASSERT_NE(mUi, nullptr);
   }
   void Close() {
-    window->Close();
-    ui = nullptr;
+    mWindow->Close();
+    mUi = nullptr;
   }
-  void DrawFrame() { window->Frame(); }
+  void DrawFrame() { mWindow->Frame(); }
 
   // What the host receives at its next flush.
   std::vector<OutputEvents::Event> Flush() {
     OutputEvents out;
-    params->flush(plugin, NoInputEvents(), out.List());
-    return out.events;
+    mParams->flush(mPlugin, NoInputEvents(), out.List());
+    return out.mEvents;
   }
 
   // Separate presses a second apart, so that none is a double-click.
   using Mod = iplug::igraphics::IMouseMod;
   static Mod Left() { return iplug::igraphics::HeadlessWindow::Left(); }
   void Press(float x, float y, Mod mod = Left()) {
-    window->Advance(1.0);
-    window->MouseDown(x, y, mod);
+    mWindow->Advance(1.0);
+    mWindow->MouseDown(x, y, mod);
   }
-  void MoveTo(float x, float y) { window->MouseMove(x, y); }
-  void Release(float x, float y, Mod mod = Left()) { window->MouseUp(x, y, mod); }
+  void MoveTo(float x, float y) { mWindow->MouseMove(x, y); }
+  void Release(float x, float y, Mod mod = Left()) { mWindow->MouseUp(x, y, mod); }
   void Click(float x, float y, Mod mod = Left()) {
     Press(x, y, mod);
     Release(x, y, mod);
@@ -69,21 +70,21 @@ protected:
   iplug::igraphics::IColor TextColour(const std::string& text) {
     DrawFrame();
     iplug::igraphics::Canvas all;
-    ui->RecordAll(all);
+    mUi->RecordAll(all);
     for (const auto& c : all.List().Commands())
       if (c.op == iplug::igraphics::DrawOp::Text && c.text == text)
         return c.color;
     return {0, 0, 0, 0};
   }
-  bool Shown(int tag) { return !ui->GetControlWithTag(tag)->IsHidden(); }
-  double Value(int paramIdx) { return kest->GetParam(paramIdx)->Value(); }
+  bool Shown(int tag) { return !mUi->GetControlWithTag(tag)->IsHidden(); }
+  double Value(int paramIdx) { return mKest->GetParam(paramIdx)->Value(); }
 
-  TestHost host;
-  Kest* kest = nullptr;
-  const clap_plugin* plugin = nullptr;
-  const clap_plugin_params* params = nullptr;
-  std::unique_ptr<iplug::igraphics::HeadlessWindow> window;
-  iplug::igraphics::IGraphics* ui = nullptr;
+  TestHost mHost;
+  Kest* mKest = nullptr;
+  const clap_plugin* mPlugin = nullptr;
+  const clap_plugin_params* mParams = nullptr;
+  std::unique_ptr<iplug::igraphics::HeadlessWindow> mWindow;
+  iplug::igraphics::IGraphics* mUi = nullptr;
 };
 
 } // namespace kest::test

@@ -41,34 +41,34 @@ class DrawingControl : public iplug::igraphics::IControl {
 public:
   DrawingControl() : IControl({0, 0, 1120, 710}) {}
   void Draw(IGraphics& g) override {
-    if (draw)
-      draw(g);
+    if (mDraw)
+      mDraw(g);
   }
-  std::function<void(IGraphics&)> draw;
+  std::function<void(IGraphics&)> mDraw;
 };
 
 // Records drawing routines as the graphics context would in a full redraw.
 class Recorder {
 public:
-  Recorder() : graphics_(delegate_, 1120, 710) {
-    control_ = new DrawingControl;
-    graphics_.AttachControl(control_);
+  Recorder() : mGraphics(mDelegate, 1120, 710) {
+    mControl = new DrawingControl;
+    mGraphics.AttachControl(mControl);
   }
 
   const DisplayList& Record(std::function<void(IGraphics&)> draw) {
-    control_->draw = std::move(draw);
-    canvas_.Clear();
-    graphics_.RecordAll(canvas_);
-    return canvas_.List();
+    mControl->mDraw = std::move(draw);
+    mCanvas.Clear();
+    mGraphics.RecordAll(mCanvas);
+    return mCanvas.List();
   }
-  const DisplayList& List() const { return canvas_.List(); }
-  IGraphics& Graphics() { return graphics_; }
+  const DisplayList& List() const { return mCanvas.List(); }
+  IGraphics& Graphics() { return mGraphics; }
 
 private:
-  NoParamsDelegate delegate_;
-  IGraphics graphics_;
-  DrawingControl* control_ = nullptr;
-  Canvas canvas_;
+  NoParamsDelegate mDelegate;
+  IGraphics mGraphics;
+  DrawingControl* mControl = nullptr;
+  Canvas mCanvas;
 };
 
 inline std::vector<const DrawCommand*> Commands(const DisplayList& list, DrawOp op) {
@@ -106,15 +106,15 @@ inline int CountText(const DisplayList& list, std::string_view text) {
 inline void FillHistory(kest::AnalysisState& s, int fill,
                         const std::function<void(int j, kest::HistoryEntry&)>& at) {
   constexpr int kLength = kest::AnalysisState::kHistoryLength;
-  s.sample_rate = 48000.0;
-  s.channel_count = 2;
-  s.history_fill = fill;
-  s.history_write_index = (1000 + fill) % kLength; // not starting at 0: the ring wraps
-  s.next_position = 1'000'000;
+  s.mSampleRate = 48000.0;
+  s.mChannelCount = 2;
+  s.mHistoryFill = fill;
+  s.mHistoryWriteIndex = (1000 + fill) % kLength; // not starting at 0: the ring wraps
+  s.mNextPosition = 1'000'000;
   for (int j = 0; j < fill; ++j) {
-    kest::HistoryEntry& e = s.history[(s.history_write_index - fill + kLength + j) % kLength];
+    kest::HistoryEntry& e = s.mHistory[(s.mHistoryWriteIndex - fill + kLength + j) % kLength];
     e = {};
-    e.end_position = s.next_position - static_cast<uint64_t>(fill - 1 - j) * 400;
+    e.endPosition = s.mNextPosition - static_cast<uint64_t>(fill - 1 - j) * 400;
     at(j, e);
   }
 }
@@ -146,12 +146,12 @@ inline kest::CaptureRecord ProgrammeFrame(uint64_t p, double& limiterGain) {
   kest::CaptureRecord r{};
   r.input[0] = static_cast<float>(x);
   r.input[1] = static_cast<float>(x * 0.9);
-  r.post_clip[0] = static_cast<float>(pc);
-  r.post_clip[1] = static_cast<float>(pc * 0.9);
+  r.postClip[0] = static_cast<float>(pc);
+  r.postClip[1] = static_cast<float>(pc * 0.9);
   r.output[0] = static_cast<float>(out);
   r.output[1] = static_cast<float>(out * 0.9);
-  r.clip_depth = static_cast<float>(depth);
-  r.limit_gr = static_cast<float>(-20 * std::log10(limiterGain));
+  r.clipDepth = static_cast<float>(depth);
+  r.limitGr = static_cast<float>(-20 * std::log10(limiterGain));
   return r;
 }
 
@@ -160,13 +160,13 @@ inline void FeedProgramme(kest::AnalysisState& s, double seconds) {
   double gain = 1.0;
   kest::CaptureBlock b{};
   b.generation = 1;
-  b.sample_rate = 48000.0;
-  b.channel_count = 2;
+  b.sampleRate = 48000.0;
+  b.channelCount = 2;
   const auto blocks = static_cast<uint64_t>(seconds * 48000.0 / kest::kCaptureBlockFrames);
   for (uint64_t k = 0; k < blocks; ++k) {
-    b.start_position = k * kest::kCaptureBlockFrames;
+    b.startPosition = k * kest::kCaptureBlockFrames;
     for (uint32_t i = 0; i < kest::kCaptureBlockFrames; ++i)
-      b.records[i] = ProgrammeFrame(b.start_position + i, gain);
+      b.records[i] = ProgrammeFrame(b.startPosition + i, gain);
     s.ProcessBlock(b);
   }
 }

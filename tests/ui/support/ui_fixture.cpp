@@ -29,15 +29,15 @@ FakeDelegate::FakeDelegate() {
 void FakeDelegate::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
   iplug::IParam& p = Param(paramIdx);
   p.SetNormalized(normalizedValue);
-  events.push_back({'v', paramIdx, p.Value()});
+  mEvents.push_back({'v', paramIdx, p.Value()});
 }
 
 void FakeDelegate::BeginInformHostOfParamChangeFromUI(int paramIdx) {
-  events.push_back({'b', paramIdx, 0.0});
+  mEvents.push_back({'b', paramIdx, 0.0});
 }
 
 void FakeDelegate::EndInformHostOfParamChangeFromUI(int paramIdx) {
-  events.push_back({'e', paramIdx, 0.0});
+  mEvents.push_back({'e', paramIdx, 0.0});
 }
 
 void FakeDelegate::SetFromHost(int paramIdx, double value) {
@@ -47,37 +47,37 @@ void FakeDelegate::SetFromHost(int paramIdx, double value) {
 
 EditorBindings UiFixture::MakeBindings() {
   EditorBindings b;
-  b.reset = {[this] { actions.push_back("reset"); }, [] { return false; }};
+  b.reset = {[this] { mActions.push_back("reset"); }, [] { return false; }};
   for (int32_t i = 0; i < 3; ++i)
     b.views[static_cast<size_t>(i)] = {[this, i] {
-                                         actions.push_back("view " + std::to_string(i));
-                                         view = i;
+                                         mActions.push_back("view " + std::to_string(i));
+                                         mView = i;
                                        },
-                                       [this, i] { return view == i; }};
+                                       [this, i] { return mView == i; }};
   b.hold = {[this] {
-              actions.push_back("hold");
-              hold = !hold;
+              mActions.push_back("hold");
+              mHold = !mHold;
             },
-            [this] { return hold; }};
+            [this] { return mHold; }};
   for (int32_t i = 0; i < 2; ++i)
     b.pairs[static_cast<size_t>(i)] = {[this, i] {
-                                         actions.push_back("pair " + std::to_string(i));
-                                         pair = i;
-                                         view = 2;
+                                         mActions.push_back("pair " + std::to_string(i));
+                                         mPair = i;
+                                         mView = 2;
                                        },
-                                       [this, i] { return pair == i && view == 2; }};
+                                       [this, i] { return mPair == i && mView == 2; }};
   b.atPeak = {[this] {
-                actions.push_back("at peak");
-                atPeak = !atPeak;
-                view = 2;
+                mActions.push_back("at peak");
+                mAtPeak = !mAtPeak;
+                mView = 2;
               },
-              [this] { return atPeak && view == 2; }};
-  b.levelsScale = &levels;
-  b.depthScale = &depth;
-  b.spectrumScale = &spectrum;
-  b.changeScale = &change;
-  b.onScaleChange = [this] { ++scaleChanges; };
-  b.view = view;
+              [this] { return mAtPeak && mView == 2; }};
+  b.levelsScale = &mLevels;
+  b.depthScale = &mDepth;
+  b.spectrumScale = &mSpectrum;
+  b.changeScale = &mChange;
+  b.onScaleChange = [this] { ++mScaleChanges; };
+  b.view = mView;
   b.drawDisplay = [](IGraphics& g) {
     g.FillRoundRect(panel, IRECT{28.f, 70.f, 1092.f, 372.f}, 9.f);
   };
@@ -88,26 +88,26 @@ EditorBindings UiFixture::MakeBindings() {
 }
 
 void UiFixture::SetUp() {
-  delegate.mMakeGraphicsFunc = [](IGEditorDelegate& d) { return MakeEditorGraphics(d); };
-  delegate.mLayoutFunc = [this](IGraphics& g) { LayoutEditor(g, MakeBindings()); };
-  ui = window.Open(1.f);
-  ASSERT_NE(ui, nullptr);
-  delegate.events.clear();
+  mDelegate.mMakeGraphicsFunc = [](IGEditorDelegate& d) { return MakeEditorGraphics(d); };
+  mDelegate.mLayoutFunc = [this](IGraphics& g) { LayoutEditor(g, MakeBindings()); };
+  mUi = mWindow.Open(1.f);
+  ASSERT_NE(mUi, nullptr);
+  mDelegate.mEvents.clear();
 }
 
 void UiFixture::TearDown() {
-  window.Close();
+  mWindow.Close();
 }
 
 void UiFixture::Reopen() {
-  window.Close();
-  ui = window.Open(1.f);
-  ASSERT_NE(ui, nullptr);
+  mWindow.Close();
+  mUi = mWindow.Open(1.f);
+  ASSERT_NE(mUi, nullptr);
 }
 
 void UiFixture::Press(float x, float y, IMouseMod mod) {
-  window.Advance(1.0);
-  window.MouseDown(x, y, mod);
+  mWindow.Advance(1.0);
+  mWindow.MouseDown(x, y, mod);
 }
 
 void UiFixture::Click(float x, float y, IMouseMod mod) {
@@ -117,19 +117,19 @@ void UiFixture::Click(float x, float y, IMouseMod mod) {
 
 void UiFixture::DoubleClick(float x, float y, IMouseMod mod) {
   Click(x, y, mod);
-  window.Advance(0.1);
-  window.Click(x, y, mod);
+  mWindow.Advance(0.1);
+  mWindow.Click(x, y, mod);
 }
 
 void UiFixture::DrawFrame() {
-  window.Frame();
+  mWindow.Frame();
 }
 
 const DisplayList& UiFixture::RecordAll() {
   DrawFrame();
-  recorded.Clear();
-  ui->RecordAll(recorded);
-  return recorded.List();
+  mRecorded.Clear();
+  mUi->RecordAll(mRecorded);
+  return mRecorded.List();
 }
 
 std::vector<DrawCommand> UiFixture::TextCommands(const std::string& text) {

@@ -45,7 +45,7 @@ public:
     int paramIdx;
     double value; // real units, values only
   };
-  std::vector<Event> events;
+  std::vector<Event> mEvents;
 
 private:
   std::array<iplug::IParam, 10> mParams;
@@ -57,30 +57,30 @@ protected:
   void TearDown() override;
 
   // What the bindings record.
-  std::vector<std::string> actions;
-  int scaleChanges = 0;
-  int32_t view = 2, pair = 0;
-  bool hold = false, atPeak = false;
-  int32_t levels = 0, depth = 2, spectrum = 3, change = 2;
+  std::vector<std::string> mActions;
+  int mScaleChanges = 0;
+  int32_t mView = 2, mPair = 0;
+  bool mHold = false, mAtPeak = false;
+  int32_t mLevels = 0, mDepth = 2, mSpectrum = 3, mChange = 2;
   EditorBindings MakeBindings();
 
-  FakeDelegate delegate;
-  IGraphics* ui = nullptr;
+  FakeDelegate mDelegate;
+  IGraphics* mUi = nullptr;
 
-  IControl* Tag(int tag) const { return ui->GetControlWithTag(tag); }
-  double Value(int paramIdx) { return delegate.Param(paramIdx).Value(); }
+  IControl* Tag(int tag) const { return mUi->GetControlWithTag(tag); }
+  double Value(int paramIdx) { return mDelegate.Param(paramIdx).Value(); }
 
   // Mouse in logical units through a headless window. Separate clicks are
   // a second apart, so that none is taken for a double-click.
-  HeadlessWindow window{delegate};
+  HeadlessWindow mWindow{mDelegate};
   void Press(float x, float y, IMouseMod mod = Left());
-  void MoveTo(float x, float y, IMouseMod mod = {}) { window.MouseMove(x, y, mod); }
-  void Release(float x, float y, IMouseMod mod = Left()) { window.MouseUp(x, y, mod); }
+  void MoveTo(float x, float y, IMouseMod mod = {}) { mWindow.MouseMove(x, y, mod); }
+  void Release(float x, float y, IMouseMod mod = Left()) { mWindow.MouseUp(x, y, mod); }
   void Click(float x, float y, IMouseMod mod = Left());
   // Two clicks in quick succession: the second arrives as a double-click.
   void DoubleClick(float x, float y, IMouseMod mod = Left());
   void Wheel(float x, float y, float notches, IMouseMod mod = {}) {
-    window.Wheel(x, y, notches, mod);
+    mWindow.Wheel(x, y, notches, mod);
   }
   void Reopen();
   static IMouseMod Left() { return HeadlessWindow::Left(); }
@@ -92,7 +92,7 @@ protected:
   // Commands that draw `text`, from a full redraw.
   std::vector<DrawCommand> TextCommands(const std::string& text);
 
-  Canvas recorded;
+  Canvas mRecorded;
 };
 
 } // namespace kest_ui::test

@@ -11,11 +11,11 @@ extern "C" {
 // value in every frame; the samples are still all written, so a reader may
 // ignore the mask.
 typedef struct clap_audio_buffer {
-   float  **data32;
-   double **data64;
-   uint32_t channel_count;
-   uint32_t latency; // to or from the audio interface, in frames
-   uint64_t constant_mask;
+  float** data32;
+  double** data64;
+  uint32_t channel_count;
+  uint32_t latency; // to or from the audio interface, in frames
+  uint64_t constant_mask;
 } clap_audio_buffer_t;
 
 #ifdef __cplusplus

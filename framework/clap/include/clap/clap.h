@@ -6,9 +6,9 @@
 
 #include "factory/plugin-factory.h"
 
-#include "plugin.h"
-#include "plugin-features.h"
 #include "host.h"
+#include "plugin-features.h"
+#include "plugin.h"
 
 #include "ext/audio-ports-config.h"
 #include "ext/audio-ports.h"

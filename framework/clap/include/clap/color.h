@@ -1,7 +1,7 @@
 #pragma once
 
-#include "private/std.h"
 #include "private/macros.h"
+#include "private/std.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -9,10 +9,10 @@ extern "C" {
 
 // 8-bit ARGB, alpha first.
 typedef struct clap_color {
-   uint8_t alpha;
-   uint8_t red;
-   uint8_t green;
-   uint8_t blue;
+  uint8_t alpha;
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
 } clap_color_t;
 
 static const CLAP_CONSTEXPR clap_color_t CLAP_COLOR_TRANSPARENT = {0, 0, 0, 0};

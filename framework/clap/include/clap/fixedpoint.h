@@ -1,7 +1,7 @@
 #pragma once
 
-#include "private/std.h"
 #include "private/macros.h"
+#include "private/std.h"
 
 // Musical and wall-clock positions travel as 64-bit fixed point with 31
 // fractional bits: fixed = round(FACTOR * value).

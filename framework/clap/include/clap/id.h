@@ -1,7 +1,7 @@
 #pragma once
 
-#include "private/std.h"
 #include "private/macros.h"
+#include "private/std.h"
 
 // Identifier of a parameter, port, timer, configuration, ...
 typedef uint32_t clap_id;

@@ -11,18 +11,18 @@ extern "C" {
 #endif
 
 enum {
-   CLAP_RENDER_REALTIME = 0, // the default
-   CLAP_RENDER_OFFLINE = 1,  // no deadline: costlier processing is allowed
+  CLAP_RENDER_REALTIME = 0, // the default
+  CLAP_RENDER_OFFLINE = 1,  // no deadline: costlier processing is allowed
 };
 typedef int32_t clap_plugin_render_mode;
 
 typedef struct clap_plugin_render {
-   // True when the plug-in can only run in real time (hardware proxies).
-   // [main-thread]
-   bool(CLAP_ABI *has_hard_realtime_requirement)(const clap_plugin_t *plugin);
+  // True when the plug-in can only run in real time (hardware proxies).
+  // [main-thread]
+  bool(CLAP_ABI* has_hard_realtime_requirement)(const clap_plugin_t* plugin);
 
-   // [main-thread]
-   bool(CLAP_ABI *set)(const clap_plugin_t *plugin, clap_plugin_render_mode mode);
+  // [main-thread]
+  bool(CLAP_ABI* set)(const clap_plugin_t* plugin, clap_plugin_render_mode mode);
 } clap_plugin_render_t;
 
 #ifdef __cplusplus

@@ -13,17 +13,17 @@ extern "C" {
 #endif
 
 typedef struct clap_plugin_state {
-   // [main-thread]
-   bool(CLAP_ABI *save)(const clap_plugin_t *plugin, const clap_ostream_t *stream);
+  // [main-thread]
+  bool(CLAP_ABI* save)(const clap_plugin_t* plugin, const clap_ostream_t* stream);
 
-   // [main-thread]
-   bool(CLAP_ABI *load)(const clap_plugin_t *plugin, const clap_istream_t *stream);
+  // [main-thread]
+  bool(CLAP_ABI* load)(const clap_plugin_t* plugin, const clap_istream_t* stream);
 } clap_plugin_state_t;
 
 typedef struct clap_host_state {
-   // The state changed in a way parameter events do not show.
-   // [main-thread]
-   void(CLAP_ABI *mark_dirty)(const clap_host_t *host);
+  // The state changed in a way parameter events do not show.
+  // [main-thread]
+  void(CLAP_ABI* mark_dirty)(const clap_host_t* host);
 } clap_host_state_t;
 
 #ifdef __cplusplus

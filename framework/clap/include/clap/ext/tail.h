@@ -9,14 +9,14 @@ extern "C" {
 #endif
 
 typedef struct clap_plugin_tail {
-   // In frames; INT32_MAX or more means an endless tail.
-   // [main-thread,audio-thread]
-   uint32_t(CLAP_ABI *get)(const clap_plugin_t *plugin);
+  // In frames; INT32_MAX or more means an endless tail.
+  // [main-thread,audio-thread]
+  uint32_t(CLAP_ABI* get)(const clap_plugin_t* plugin);
 } clap_plugin_tail_t;
 
 typedef struct clap_host_tail {
-   // [audio-thread]
-   void(CLAP_ABI *changed)(const clap_host_t *host);
+  // [audio-thread]
+  void(CLAP_ABI* changed)(const clap_host_t* host);
 } clap_host_tail_t;
 
 #ifdef __cplusplus

@@ -13,11 +13,11 @@ extern "C" {
 #endif
 
 typedef struct clap_host_thread_check {
-   // [thread-safe]
-   bool(CLAP_ABI *is_main_thread)(const clap_host_t *host);
+  // [thread-safe]
+  bool(CLAP_ABI* is_main_thread)(const clap_host_t* host);
 
-   // [thread-safe]
-   bool(CLAP_ABI *is_audio_thread)(const clap_host_t *host);
+  // [thread-safe]
+  bool(CLAP_ABI* is_audio_thread)(const clap_host_t* host);
 } clap_host_thread_check_t;
 
 #ifdef __cplusplus

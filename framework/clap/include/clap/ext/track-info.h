@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../plugin.h"
 #include "../color.h"
+#include "../plugin.h"
 #include "../string-sizes.h"
 
 // What the host knows of the track the instance sits on: name, colour and
@@ -17,35 +17,35 @@ extern "C" {
 #endif
 
 enum {
-   CLAP_TRACK_INFO_HAS_TRACK_NAME = (1 << 0),
-   CLAP_TRACK_INFO_HAS_TRACK_COLOR = (1 << 1),
-   CLAP_TRACK_INFO_HAS_AUDIO_CHANNEL = (1 << 2),
-   CLAP_TRACK_INFO_IS_FOR_RETURN_TRACK = (1 << 3),
-   CLAP_TRACK_INFO_IS_FOR_BUS = (1 << 4),
-   CLAP_TRACK_INFO_IS_FOR_MASTER = (1 << 5),
+  CLAP_TRACK_INFO_HAS_TRACK_NAME = (1 << 0),
+  CLAP_TRACK_INFO_HAS_TRACK_COLOR = (1 << 1),
+  CLAP_TRACK_INFO_HAS_AUDIO_CHANNEL = (1 << 2),
+  CLAP_TRACK_INFO_IS_FOR_RETURN_TRACK = (1 << 3),
+  CLAP_TRACK_INFO_IS_FOR_BUS = (1 << 4),
+  CLAP_TRACK_INFO_IS_FOR_MASTER = (1 << 5),
 };
 
 // Each field is valid only when its flag is set.
 typedef struct clap_track_info {
-   uint64_t flags;
+  uint64_t flags;
 
-   char name[CLAP_NAME_SIZE];
+  char name[CLAP_NAME_SIZE];
 
-   clap_color_t color;
+  clap_color_t color;
 
-   // as in clap_audio_port_info
-   int32_t     audio_channel_count;
-   const char *audio_port_type;
+  // as in clap_audio_port_info
+  int32_t audio_channel_count;
+  const char* audio_port_type;
 } clap_track_info_t;
 
 typedef struct clap_plugin_track_info {
-   // [main-thread]
-   void(CLAP_ABI *changed)(const clap_plugin_t *plugin);
+  // [main-thread]
+  void(CLAP_ABI* changed)(const clap_plugin_t* plugin);
 } clap_plugin_track_info_t;
 
 typedef struct clap_host_track_info {
-   // [main-thread]
-   bool(CLAP_ABI *get)(const clap_host_t *host, clap_track_info_t *info);
+  // [main-thread]
+  bool(CLAP_ABI* get)(const clap_host_t* host, clap_track_info_t* info);
 } clap_host_track_info_t;
 
 #ifdef __cplusplus

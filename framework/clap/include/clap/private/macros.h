@@ -4,49 +4,49 @@
 
 // Symbol visibility for the module's exported entry.
 #if !defined(CLAP_EXPORT)
-#  if defined(_WIN32) || defined(__CYGWIN__)
-#    if defined(__GNUC__)
-#      define CLAP_EXPORT __attribute__((dllexport))
-#    else
-#      define CLAP_EXPORT __declspec(dllexport)
-#    endif
-#  elif defined(__GNUC__) || defined(__clang__)
-#    define CLAP_EXPORT __attribute__((visibility("default")))
-#  else
-#    define CLAP_EXPORT
-#  endif
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(__GNUC__)
+#define CLAP_EXPORT __attribute__((dllexport))
+#else
+#define CLAP_EXPORT __declspec(dllexport)
+#endif
+#elif defined(__GNUC__) || defined(__clang__)
+#define CLAP_EXPORT __attribute__((visibility("default")))
+#else
+#define CLAP_EXPORT
+#endif
 #endif
 
 // Calling convention of every function pointer crossing the module boundary.
 #if !defined(CLAP_ABI)
-#  if defined(_WIN32) || defined(__CYGWIN__)
-#    define CLAP_ABI __cdecl
-#  else
-#    define CLAP_ABI
-#  endif
+#if defined(_WIN32) || defined(__CYGWIN__)
+#define CLAP_ABI __cdecl
+#else
+#define CLAP_ABI
+#endif
 #endif
 
 // MSVC reports the language level in _MSVC_LANG, not __cplusplus.
 #if defined(_MSVC_LANG)
-#  define CLAP_CPLUSPLUS _MSVC_LANG
+#define CLAP_CPLUSPLUS _MSVC_LANG
 #elif defined(__cplusplus)
-#  define CLAP_CPLUSPLUS __cplusplus
+#define CLAP_CPLUSPLUS __cplusplus
 #endif
 
 #if defined(CLAP_CPLUSPLUS) && CLAP_CPLUSPLUS >= 201103L
-#  define CLAP_HAS_CXX11
-#  define CLAP_CONSTEXPR constexpr
+#define CLAP_HAS_CXX11
+#define CLAP_CONSTEXPR constexpr
 #else
-#  define CLAP_CONSTEXPR
+#define CLAP_CONSTEXPR
 #endif
 
 #if defined(CLAP_CPLUSPLUS) && CLAP_CPLUSPLUS >= 201703L
-#  define CLAP_HAS_CXX17
-#  define CLAP_NODISCARD [[nodiscard]]
+#define CLAP_HAS_CXX17
+#define CLAP_NODISCARD [[nodiscard]]
 #else
-#  define CLAP_NODISCARD
+#define CLAP_NODISCARD
 #endif
 
 #if defined(CLAP_CPLUSPLUS) && CLAP_CPLUSPLUS >= 202002L
-#  define CLAP_HAS_CXX20
+#define CLAP_HAS_CXX20
 #endif

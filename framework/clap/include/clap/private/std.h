@@ -5,10 +5,10 @@
 #include "macros.h"
 
 #ifdef __cplusplus
-#  include <cstddef>
-#  include <cstdint>
+#include <cstddef>
+#include <cstdint>
 #else
-#  include <stdbool.h>
-#  include <stddef.h>
-#  include <stdint.h>
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
 #endif
