@@ -29,5 +29,7 @@ KEST_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 KEST_WINE_PACKAGES=(wine wine64)
 # Editor windows in tests: a virtual X server, and XTest for real input.
 KEST_X_PACKAGES=(xvfb xauth libxtst-dev)
+# The check that every source file is formatted.
+KEST_FORMAT_PACKAGES=(clang-format)
 # The fuzz preset: clang with libFuzzer and the sanitizer runtimes.
 KEST_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Linux build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the cross-thread tests under
-# ThreadSanitizer, the fuzz targets for a bounded time each, and the Windows
-# cross build with its host tests under wine.
+# Builds and runs every test: a check that every source file is formatted, the
+# Linux build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the cross-thread tests under ThreadSanitizer, the
+# fuzz targets for a bounded time each, and the Windows cross build with its
+# host tests under wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 kest_require_packages "${KEST_BUILD_PACKAGES[@]}" "${KEST_WINDOWS_PACKAGES[@]}" \
-  "${KEST_WINE_PACKAGES[@]}" "${KEST_X_PACKAGES[@]}" "${KEST_FUZZ_PACKAGES[@]}" || exit 1
+  "${KEST_WINE_PACKAGES[@]}" "${KEST_X_PACKAGES[@]}" "${KEST_FUZZ_PACKAGES[@]}" \
+  "${KEST_FORMAT_PACKAGES[@]}" || exit 1
 
 # Everything runs against one virtual X server of its own: the editor-window
 # tests, natively and under wine, open real windows and move its pointer.
@@ -89,6 +91,13 @@ if [ ! -e build/locale/de_DE.UTF-8 ]; then
   localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 >/dev/null 2>&1 || true
 fi
 export LOCPATH="$PWD/build/locale"
+
+echo "=== format"
+if tools/check_format.sh; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1)); failed_names+=("format")
+fi
 
 run_preset linux
 run_preset asan
