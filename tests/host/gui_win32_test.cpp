@@ -239,7 +239,7 @@ TEST(GuiWin32, EditorHooksRunAtEachStepThroughTheRealWindow) {
 class GuiWin32Module : public ::testing::Test {
 protected:
   void SetUp() override {
-    host.offerTimerSupport = true;
+    host.mOfferTimerSupport = true;
     ASSERT_TRUE(module.Loaded()) << module.Error();
     ASSERT_NE(parent.Hwnd(), nullptr);
   }
@@ -295,7 +295,7 @@ TEST_F(GuiWin32Module, KeysTypedIntoTheTextEntryReachTheHost) {
   // inside one, and none is left open or nested.
   bool inGesture = false;
   int values = 0;
-  for (const OutputEvents::Event& e : out.events) {
+  for (const OutputEvents::Event& e : out.mEvents) {
     ASSERT_EQ(e.paramId, 4u);
     if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
       EXPECT_FALSE(inGesture);

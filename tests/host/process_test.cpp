@@ -765,9 +765,9 @@ TEST_F(ProcessTest, HostTimerSupportDrivesTheMainThreadTick) {
 }
 #else
 TEST_F(ProcessTest, WindowsTicksWithItsOwnTimer) {
-  host.offerTimerSupport = true;
+  mHost.mOfferTimerSupport = true;
   Create();
-  EXPECT_TRUE(host.timers.empty());
+  EXPECT_TRUE(mHost.mTimers.empty());
   EXPECT_EQ(Ext<void>(CLAP_EXT_TIMER_SUPPORT), nullptr);
 }
 
@@ -792,16 +792,16 @@ int PumpTimerTicks(int wantTicks, int maxWaits) {
 // runs init and destroy, the host's main thread.
 TEST_F(ProcessTest, TimerTicksOnTheMainThreadWhenCreatedOnAWorker) {
   PumpTimerTicks(0, 1); // nothing left over from earlier tests
-  const clap_plugin_factory* factory = module.Factory();
+  const clap_plugin_factory* factory = mModule.Factory();
   std::thread worker(
-      [&] { plugin = factory->create_plugin(factory, host.Host(), "org.Quillfen.Kest"); });
+      [&] { mPlugin = factory->create_plugin(factory, mHost.Host(), "org.Quillfen.Kest"); });
   worker.join();
-  ASSERT_NE(plugin, nullptr);
-  ASSERT_TRUE(plugin->init(plugin));
+  ASSERT_NE(mPlugin, nullptr);
+  ASSERT_TRUE(mPlugin->init(mPlugin));
   EXPECT_EQ(PumpTimerTicks(3, 500), 3);
 
-  plugin->destroy(plugin);
-  plugin = nullptr;
+  mPlugin->destroy(mPlugin);
+  mPlugin = nullptr;
   // Stopped by destroy: no tick arrives any more.
   EXPECT_EQ(PumpTimerTicks(1, 10), 0);
 }
