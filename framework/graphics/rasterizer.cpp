@@ -238,14 +238,18 @@ void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
   const float dxdy = (x1 - x0) / (y1 - y0);
   const int rowBegin = std::max(static_cast<int>(std::floor(y0)), 0);
   const int rowEnd = std::min(static_cast<int>(std::ceil(y1)), mHeight);
+  // Each piece starts where the one above ended: its top x is the bottom x
+  // of the previous row, so it is carried over, not computed again.
+  float ya = std::max(y0, static_cast<float>(rowBegin));
+  float xa = std::clamp(x0 + (ya - y0) * dxdy, 0.f, w);
   for (int row = rowBegin; row < rowEnd; ++row) {
-    const float ya = std::max(y0, static_cast<float>(row));
     const float yb = std::min(y1, static_cast<float>(row + 1));
     if (yb <= ya)
       continue;
-    const float xa = std::clamp(x0 + (ya - y0) * dxdy, 0.f, w);
     const float xb = std::clamp(x0 + (yb - y0) * dxdy, 0.f, w);
     AddRowPiece(row, xa, xb, (yb - ya) * dir);
+    ya = yb;
+    xa = xb;
   }
 }
 
@@ -264,21 +268,32 @@ void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
     cells[first] += dy * (1.f - mid);
     cells[first + 1] += dy * mid;
   } else {
+    // The first cell holds the piece from lo to the next column border; the
+    // cells between are crossed whole, each with the same height k and its
+    // centroid half a cell from its right border; the last one ends at hi.
     const float k = dy / (hi - lo);
-    float below = 0.f, previous = 0.f;
-    for (int c = first; c <= last; ++c) {
-      const float a = std::max(lo, static_cast<float>(c));
-      const float b = std::min(hi, static_cast<float>(c + 1));
-      const float h = k * (b - a);
-      const float prefix = below + h * (static_cast<float>(c + 1) - 0.5f * (a + b));
+    const float firstEnd = static_cast<float>(first + 1);
+    const float h0 = k * (firstEnd - lo);
+    float below = h0;
+    float previous = h0 * (firstEnd - 0.5f * (lo + firstEnd));
+    cells[first] += previous;
+    const float halfK = k * 0.5f;
+    for (int c = first + 1; c < last; ++c) {
+      const float prefix = below + halfK;
       cells[c] += prefix - previous;
       previous = prefix;
-      below += h;
+      below += k;
     }
-    cells[last + 1] += dy - previous;
+    const float lastStart = static_cast<float>(last);
+    const float h1 = k * (hi - lastStart);
+    const float prefix = below + h1 * (static_cast<float>(last + 1) - 0.5f * (lastStart + hi));
+    cells[last] += prefix - previous;
+    cells[last + 1] += dy - prefix;
   }
+  // first >= 0, so the shifts are the divisions by the block size.
+  static_assert(kBlock == 16);
   std::uint64_t* bits = mTouched.data() + static_cast<std::size_t>(mWordsPerRow) * row;
-  for (int b = first / kBlock; b <= (last + 1) / kBlock; ++b)
+  for (int b = first >> 4; b <= (last + 1) >> 4; ++b)
     bits[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
 
