@@ -229,8 +229,11 @@ void Rasterizer::AddEdge(float x0, float y0, float x1, float y1) {
 inline void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
   float* cells = mCells.data() + (static_cast<std::size_t>(mWidth) + 2) * row;
   const float lo = std::min(xa, xb), hi = std::max(xa, xb);
-  const int first = static_cast<int>(std::floor(lo));
-  int last = static_cast<int>(std::ceil(hi)) - 1;
+  // lo and hi lie in [0, width]: truncation is the floor, and one more where
+  // it falls short the ceiling (cheaper than the general rounding).
+  const int first = static_cast<int>(lo);
+  const int hiDown = static_cast<int>(hi);
+  int last = hiDown - (static_cast<float>(hiDown) < hi ? 0 : 1);
   if (last < first)
     last = first; // a vertical piece on a column border
   if (last == first) {
