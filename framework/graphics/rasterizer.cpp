@@ -222,6 +222,59 @@ void Rasterizer::AddEdge(float x0, float y0, float x1, float y1) {
   AddClampedEdge(px, py, x1, y1);
 }
 
+// One piece of an edge inside a single pixel row, of signed height dy. Each
+// cell receives the change, from the previous cell, of the area that the
+// piece covers to its right; the running sum then yields the coverage.
+// Inline: it runs once per row an edge crosses, and most pieces are narrow.
+inline void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
+  float* cells = mCells.data() + (static_cast<std::size_t>(mWidth) + 2) * row;
+  const float lo = std::min(xa, xb), hi = std::max(xa, xb);
+  // lo and hi lie in [0, width]: truncation is the floor, and one more where
+  // it falls short the ceiling (cheaper than the general rounding).
+  const int first = static_cast<int>(lo);
+  const int hiDown = static_cast<int>(hi);
+  int last = hiDown - (static_cast<float>(hiDown) < hi ? 0 : 1);
+  if (last < first)
+    last = first; // a vertical piece on a column border
+  if (last == first) {
+    const float mid = 0.5f * (lo + hi) - static_cast<float>(first);
+    cells[first] += dy * (1.f - mid);
+    cells[first + 1] += dy * mid;
+  } else {
+    AddWidePiece(cells, first, last, lo, hi, dy);
+  }
+  // first >= 0, so the shifts are the divisions by the block size.
+  static_assert(kBlock == 16);
+  std::uint64_t* bits = mTouched.data() + static_cast<std::size_t>(mWordsPerRow) * row;
+  for (int b = first >> 4; b <= (last + 1) >> 4; ++b)
+    bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+}
+
+// A piece across the cells first..last (first < last) from lo to hi. The
+// first cell holds it from lo to the next column border; the cells between
+// are crossed whole, each with the same height k and its centroid half a cell
+// from its right border; the last one ends at hi.
+void Rasterizer::AddWidePiece(float* cells, int first, int last, float lo, float hi, float dy) {
+  const float k = dy / (hi - lo);
+  const float firstEnd = static_cast<float>(first + 1);
+  const float h0 = k * (firstEnd - lo);
+  float below = h0;
+  float previous = h0 * (firstEnd - 0.5f * (lo + firstEnd));
+  cells[first] += previous;
+  const float halfK = k * 0.5f;
+  for (int c = first + 1; c < last; ++c) {
+    const float prefix = below + halfK;
+    cells[c] += prefix - previous;
+    previous = prefix;
+    below += k;
+  }
+  const float lastStart = static_cast<float>(last);
+  const float h1 = k * (hi - lastStart);
+  const float prefix = below + h1 * (static_cast<float>(last + 1) - 0.5f * (lastStart + hi));
+  cells[last] += prefix - previous;
+  cells[last + 1] += dy - prefix;
+}
+
 void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
   const float w = static_cast<float>(mWidth), h = static_cast<float>(mHeight);
   x0 = std::clamp(x0, 0.f, w);
@@ -238,48 +291,19 @@ void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
   const float dxdy = (x1 - x0) / (y1 - y0);
   const int rowBegin = std::max(static_cast<int>(std::floor(y0)), 0);
   const int rowEnd = std::min(static_cast<int>(std::ceil(y1)), mHeight);
+  // Each piece starts where the one above ended: its top x is the bottom x
+  // of the previous row, so it is carried over, not computed again.
+  float ya = std::max(y0, static_cast<float>(rowBegin));
+  float xa = std::clamp(x0 + (ya - y0) * dxdy, 0.f, w);
   for (int row = rowBegin; row < rowEnd; ++row) {
-    const float ya = std::max(y0, static_cast<float>(row));
     const float yb = std::min(y1, static_cast<float>(row + 1));
     if (yb <= ya)
       continue;
-    const float xa = std::clamp(x0 + (ya - y0) * dxdy, 0.f, w);
     const float xb = std::clamp(x0 + (yb - y0) * dxdy, 0.f, w);
     AddRowPiece(row, xa, xb, (yb - ya) * dir);
+    ya = yb;
+    xa = xb;
   }
-}
-
-// One piece of an edge inside a single pixel row, of signed height dy. Each
-// cell receives the change, from the previous cell, of the area that the
-// piece covers to its right; the running sum then yields the coverage.
-void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
-  float* cells = mCells.data() + (static_cast<std::size_t>(mWidth) + 2) * row;
-  float lo = std::min(xa, xb), hi = std::max(xa, xb);
-  const int first = static_cast<int>(std::floor(lo));
-  int last = static_cast<int>(std::ceil(hi)) - 1;
-  if (last < first)
-    last = first; // a vertical piece on a column border
-  if (last == first) {
-    const float mid = 0.5f * (lo + hi) - static_cast<float>(first);
-    cells[first] += dy * (1.f - mid);
-    cells[first + 1] += dy * mid;
-  } else {
-    const float k = dy / (hi - lo);
-    float below = 0.f, previous = 0.f;
-    for (int c = first; c <= last; ++c) {
-      const float a = std::max(lo, static_cast<float>(c));
-      const float b = std::min(hi, static_cast<float>(c + 1));
-      const float h = k * (b - a);
-      const float prefix = below + h * (static_cast<float>(c + 1) - 0.5f * (a + b));
-      cells[c] += prefix - previous;
-      previous = prefix;
-      below += h;
-    }
-    cells[last + 1] += dy - previous;
-  }
-  std::uint64_t* bits = mTouched.data() + static_cast<std::size_t>(mWordsPerRow) * row;
-  for (int b = first / kBlock; b <= (last + 1) / kBlock; ++b)
-    bits[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
 
 } // namespace iplug::igraphics

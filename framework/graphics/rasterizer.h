@@ -64,6 +64,7 @@ private:
   void AddEdge(float x0, float y0, float x1, float y1);
   void AddClampedEdge(float x0, float y0, float x1, float y1);
   void AddRowPiece(int row, float xa, float xb, float dy);
+  void AddWidePiece(float* cells, int first, int last, float lo, float hi, float dy);
 
   // Cells are scanned in blocks; a block that no edge touched has a whole
   // winding throughout, so it is skipped or filled without summing.
