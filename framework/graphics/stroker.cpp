@@ -1,14 +1,17 @@
 #include "framework/graphics/stroker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace iplug::igraphics {
 
 namespace {
 
-Point Direction(Point a, Point b) {
+// The unit direction from a to b, and the distance.
+Point Direction(Point a, Point b, float& length) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double len = std::sqrt(dx * dx + dy * dy);
+  length = static_cast<float>(len);
   return {static_cast<float>(dx / len), static_cast<float>(dy / len)};
 }
 
@@ -19,7 +22,7 @@ Point Normal(Point d) {
 
 } // namespace
 
-void Stroker::AddJoin(std::vector<Point>& side, Point p, Point d0, Point d1, float s) {
+void Stroker::AddJoin(std::vector<Point>& side, Point p, Point d0, Point d1, float s, float reach) {
   const Point n0 = Normal(d0), n1 = Normal(d1);
   const float hw = mHalfWidth * s;
   const double cross = static_cast<double>(d0.x) * d1.y - static_cast<double>(d0.y) * d1.x;
@@ -33,6 +36,17 @@ void Stroker::AddJoin(std::vector<Point>& side, Point p, Point d0, Point d1, flo
   // Turning towards this side: the inner side of the join.
   const double towards = s * (static_cast<double>(n0.x) * d1.x + static_cast<double>(n0.y) * d1.y);
   if (towards > 0) {
+    // The two offset lines cross hw tan(turn / 2) before the vertex along
+    // each segment. While that stays within half of both segments (each
+    // segment can give half of its length to the join at either end), the
+    // crossing is the outline itself; a gentle curve of short segments then
+    // costs one point a join instead of three.
+    if (dot > 0 && mHalfWidth * std::fabs(cross) <= reach * (1.0 + dot)) {
+      const double k = hw / (1.0 + dot);
+      side.push_back({static_cast<float>(p.x + (n0.x + n1.x) * k),
+                      static_cast<float>(p.y + (n0.y + n1.y) * k)});
+      return;
+    }
     side.push_back(a);
     side.push_back(p);
     side.push_back(b);
@@ -74,15 +88,19 @@ void Stroker::Stroke(std::span<const Point> polyline, float width, Path& out, fl
   mLeft.clear();
   mRight.clear();
   const std::size_t n = mPoints.size();
-  Point d = Direction(mPoints[0], mPoints[1]);
+  float length = 0.f;
+  Point d = Direction(mPoints[0], mPoints[1], length);
   Point nrm = Normal(d);
   mLeft.push_back({mPoints[0].x + nrm.x * mHalfWidth, mPoints[0].y + nrm.y * mHalfWidth});
   mRight.push_back({mPoints[0].x - nrm.x * mHalfWidth, mPoints[0].y - nrm.y * mHalfWidth});
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    const Point d1 = Direction(mPoints[i], mPoints[i + 1]);
-    AddJoin(mLeft, mPoints[i], d, d1, 1.f);
-    AddJoin(mRight, mPoints[i], d, d1, -1.f);
+    float nextLength = 0.f;
+    const Point d1 = Direction(mPoints[i], mPoints[i + 1], nextLength);
+    const float reach = 0.5f * std::min(length, nextLength);
+    AddJoin(mLeft, mPoints[i], d, d1, 1.f, reach);
+    AddJoin(mRight, mPoints[i], d, d1, -1.f, reach);
     d = d1;
+    length = nextLength;
   }
   nrm = Normal(d);
   const Point last = mPoints[n - 1];

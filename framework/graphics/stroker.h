@@ -11,8 +11,9 @@ namespace iplug::igraphics {
 // Turns an open polyline into the outline of its stroke: miter joins (a
 // bevel where the miter would be longer than `miterLimit` times the width)
 // and butt caps. The outline is one contour, the left side forward and the
-// right side back; the inner side of each join passes through the vertex so
-// that the non-zero fill covers the whole stroke. Fewer than two distinct
+// right side back. The inner side of a join passes through the crossing of
+// the two offset lines where that lies within both segments, else through
+// the vertex, so that the non-zero fill covers the whole stroke. Fewer than two distinct
 // points, or a width that is not positive, gives nothing.
 // Keeps scratch buffers: allocates only while they grow.
 class Stroker {
@@ -23,7 +24,8 @@ public:
               float miterLimit = kDefaultMiterLimit);
 
 private:
-  void AddJoin(std::vector<Point>& side, Point p, Point d0, Point d1, float side_sign);
+  // `reach`: how far along either segment the join may take the outline.
+  void AddJoin(std::vector<Point>& side, Point p, Point d0, Point d1, float sideSign, float reach);
 
   std::vector<Point> mPoints, mLeft, mRight;
   float mHalfWidth = 0.f, mMiterLimit = kDefaultMiterLimit;

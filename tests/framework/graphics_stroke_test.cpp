@@ -2,8 +2,11 @@
 // in degrees with 0 up and clockwise positive, long paths without holes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "framework/graphics/canvas.h"
 #include "framework/graphics/renderer.h"
@@ -130,6 +133,89 @@ TEST_F(Strokes, ZigZagWithSharpTurnsLeavesNoHoles) {
       const float x = 5.f + 3.f * (i + t), y = i % 2 ? 10.f + 30.f * t : 40.f - 30.f * t;
       ASSERT_EQ(Alpha(static_cast<int>(x), static_cast<int>(y)), 255) << x << "," << y;
     }
+}
+
+// Whether q lies in the convex polygon (either winding).
+bool InConvex(const std::array<Point, 4>& poly, double qx, double qy) {
+  int sign = 0;
+  const Point* prev = &poly.back();
+  for (const Point& p : poly) {
+    const double c = (p.x - prev->x) * (qy - prev->y) - (p.y - prev->y) * (qx - prev->x);
+    const int s = c > 0 ? 1 : c < 0 ? -1 : 0;
+    if (s != 0 && sign != 0 && s != sign)
+      return false;
+    sign = s != 0 ? s : sign;
+    prev = &p;
+  }
+  return true;
+}
+
+TEST_F(Strokes, SteepShortSegmentsCoverTheirUnionOnce) {
+  // The fall of a history curve after a peak: points 1.11 units apart, each
+  // 2 to 7 units lower than the last. Each pixel must carry the area of the
+  // union of the segments' bands and the miters on the outer side of the
+  // joins, counted once where neighbouring bands overlap. Reference: 16 x 16
+  // samples a pixel.
+  std::vector<Point> pts;
+  unsigned seed = 12345;
+  float y = 4;
+  for (int i = 0; i < 20; ++i) {
+    pts.push_back({4.f + 1.11f * i, y});
+    seed = seed * 1103515245u + 12345u;
+    y += 2.f + static_cast<float>(seed >> 16 & 1023) / 205.f;
+  }
+  const int w = 32, h = static_cast<int>(y) + 4;
+  for (const float width : {3.8f, 1.4f}) {
+    mCanvas.Clear();
+    mCanvas.BeginPath();
+    mCanvas.MoveTo(pts[0]);
+    for (std::size_t i = 1; i < pts.size(); ++i)
+      mCanvas.LineTo(pts[i]);
+    mCanvas.StrokePath(kWhite, width);
+    Render(w, h);
+    // The union's convex pieces: each segment's band, each join's miter.
+    const float hw = width / 2;
+    const auto normal = [&](std::size_t i) {
+      const float dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
+      const float len = std::hypot(dx, dy);
+      return Point{dy / len * hw, -dx / len * hw};
+    };
+    std::vector<std::array<Point, 4>> pieces;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+      const Point a = pts[i], b = pts[i + 1], n = normal(i);
+      pieces.push_back({{{a.x + n.x, a.y + n.y},
+                         {b.x + n.x, b.y + n.y},
+                         {b.x - n.x, b.y - n.y},
+                         {a.x - n.x, a.y - n.y}}});
+      if (i == 0)
+        continue;
+      // The join at a, on its outer side (these turns are far from the
+      // miter limit).
+      const Point n0 = normal(i - 1);
+      const float side = n0.x * n.y - n0.y * n.x > 0 ? 1.f : -1.f;
+      const float k = side / (1.f + (n0.x * n.x + n0.y * n.y) / (hw * hw));
+      pieces.push_back({{a,
+                         {a.x + side * n0.x, a.y + side * n0.y},
+                         {a.x + (n0.x + n.x) * k, a.y + (n0.y + n.y) * k},
+                         {a.x + side * n.x, a.y + side * n.y}}});
+    }
+    const auto inside = [&](double qx, double qy) {
+      for (const auto& piece : pieces)
+        if (InConvex(piece, qx, qy))
+          return true;
+      return false;
+    };
+    double worst = 0;
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px) {
+        int in = 0;
+        for (int j = 0; j < 16; ++j)
+          for (int i = 0; i < 16; ++i)
+            in += inside(px + (i + 0.5) / 16, py + (j + 0.5) / 16);
+        worst = std::max(worst, std::fabs(Alpha(px, py) - in * 255.0 / 256.0));
+      }
+    EXPECT_LE(worst, 6.0) << "width " << width;
+  }
 }
 
 TEST_F(Strokes, RoundedRectangleStrokeSitsOnTheOutline) {
