@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace iplug::igraphics {
 
 // Source-over of premultiplied RGBA words (red in the low byte) onto pixels.
@@ -52,8 +56,35 @@ inline void CoverPixel(std::uint8_t* d, std::uint32_t src, std::uint32_t c8) {
     BlendPixel(d, src, c8);
 }
 
-inline std::uint32_t CoverageByte(float c) {
-  return static_cast<std::uint32_t>(c * 255.f + 0.5f);
+// Four pixels from d at the coverage bytes of `coverage4` (the first pixel's
+// in the low byte): the same result as BlendPixel on each, four at a time.
+inline void BlendPixels4(std::uint8_t* d, std::uint32_t src, std::uint32_t coverage4) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const auto div255 = [](__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
+  // Each pixel's coverage in the four lanes of its channels.
+  __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(coverage4)), zero);
+  c = _mm_unpacklo_epi16(c, c);
+  const __m128i cLo = _mm_unpacklo_epi32(c, c), cHi = _mm_unpackhi_epi32(c, c);
+  const __m128i sLo = div255(_mm_mullo_epi16(s16, cLo)), sHi = div255(_mm_mullo_epi16(s16, cHi));
+  const __m128i all = _mm_set1_epi16(255);
+  const auto keep = [&](__m128i s) {
+    return _mm_sub_epi16(all, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                  _MM_SHUFFLE(3, 3, 3, 3)));
+  };
+  const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i dLo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), keep(sLo)));
+  const __m128i dHi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), keep(sHi)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                   _mm_packus_epi16(_mm_add_epi16(sLo, dLo), _mm_add_epi16(sHi, dHi)));
+#else
+  for (int i = 0; i < 4; ++i)
+    BlendPixel(d + 4 * i, src, coverage4 >> (8 * i) & 255);
+#endif
 }
 
 // Linear mix of two words with weight f of b in 0..256, per channel.

@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace iplug::igraphics {
 
 bool Rasterizer::FillRectangle(const Path& path, const ClipBox& clip, CoverageSink& sink) {
@@ -32,18 +36,18 @@ bool Rasterizer::FillRectangle(const Path& path, const ClipBox& clip, CoverageSi
   for (int y = y0; y < y1; ++y) {
     const float f = box.RowFactor(y);
     if (w <= 2) {
-      mCoverage[0] = first * f;
-      mCoverage[w - 1] = last * f;
+      mCoverage[0] = CoverageByte(first * f);
+      mCoverage[w - 1] = CoverageByte(last * f);
       if (w == 1)
-        mCoverage[0] = first * f;
+        mCoverage[0] = CoverageByte(first * f);
       sink.Row(y, x0, w, mCoverage.data());
       continue;
     }
     // The partly covered end columns, and the inside as one span.
-    mCoverage[0] = first * f;
+    mCoverage[0] = CoverageByte(first * f);
     sink.Row(y, x0, 1, mCoverage.data());
-    sink.Span(y, x0 + 1, w - 2, f);
-    mCoverage[0] = last * f;
+    sink.Span(y, x0 + 1, w - 2, CoverageByte(f));
+    mCoverage[0] = CoverageByte(last * f);
     sink.Row(y, x1 - 1, 1, mCoverage.data());
   }
   return true;
@@ -111,6 +115,11 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
   }
 
   const float firstCol = clip.ColumnFactor(x0), lastCol = clip.ColumnFactor(x1 - 1);
+  // Columns whose pixels the clip covers only in part; their blocks take the
+  // general loop.
+  const int partialFirst = firstCol < 1.f ? 0 : -1;
+  const int partialLast = lastCol < 1.f && mWidth > 1 ? mWidth - 1 : -1;
+  std::uint8_t* const cov = mCoverage.data();
   for (int y = 0; y < mHeight; ++y) {
     const std::uint64_t* bits = mTouched.data() + static_cast<std::size_t>(mWordsPerRow) * y;
     bool any = false;
@@ -120,21 +129,32 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
       continue;
     float* row = mCells.data() + stride * y;
     const float rowFactor = clip.RowFactor(y0 + y);
-    int runStart = -1, runLast = -1;
-    // Hands the covered run on, with the clip's partial rows and columns.
-    const auto flush = [&] {
-      if (runStart < 0)
-        return;
-      float* cov = mCoverage.data();
+    // The pixel's coverage from the winding sum, with the clip's partial
+    // rows and columns.
+    const auto coverageAt = [&](int x, float sum) {
+      float c = std::min(std::fabs(sum), 1.f);
       if (rowFactor < 1.f)
-        for (int x = runStart; x <= runLast; ++x)
-          cov[x] *= rowFactor;
-      if (runStart == 0)
-        cov[0] *= firstCol;
-      if (runLast == mWidth - 1 && mWidth > 1)
-        cov[mWidth - 1] *= lastCol;
-      sink.Row(y0 + y, x0 + runStart, runLast - runStart + 1, cov + runStart);
+        c *= rowFactor;
+      if (x == 0)
+        c *= firstCol;
+      else if (x == mWidth - 1)
+        c *= lastCol;
+      return CoverageByte(c);
+    };
+    // The run of varying coverage being gathered; a gap of more than a few
+    // empty pixels ends it.
+    int runStart = -1, runLast = -1;
+    const auto flush = [&] {
+      if (runStart >= 0)
+        sink.Row(y0 + y, x0 + runStart, runLast - runStart + 1, cov + runStart);
       runStart = -1;
+    };
+    const auto extend = [&](int first, int last) {
+      if (runStart >= 0 && first - runLast > kBlock / 2)
+        flush();
+      if (runStart < 0)
+        runStart = first;
+      runLast = last;
     };
     float sum = 0.f;
     for (int b = 0; b < mBlocksPerRow; ++b) {
@@ -150,17 +170,13 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
         b = next - 1;
         if (std::fabs(sum) < 1e-4f) {
           sum = 0.f;
-          flush();
           continue;
         }
-        const float c = std::min(std::fabs(sum), 1.f);
         // The clip's partial end columns go with the varying cells.
         int s0 = bx0, s1 = bx1;
         if (s0 == 0) {
-          mCoverage[0] = c;
-          if (runStart < 0)
-            runStart = 0;
-          runLast = 0;
+          cov[0] = coverageAt(0, sum);
+          extend(0, 0);
           s0 = 1;
         }
         const bool lastColumn = s1 == mWidth && s1 > s0;
@@ -168,32 +184,73 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
           --s1;
         if (s1 > s0) {
           flush();
-          sink.Span(y0 + y, x0 + s0, s1 - s0, rowFactor < 1.f ? c * rowFactor : c);
+          const float c = std::min(std::fabs(sum), 1.f);
+          sink.Span(y0 + y, x0 + s0, s1 - s0, CoverageByte(rowFactor < 1.f ? c * rowFactor : c));
         }
         if (lastColumn) {
-          mCoverage[mWidth - 1] = c;
-          if (runStart < 0)
-            runStart = mWidth - 1;
-          runLast = mWidth - 1;
+          cov[mWidth - 1] = coverageAt(mWidth - 1, sum);
+          extend(mWidth - 1, mWidth - 1);
         }
         continue;
       }
-      for (int x = bx0; x < bx1; ++x) {
-        sum += row[x];
-        row[x] = 0.f;
-        const float c = std::min(std::fabs(sum), 1.f);
-        mCoverage[x] = c;
-        if (c > 0.f) {
-          if (runStart < 0)
-            runStart = x;
-          runLast = x;
+      unsigned covered = 0;
+      if (bx1 - bx0 == kBlock && partialFirst != bx0 && (partialLast < bx0 || partialLast >= bx1)) {
+        covered = SumCells(row + bx0, cov + bx0, rowFactor, sum);
+      } else {
+        for (int x = bx0; x < bx1; ++x) {
+          sum += row[x];
+          row[x] = 0.f;
+          cov[x] = coverageAt(x, sum);
+          covered |= (cov[x] != 0 ? 1u : 0u) << (x - bx0);
         }
       }
+      if (covered != 0)
+        extend(bx0 + std::countr_zero(covered), bx0 + 31 - std::countl_zero(covered));
+      else
+        flush();
     }
     row[mWidth] = 0.f;
     row[mWidth + 1] = 0.f;
     flush();
   }
+}
+
+unsigned Rasterizer::SumCells(float* cells, std::uint8_t* coverage, float rowFactor, float& sum) {
+  static_assert(kBlock == 16);
+#if defined(__SSE2__)
+  // A running sum of four cells at a time: each lane adds the lanes before
+  // it (two shifted adds), then the sum carried in from the left.
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), factor = _mm_set1_ps(rowFactor);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 toByte = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
+  __m128 carry = _mm_set1_ps(sum);
+  __m128i words[4];
+  for (int k = 0; k < 4; ++k) {
+    __m128 v = _mm_loadu_ps(cells + 4 * k);
+    _mm_storeu_ps(cells + 4 * k, zero);
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+    v = _mm_add_ps(v, carry);
+    carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 c = _mm_mul_ps(_mm_min_ps(_mm_and_ps(v, magnitude), one), factor);
+    words[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, toByte), half));
+  }
+  sum = _mm_cvtss_f32(carry);
+  const __m128i bytes =
+      _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage), bytes);
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) &
+         0xFFFFu;
+#else
+  unsigned covered = 0;
+  for (int x = 0; x < kBlock; ++x) {
+    sum += cells[x];
+    cells[x] = 0.f;
+    coverage[x] = CoverageByte(std::min(std::fabs(sum), 1.f) * rowFactor);
+    covered |= (coverage[x] != 0 ? 1u : 0u) << x;
+  }
+  return covered;
+#endif
 }
 
 // Splits the edge where it leaves the columns [0, width]; outside them it

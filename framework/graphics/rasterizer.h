@@ -27,15 +27,20 @@ private:
   }
 };
 
-// Receives the coverage of one row: `coverage[i]` in [0, 1] for pixel x + i.
+// Coverage in [0, 1] as the byte that compositing uses.
+inline std::uint8_t CoverageByte(float c) {
+  return static_cast<std::uint8_t>(c * 255.f + 0.5f);
+}
+
+// Receives the coverage of one row: `coverage[i]`, 0 to 255, for pixel x + i.
 class CoverageSink {
 public:
-  virtual void Row(int y, int x, int count, const float* coverage) = 0;
+  virtual void Row(int y, int x, int count, const std::uint8_t* coverage) = 0;
   // `count` pixels from x, all at the same coverage: the inside of a shape.
   // Sinks that can fill such a run faster override this; it must give the
   // same pixels as Row.
-  virtual void Span(int y, int x, int count, float coverage) {
-    float run[64];
+  virtual void Span(int y, int x, int count, std::uint8_t coverage) {
+    std::uint8_t run[64];
     std::fill(run, run + 64, coverage);
     for (int i = 0; i < count; i += 64)
       Row(y, x + i, std::min(64, count - i), run);
@@ -53,8 +58,8 @@ protected:
 class Rasterizer {
 public:
   // Fills the path (device coordinates) inside `clip` and hands the covered
-  // runs of each row to the sink, top to bottom, left to right; long stretches
-  // without coverage are skipped, zeros inside a run are possible.
+  // runs of each row to the sink, top to bottom, left to right; stretches
+  // without coverage are skipped, short gaps inside a run are possible.
   void Fill(const Path& path, const ClipBox& clip, CoverageSink& sink);
 
 private:
@@ -65,6 +70,10 @@ private:
   void AddClampedEdge(float x0, float y0, float x1, float y1);
   void AddRowPiece(int row, float xa, float xb, float dy);
   void AddWidePiece(float* cells, int first, int last, float lo, float hi, float dy);
+  // Sums a block of cells into coverage bytes (scaled by the clip's
+  // `rowFactor`) and clears them; `sum` carries the winding in and out.
+  // Returns a bit per cell whose byte is not zero.
+  static unsigned SumCells(float* cells, std::uint8_t* coverage, float rowFactor, float& sum);
 
   // Cells are scanned in blocks; a block that no edge touched has a whole
   // winding throughout, so it is skipped or filled without summing.
@@ -74,7 +83,7 @@ private:
   int mBlocksPerRow = 0, mWordsPerRow = 0;
   std::vector<float> mCells;           // (width_ + 2) per row
   std::vector<std::uint64_t> mTouched; // a bit per block of cells, per row
-  std::vector<float> mCoverage;
+  std::vector<std::uint8_t> mCoverage;
 };
 
 } // namespace iplug::igraphics

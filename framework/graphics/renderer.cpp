@@ -18,14 +18,26 @@ public:
     std::fill(std::begin(mWords), std::end(mWords), mWord);
   }
 
-  void Row(int y, int x, int count, const float* coverage) override {
+  void Row(int y, int x, int count, const std::uint8_t* coverage) override {
     std::uint8_t* d = mTarget.Row(y) + 4 * x;
-    for (int i = 0; i < count; ++i, d += 4)
-      CoverPixel(d, mWord, CoverageByte(coverage[i]));
+    const bool opaque = (mWord >> 24) == 255;
+    int i = 0;
+    for (; i + 4 <= count; i += 4, d += 16) {
+      std::uint32_t c4;
+      std::memcpy(&c4, coverage + i, 4);
+      if (c4 == 0)
+        continue;
+      if (c4 == 0xFFFFFFFFu && opaque)
+        std::memcpy(d, mWords, 16);
+      else
+        BlendPixels4(d, mWord, c4);
+    }
+    for (; i < count; ++i, d += 4)
+      CoverPixel(d, mWord, coverage[i]);
   }
 
-  void Span(int y, int x, int count, float coverage) override {
-    const std::uint32_t c8 = CoverageByte(coverage);
+  void Span(int y, int x, int count, std::uint8_t coverage) override {
+    const std::uint32_t c8 = coverage;
     if (c8 == 0)
       return;
     std::uint8_t* d = mTarget.Row(y) + 4 * x;
@@ -74,8 +86,8 @@ public:
     mBlended.resize(static_cast<std::size_t>(image.mWidth) + 2);
   }
 
-  void Row(int y, int x, int count, const float* coverage) override {
-    const auto c8 = [coverage](int i) { return CoverageByte(coverage[i]); };
+  void Row(int y, int x, int count, const std::uint8_t* coverage) override {
+    const auto c8 = [coverage](int i) { return static_cast<std::uint32_t>(coverage[i]); };
     if (mAxisAligned)
       AlignedRow(y, x, count, c8);
     else
@@ -90,8 +102,8 @@ public:
     mSl = left, mSt = top, mSr = right, mSb = bottom;
   }
 
-  void Span(int y, int x, int count, float coverage) override {
-    const std::uint32_t byte = CoverageByte(coverage);
+  void Span(int y, int x, int count, std::uint8_t coverage) override {
+    const std::uint32_t byte = coverage;
     if (byte == 0)
       return;
     const auto c8 = [byte](int) { return byte; };
@@ -366,7 +378,7 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
       c.pixels.Resize(c.width, c.height);
       ImageSink fill(c.pixels, texels, true, map, mImageColumns, mImageRow);
       for (int y = c.top; y < c.bottom && c.right > c.left; ++y)
-        fill.Span(y, c.left, c.right - c.left, 1.f);
+        fill.Span(y, c.left, c.right - c.left, 255);
       c.built = true;
     }
     if (c.built)
