@@ -23,7 +23,7 @@ kest_require_packages() {
 }
 
 KEST_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config locales googletest libgtest-dev libgmock-dev
-  libbenchmark-dev libstb-dev fonts-roboto-unhinted libx11-dev libsndfile1-dev
+  libbenchmark-dev libstb-dev fonts-roboto-unhinted libx11-dev libxext-dev libsndfile1-dev
   libebur128-dev libfftw3-dev libcairo2-dev)
 KEST_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 KEST_WINE_PACKAGES=(wine wine64)

@@ -3,9 +3,14 @@
 // XTest, pixels read back from the server.
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -195,6 +200,10 @@ protected:
 
   // The largest difference of a colour channel between the window's pixels
   // and a premultiplied RGBA image of opaque pixels.
+  // Opens an editor at scale 1.25 and compares its window with the headless
+  // rendering of the same state.
+  void ExpectPixelsOfTheHeadlessRendering();
+
   int MaxDifference(::Window w, const iplug::igraphics::Pixmap& expected) {
     XImage* image = XGetImage(mDisplay, w, 0, 0, static_cast<unsigned>(expected.Width()),
                               static_cast<unsigned>(expected.Height()), AllPlanes, ZPixmap);
@@ -269,7 +278,34 @@ TEST_F(X11EditorWindow, DestroyingTheInstanceClosesTheEditorFirst) {
   EXPECT_TRUE(mHost.mFds.empty());
 }
 
+// Shared memory segments this process created that still exist.
+int OurSharedSegments() {
+  std::ifstream table("/proc/sysvipc/shm");
+  std::string line;
+  std::getline(table, line); // the heading
+  int count = 0;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    long key = 0, id = 0, perms = 0, creator = 0;
+    unsigned long size = 0;
+    if (fields >> key >> id >> perms >> size >> creator && creator == getpid())
+      ++count;
+  }
+  return count;
+}
+
+// The blits go through shared memory where the server offers it, and
+// through the connection with KEST_X11_SHM=0: the same pixels either way.
 TEST_F(X11EditorWindow, PixelsEqualTheHeadlessRenderingOfTheSameState) {
+  for (const bool shared : {true, false}) {
+    if (!shared)
+      setenv("KEST_X11_SHM", "0", 1);
+    ExpectPixelsOfTheHeadlessRendering();
+    unsetenv("KEST_X11_SHM");
+  }
+}
+
+void X11EditorWindow::ExpectPixelsOfTheHeadlessRendering() {
   const clap_plugin* p = nullptr;
   GuiPlug* plug = NewPlug(&p);
   plug->GetParam(0)->Set(1.0);
@@ -287,7 +323,9 @@ TEST_F(X11EditorWindow, PixelsEqualTheHeadlessRenderingOfTheSameState) {
   headless.UI()->SetDrawScale(1.25f);
   headless.Frame();
   ASSERT_EQ(headless.Pixels().Width(), 500);
-  EXPECT_LE(MaxDifference(child, headless.Pixels()), 2);
+  EXPECT_LE(MaxDifference(child, headless.Pixels()), 2)
+      << (std::getenv("KEST_X11_SHM") ? "without" : "with") << " shared memory";
+  gui->destroy(p);
 }
 
 TEST_F(X11EditorWindow, AClickReachesTheHostAndTheWindowShowsIt) {
@@ -428,6 +466,7 @@ TEST_F(X11EditorWindow, OpenAndClose200TimesAndTwoEditorsAtOnceLeaveNothingBehin
   EXPECT_TRUE(Children(mParent).empty());
   EXPECT_EQ(mHost.mTimers.size(), baseTimers);
   EXPECT_TRUE(mHost.mFds.empty());
+  EXPECT_EQ(OurSharedSegments(), 0);
 
   const clap_plugin* q = nullptr;
   NewPlug(&q);
@@ -439,11 +478,13 @@ TEST_F(X11EditorWindow, OpenAndClose200TimesAndTwoEditorsAtOnceLeaveNothingBehin
   EXPECT_EQ(Children(mParent).size(), 1u);
   EXPECT_EQ(Children(second).size(), 1u);
   EXPECT_EQ(mHost.mFds.size(), 2u);
+  EXPECT_EQ(OurSharedSegments(), 2) << "Xvfb offers shared memory: one image each";
   for (auto* plugin : {p, q})
     Gui(plugin)->destroy(plugin);
   EXPECT_TRUE(Children(mParent).empty());
   EXPECT_TRUE(Children(second).empty());
   EXPECT_TRUE(mHost.mFds.empty());
+  EXPECT_EQ(OurSharedSegments(), 0);
 }
 
 } // namespace

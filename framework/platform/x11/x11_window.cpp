@@ -11,7 +11,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace iplug::platform {
 
@@ -78,6 +81,13 @@ public:
   bool Failed() {
     XSync(mDisplay, False);
     return gTrappedErrors != mErrorsBefore;
+  }
+  // The same, for a failure that is handled here: traps around this one do
+  // not see it.
+  bool TakeFailure() {
+    const bool failed = Failed();
+    gTrappedErrors = mErrorsBefore;
+    return failed;
   }
 
 private:
@@ -167,10 +177,7 @@ public:
   ~X11Window() override {
     {
       ErrorTrap trap(mDisplay);
-      if (mImage) {
-        mImage->data = nullptr; // ours, not Xlib's
-        XDestroyImage(mImage);
-      }
+      ReleaseImage();
       if (mGC)
         XFreeGC(mDisplay, mGC);
       if (mWindow)
@@ -225,6 +232,8 @@ public:
     XFreePixmap(mDisplay, bitmap);
 
     XMapWindow(mDisplay, mWindow);
+    const char* shm = std::getenv("KEST_X11_SHM");
+    mUseShared = XShmQueryExtension(mDisplay) && !(shm && std::strcmp(shm, "0") == 0);
     Reallocate(frame);
     ConvertAll(frame);
     if (trap.Failed())
@@ -390,21 +399,97 @@ private:
     mHasFocus = keyboard;
   }
 
+  // The image the blits send: in a shared memory segment where the server
+  // offers that and can attach it (a local connection), else in our memory,
+  // sent with each blit. Called inside an error trap.
   void Reallocate(const FrameView&) {
+    ReleaseImage();
+    const auto w = static_cast<unsigned>(mWidth), h = static_cast<unsigned>(mHeight);
+    if (mUseShared && AttachShared(w, h))
+      return;
+    mPixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    mBits = mPixels.data();
+    mImage = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
+                          reinterpret_cast<char*>(mBits), w, h, 32, mWidth * 4);
+  }
+
+  bool AttachShared(unsigned w, unsigned h) {
+    XImage* image = XShmCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap,
+                                    nullptr, &mShared, w, h);
+    if (!image)
+      return false;
+    if (image->bytes_per_line != mWidth * 4 || image->bits_per_pixel != 32) {
+      XDestroyImage(image);
+      return false;
+    }
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
+    mShared.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (mShared.shmid < 0) {
+      XDestroyImage(image);
+      mShared = {};
+      return false;
+    }
+    void* address = shmat(mShared.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+      shmctl(mShared.shmid, IPC_RMID, nullptr);
+      XDestroyImage(image);
+      mShared = {};
+      return false;
+    }
+    mShared.shmaddr = static_cast<char*>(address);
+    mShared.readOnly = True;
+    image->data = mShared.shmaddr;
+    // Once the server holds it (or failed to), the segment is marked for
+    // removal: it goes when the last of us and the server lets go, whatever
+    // ends the process.
+    {
+      ErrorTrap attach(mDisplay);
+      XShmAttach(mDisplay, &mShared);
+      mSharedAttached = !attach.TakeFailure();
+    }
+    shmctl(mShared.shmid, IPC_RMID, nullptr);
+    if (!mSharedAttached) {
+      image->data = nullptr;
+      XDestroyImage(image);
+      shmdt(mShared.shmaddr);
+      mShared = {};
+      mUseShared = false; // a remote server: not again
+      return false;
+    }
+    mImage = image;
+    mBits = reinterpret_cast<std::uint8_t*>(mShared.shmaddr);
+    std::memset(mBits, 0, bytes);
+    return true;
+  }
+
+  void ReleaseImage() {
     if (mImage) {
-      mImage->data = nullptr;
+      mImage->data = nullptr; // ours, not Xlib's
       XDestroyImage(mImage);
       mImage = nullptr;
     }
-    mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * 4, 0);
-    mImage = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
-                          reinterpret_cast<char*>(mPixels.data()), static_cast<unsigned>(mWidth),
-                          static_cast<unsigned>(mHeight), 32, mWidth * 4);
+    if (mSharedAttached) {
+      XShmDetach(mDisplay, &mShared);
+      XSync(mDisplay, False); // the server lets go before we do
+      mSharedAttached = false;
+    }
+    if (mShared.shmaddr) {
+      shmdt(mShared.shmaddr);
+      mShared = {};
+    }
+    mPixels.clear();
+    mBits = nullptr;
   }
 
   void ConvertAll(const FrameView& frame) { Convert(frame, PixelRect{0, 0, mWidth, mHeight}); }
 
   void Convert(const FrameView& frame, PixelRect r) {
+    if (!mBits)
+      return;
+    // The server reads a shared image when it carries out the blit: the
+    // pixels may change only after it has.
+    if (mSharedAttached && LastKnownRequestProcessed(mDisplay) < mSharedBlitRequest)
+      XSync(mDisplay, False);
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
     r.right = std::min({r.right, mWidth, frame.width});
@@ -412,7 +497,7 @@ private:
     for (int y = r.top; y < r.bottom; ++y)
       RgbaToBgra(
           frame.rgba + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(r.left) * 4,
-          mPixels.data() +
+          mBits +
               (static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(r.left)) *
                   4,
           r.right - r.left);
@@ -425,8 +510,14 @@ private:
     r.bottom = std::min(r.bottom, mHeight);
     if (!mImage || r.right <= r.left || r.bottom <= r.top)
       return;
-    XPutImage(mDisplay, mWindow, mGC, mImage, r.left, r.top, r.left, r.top,
-              static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
+    const auto w = static_cast<unsigned>(r.right - r.left),
+               h = static_cast<unsigned>(r.bottom - r.top);
+    if (mSharedAttached) {
+      mSharedBlitRequest = NextRequest(mDisplay);
+      XShmPutImage(mDisplay, mWindow, mGC, mImage, r.left, r.top, r.left, r.top, w, h, False);
+    } else {
+      XPutImage(mDisplay, mWindow, mGC, mImage, r.left, r.top, r.left, r.top, w, h);
+    }
   }
 
   Display* mDisplay;
@@ -437,7 +528,12 @@ private:
   GC mGC = nullptr;
   XImage* mImage = nullptr;
   Cursor mBlankCursor = 0;
-  std::vector<std::uint8_t> mPixels; // BGRX, the window's size
+  std::uint8_t* mBits = nullptr;     // the image's BGRX pixels, the window's size
+  std::vector<std::uint8_t> mPixels; // where they live without shared memory
+  bool mUseShared = false;
+  XShmSegmentInfo mShared{};
+  bool mSharedAttached = false;
+  unsigned long mSharedBlitRequest = 0; // the request number of the last shared blit
   int mWidth = 0, mHeight = 0;
   std::vector<PixelRect> mUpdated;
   double mLastPressTime = -1.0;
