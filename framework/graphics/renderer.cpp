@@ -426,13 +426,27 @@ void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const C
       const float rowFactor = clip.RowFactor(y);
       const std::uint8_t* m = mask.coverage.data() + static_cast<std::size_t>(y - top) * mask.width;
       std::uint8_t* d = target.Row(y) + 4 * x0;
-      for (int px = x0; px < x1; ++px, d += 4) {
-        std::uint32_t c8 = m[px - left];
-        if (c8 == 0)
+      // The clip may cover the first and last pixels, or the row, in part;
+      // the pixels between go four at a time where the row is whole.
+      const bool wholeRow = rowFactor >= 1.f;
+      for (int px = x0; px < x1;) {
+        if (wholeRow && px > x0 && px + 4 < x1) {
+          std::uint32_t c4;
+          std::memcpy(&c4, m + (px - left), 4);
+          if (c4 != 0)
+            BlendPixels4(d, word, c4);
+          px += 4;
+          d += 16;
           continue;
-        if (px == x0 || px == x1 - 1 || rowFactor < 1.f)
-          c8 = CoverageByte(static_cast<float>(c8) / 255.f * rowFactor * clip.ColumnFactor(px));
-        CoverPixel(d, word, c8);
+        }
+        std::uint32_t c8 = m[px - left];
+        if (c8 != 0) {
+          if (px == x0 || px == x1 - 1 || !wholeRow)
+            c8 = CoverageByte(static_cast<float>(c8) / 255.f * rowFactor * clip.ColumnFactor(px));
+          CoverPixel(d, word, c8);
+        }
+        ++px;
+        d += 4;
       }
     }
   }
