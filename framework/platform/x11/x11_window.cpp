@@ -67,12 +67,18 @@ private:
 class ErrorTrap {
 public:
   explicit ErrorTrap(Display* display) : mLossTrap(display), mDisplay(display) {
-    XSync(mDisplay, False); // errors of earlier requests are not ours to take
+    // Errors of earlier requests are not ours to take: they arrive first.
+    // Each sync is a round trip, so none is made when the server has
+    // already answered every request sent.
+    if (LastKnownRequestProcessed(mDisplay) + 1 != NextRequest(mDisplay))
+      XSync(mDisplay, False);
     mErrorsBefore = gTrappedErrors;
     mPrevious = XSetErrorHandler(CountError);
+    mFirstRequest = NextRequest(mDisplay);
   }
   ~ErrorTrap() {
-    XSync(mDisplay, False);
+    if (NextRequest(mDisplay) != mFirstRequest) // requests of ours may still fail
+      XSync(mDisplay, False);
     XSetErrorHandler(mPrevious);
   }
   ErrorTrap(const ErrorTrap&) = delete;
@@ -94,6 +100,7 @@ private:
   LossTrap mLossTrap; // first in, last out: the syncs below may meet the loss
   Display* mDisplay;
   int mErrorsBefore = 0;
+  unsigned long mFirstRequest = 0;
   int (*mPrevious)(Display*, XErrorEvent*) = nullptr;
 };
 
