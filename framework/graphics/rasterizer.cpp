@@ -68,6 +68,46 @@ int NextTouchedBlock(const std::uint64_t* bits, int from, int end) {
 
 } // namespace
 
+// Inline: it runs for every touched block of every row.
+inline unsigned Rasterizer::SumCells(float* cells, std::uint8_t* coverage, float rowFactor,
+                                     float& sum) {
+  static_assert(kBlock == 16);
+#if defined(__SSE2__)
+  // A running sum of four cells at a time: each lane adds the lanes before
+  // it (two shifted adds), then the sum carried in from the left.
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), factor = _mm_set1_ps(rowFactor);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 toByte = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
+  __m128 carry = _mm_set1_ps(sum);
+  __m128i words[4];
+  for (int k = 0; k < 4; ++k) {
+    __m128 v = _mm_loadu_ps(cells + 4 * k);
+    _mm_storeu_ps(cells + 4 * k, zero);
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+    v = _mm_add_ps(v, carry);
+    carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 c = _mm_mul_ps(_mm_min_ps(_mm_and_ps(v, magnitude), one), factor);
+    words[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, toByte), half));
+  }
+  sum = _mm_cvtss_f32(carry);
+  const __m128i bytes =
+      _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage), bytes);
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) &
+         0xFFFFu;
+#else
+  unsigned covered = 0;
+  for (int x = 0; x < kBlock; ++x) {
+    sum += cells[x];
+    cells[x] = 0.f;
+    coverage[x] = CoverageByte(std::min(std::fabs(sum), 1.f) * rowFactor);
+    covered |= (coverage[x] != 0 ? 1u : 0u) << x;
+  }
+  return covered;
+#endif
+}
+
 void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink) {
   const auto pts = path.Points();
   if (pts.empty() || clip.Empty())
@@ -215,44 +255,6 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
   }
 }
 
-unsigned Rasterizer::SumCells(float* cells, std::uint8_t* coverage, float rowFactor, float& sum) {
-  static_assert(kBlock == 16);
-#if defined(__SSE2__)
-  // A running sum of four cells at a time: each lane adds the lanes before
-  // it (two shifted adds), then the sum carried in from the left.
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), factor = _mm_set1_ps(rowFactor);
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 toByte = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
-  __m128 carry = _mm_set1_ps(sum);
-  __m128i words[4];
-  for (int k = 0; k < 4; ++k) {
-    __m128 v = _mm_loadu_ps(cells + 4 * k);
-    _mm_storeu_ps(cells + 4 * k, zero);
-    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
-    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
-    v = _mm_add_ps(v, carry);
-    carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 c = _mm_mul_ps(_mm_min_ps(_mm_and_ps(v, magnitude), one), factor);
-    words[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, toByte), half));
-  }
-  sum = _mm_cvtss_f32(carry);
-  const __m128i bytes =
-      _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage), bytes);
-  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) &
-         0xFFFFu;
-#else
-  unsigned covered = 0;
-  for (int x = 0; x < kBlock; ++x) {
-    sum += cells[x];
-    cells[x] = 0.f;
-    coverage[x] = CoverageByte(std::min(std::fabs(sum), 1.f) * rowFactor);
-    covered |= (coverage[x] != 0 ? 1u : 0u) << x;
-  }
-  return covered;
-#endif
-}
-
 // Splits the edge where it leaves the columns [0, width]; outside them it
 // runs along the border, which leaves the coverage inside unchanged.
 void Rasterizer::AddEdge(float x0, float y0, float x1, float y1) {
@@ -279,30 +281,33 @@ void Rasterizer::AddEdge(float x0, float y0, float x1, float y1) {
   AddClampedEdge(px, py, x1, y1);
 }
 
-// One piece of an edge inside a single pixel row, of signed height dy. Each
-// cell receives the change, from the previous cell, of the area that the
-// piece covers to its right; the running sum then yields the coverage.
-// Inline: it runs once per row an edge crosses, and most pieces are narrow.
-inline void Rasterizer::AddRowPiece(int row, float xa, float xb, float dy) {
-  float* cells = mCells.data() + (static_cast<std::size_t>(mWidth) + 2) * row;
+// One piece of an edge inside a single pixel row, of signed height dy; the
+// row's cells and touched-block bits are given. Each cell receives the
+// change, from the previous cell, of the area that the piece covers to its
+// right; the running sum then yields the coverage. Inline: it runs once per
+// row an edge crosses, and most pieces are narrow.
+inline void Rasterizer::AddRowPiece(float* cells, std::uint64_t* bits, float xa, float xb,
+                                    float dy) {
   const float lo = std::min(xa, xb), hi = std::max(xa, xb);
-  // lo and hi lie in [0, width]: truncation is the floor, and one more where
-  // it falls short the ceiling (cheaper than the general rounding).
+  // lo lies in [0, width]: truncation is the floor.
   const int first = static_cast<int>(lo);
-  const int hiDown = static_cast<int>(hi);
-  int last = hiDown - (static_cast<float>(hiDown) < hi ? 0 : 1);
-  if (last < first)
-    last = first; // a vertical piece on a column border
-  if (last == first) {
+  const float firstEnd = static_cast<float>(first + 1);
+  // first >= 0, so the shifts are the divisions by the block size.
+  static_assert(kBlock == 16);
+  if (hi <= firstEnd) {
+    // Within one cell (a vertical piece on a column border included).
     const float mid = 0.5f * (lo + hi) - static_cast<float>(first);
     cells[first] += dy * (1.f - mid);
     cells[first + 1] += dy * mid;
-  } else {
-    AddWidePiece(cells, first, last, lo, hi, dy);
+    const int b0 = first >> 4, b1 = (first + 1) >> 4;
+    bits[b0 >> 6] |= std::uint64_t{1} << (b0 & 63);
+    bits[b1 >> 6] |= std::uint64_t{1} << (b1 & 63);
+    return;
   }
-  // first >= 0, so the shifts are the divisions by the block size.
-  static_assert(kBlock == 16);
-  std::uint64_t* bits = mTouched.data() + static_cast<std::size_t>(mWordsPerRow) * row;
+  // hi too: truncation, one less where it falls on a column border.
+  const int hiDown = static_cast<int>(hi);
+  const int last = hiDown - (static_cast<float>(hiDown) < hi ? 0 : 1);
+  AddWidePiece(cells, first, last, lo, hi, dy);
   for (int b = first >> 4; b <= (last + 1) >> 4; ++b)
     bits[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
@@ -352,12 +357,15 @@ void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
   // of the previous row, so it is carried over, not computed again.
   float ya = std::max(y0, static_cast<float>(rowBegin));
   float xa = std::clamp(x0 + (ya - y0) * dxdy, 0.f, w);
-  for (int row = rowBegin; row < rowEnd; ++row) {
+  const std::size_t stride = static_cast<std::size_t>(mWidth) + 2;
+  float* cells = mCells.data() + stride * rowBegin;
+  std::uint64_t* bits = mTouched.data() + static_cast<std::size_t>(mWordsPerRow) * rowBegin;
+  for (int row = rowBegin; row < rowEnd; ++row, cells += stride, bits += mWordsPerRow) {
     const float yb = std::min(y1, static_cast<float>(row + 1));
     if (yb <= ya)
       continue;
     const float xb = std::clamp(x0 + (yb - y0) * dxdy, 0.f, w);
-    AddRowPiece(row, xa, xb, (yb - ya) * dir);
+    AddRowPiece(cells, bits, xa, xb, (yb - ya) * dir);
     ya = yb;
     xa = xb;
   }
