@@ -9,18 +9,15 @@
 
 #include <clap/clap.h>
 
-#include <cmath>
 #include <memory>
-#include <vector>
 
 #include "framework/editor/headless_window.h"
 #include "plugin/kest.h"
+#include "support/editor_programme.h"
 
 namespace {
 
-constexpr uint32_t kBlock = 240;
-constexpr uint32_t kTickFrames = 960; // 20 ms at 48 kHz
-constexpr int kFillTicks = 320;       // 6.4 s
+constexpr int kFillTicks = 320; // 6.4 s
 
 const void* NoExtension(const clap_host*, const char*) {
   return nullptr;
@@ -30,18 +27,6 @@ void Nothing(const clap_host*) {}
 const clap_host kHost = {CLAP_VERSION, nullptr,     "bench", "",      "",
                          "1",          NoExtension, Nothing, Nothing, Nothing};
 
-uint32_t NoEvents(const clap_input_events*) {
-  return 0;
-}
-const clap_event_header* NoEvent(const clap_input_events*, uint32_t) {
-  return nullptr;
-}
-bool Drop(const clap_output_events*, const clap_event_header*) {
-  return true;
-}
-const clap_input_events kIn = {nullptr, NoEvents, NoEvent};
-const clap_output_events kOut = {nullptr, Drop};
-
 // One Kest instance processing a programme that clips and limits, with its
 // editor open headless at a scale, in a chosen view.
 class EditorRig {
@@ -50,12 +35,9 @@ public:
     mKest = std::make_unique<kest::Kest>(nullptr, &kHost);
     mPlugin = mKest->GetClapPlugin();
     mPlugin->init(mPlugin);
-    mPlugin->activate(mPlugin, 48000.0, 1, kBlock);
+    mPlugin->activate(mPlugin, kest::bench::EditorProgramme::kSampleRate, 1,
+                      kest::bench::EditorProgramme::kBlock);
     mPlugin->start_processing(mPlugin);
-    for (auto& channel : mIn)
-      channel.resize(kBlock);
-    for (auto& channel : mOut)
-      channel.resize(kBlock);
     mWindow = std::make_unique<iplug::igraphics::HeadlessWindow>(*mKest);
     mWindow->Open(1.f);
     mWindow->UI()->SetDrawScale(scale);
@@ -76,33 +58,7 @@ public:
     mKest.release(); // destroy deleted it
   }
 
-  void Audio() {
-    for (uint32_t done = 0; done < kTickFrames; done += kBlock) {
-      for (uint32_t i = 0; i < kBlock; ++i, ++mPosition) {
-        const double t = static_cast<double>(mPosition) / 48000.0;
-        const double burst = std::fmod(t, 0.25) < 0.03 ? 1.6 : 0.0;
-        const double x = 0.35 * std::sin(2 * M_PI * 110.0 * t) +
-                         0.2 * std::sin(2 * M_PI * 2500.0 * t) +
-                         burst * std::sin(2 * M_PI * 220.0 * t);
-        mIn[0][i] = x;
-        mIn[1][i] = 0.9 * x;
-      }
-      double* in[2] = {mIn[0].data(), mIn[1].data()};
-      double* out[2] = {mOut[0].data(), mOut[1].data()};
-      clap_audio_buffer inBuffer = {nullptr, in, 2, 0, 0};
-      clap_audio_buffer outBuffer = {nullptr, out, 2, 0, 0};
-      clap_process process = {};
-      process.steady_time = -1;
-      process.frames_count = kBlock;
-      process.audio_inputs = &inBuffer;
-      process.audio_outputs = &outBuffer;
-      process.audio_inputs_count = 1;
-      process.audio_outputs_count = 1;
-      process.in_events = &kIn;
-      process.out_events = &kOut;
-      mPlugin->process(mPlugin, &process);
-    }
-  }
+  void Audio() { mProgramme.Tick(mPlugin); }
 
   // The main thread's share of one tick: the timer, then the frames a window
   // runs until the next tick (the marks are all redrawn by the first).
@@ -121,8 +77,7 @@ private:
   std::unique_ptr<kest::Kest> mKest;
   const clap_plugin* mPlugin = nullptr;
   std::unique_ptr<iplug::igraphics::HeadlessWindow> mWindow;
-  std::vector<double> mIn[2], mOut[2];
-  uint64_t mPosition = 0;
+  kest::bench::EditorProgramme mProgramme;
 };
 
 void Report(benchmark::State& state) {

@@ -2,7 +2,8 @@
 // plug-in embedded through "clap.gui" (api "x11") in a top-level window of
 // the benchmark's own, driven as a host drives it through
 // "clap.timer-support" (the 20 ms tick and the redraw timer) and
-// "clap.posix-fd-support"; every frame is converted and sent with XPutImage.
+// "clap.posix-fd-support"; every frame is converted and blitted as the
+// window does it (MIT-SHM where the server offers it, as Xvfb does).
 // The host's timers run on a simulated clock, as fast as they can. Audio is
 // processed with the timing paused. Measured as the process's CPU time: what
 // the X server spends is not counted. Skipped without a display (run under
@@ -20,15 +21,14 @@
 
 #include "framework/editor/igraphics.h"
 #include "plugin/kest.h"
+#include "support/editor_programme.h"
 
 // After the framework's headers: Xlib's macros (None, Bool) clash with names.
 #include <X11/Xlib.h>
 
 namespace {
 
-constexpr uint32_t kBlock = 240;
-constexpr uint32_t kTickFrames = 960; // 20 ms at 48 kHz
-constexpr int kFillTicks = 320;       // a full six-second history
+constexpr int kFillTicks = 320; // a full six-second history
 // The analysis display's rectangle, 1064 x 302 canvas units.
 constexpr iplug::igraphics::IRECT kDisplayRect{28.f, 70.f, 1092.f, 372.f};
 
@@ -122,18 +122,6 @@ private:
   double mNow = 0.0;
 };
 
-uint32_t NoEvents(const clap_input_events*) {
-  return 0;
-}
-const clap_event_header* NoEvent(const clap_input_events*, uint32_t) {
-  return nullptr;
-}
-bool Drop(const clap_output_events*, const clap_event_header*) {
-  return true;
-}
-const clap_input_events kIn = {nullptr, NoEvents, NoEvent};
-const clap_output_events kOut = {nullptr, Drop};
-
 // One Kest instance processing a programme that clips and limits, its editor
 // embedded in a top-level X window at a scale, in a chosen view.
 class WindowRig {
@@ -142,12 +130,9 @@ public:
     mKest = std::make_unique<kest::Kest>(nullptr, mHost.Host());
     mPlugin = mKest->GetClapPlugin();
     mPlugin->init(mPlugin);
-    mPlugin->activate(mPlugin, 48000.0, 1, kBlock);
+    mPlugin->activate(mPlugin, kest::bench::EditorProgramme::kSampleRate, 1,
+                      kest::bench::EditorProgramme::kBlock);
     mPlugin->start_processing(mPlugin);
-    for (auto& channel : mIn)
-      channel.resize(kBlock);
-    for (auto& channel : mOut)
-      channel.resize(kBlock);
     mKest->Analysis().SelectView(view);
 
     const int screen = DefaultScreen(mDisplay);
@@ -180,33 +165,7 @@ public:
 
   bool Open() const { return mOpen; }
 
-  void Audio() {
-    for (uint32_t done = 0; done < kTickFrames; done += kBlock) {
-      for (uint32_t i = 0; i < kBlock; ++i, ++mPosition) {
-        const double t = static_cast<double>(mPosition) / 48000.0;
-        const double burst = std::fmod(t, 0.25) < 0.03 ? 1.6 : 0.0;
-        const double x = 0.35 * std::sin(2 * M_PI * 110.0 * t) +
-                         0.2 * std::sin(2 * M_PI * 2500.0 * t) +
-                         burst * std::sin(2 * M_PI * 220.0 * t);
-        mIn[0][i] = x;
-        mIn[1][i] = 0.9 * x;
-      }
-      double* in[2] = {mIn[0].data(), mIn[1].data()};
-      double* out[2] = {mOut[0].data(), mOut[1].data()};
-      clap_audio_buffer inBuffer = {nullptr, in, 2, 0, 0};
-      clap_audio_buffer outBuffer = {nullptr, out, 2, 0, 0};
-      clap_process process = {};
-      process.steady_time = -1;
-      process.frames_count = kBlock;
-      process.audio_inputs = &inBuffer;
-      process.audio_outputs = &outBuffer;
-      process.audio_inputs_count = 1;
-      process.audio_outputs_count = 1;
-      process.in_events = &kIn;
-      process.out_events = &kOut;
-      mPlugin->process(mPlugin, &process);
-    }
-  }
+  void Audio() { mProgramme.Tick(mPlugin); }
 
   // The host's main thread for the next 20 ms: the timers due (the tick and
   // the redraw timer) and the window's events.
@@ -235,8 +194,7 @@ private:
   const clap_plugin_gui* mGui = nullptr;
   ::Window mParent = 0;
   bool mOpen = false;
-  std::vector<double> mIn[2], mOut[2];
-  uint64_t mPosition = 0;
+  kest::bench::EditorProgramme mProgramme;
   double mClock = 0.0;
 };
 
