@@ -5,15 +5,10 @@
 // for a look.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "editor/support/test_editor.h"
-#include "framework/graphics/png_codec.h"
+#include "support/golden_image.h"
 
 namespace editor_test {
 namespace {
@@ -39,27 +34,7 @@ TEST(EditorGolden, EditedLayoutMatchesTheStoredImage) {
   const Pixmap& out = window.Pixels();
   ASSERT_EQ(out.Width(), 1080);
   ASSERT_EQ(out.Height(), 600);
-  const std::filesystem::path actual =
-      std::filesystem::temp_directory_path() / "editor_layout.actual.png";
-  ASSERT_TRUE(window.WritePng(actual.string()));
-
-  std::ifstream in(kGolden, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  const ImageHandle golden = DecodePng(bytes);
-  ASSERT_TRUE(golden) << "missing " << kGolden << "; rendered " << actual;
-  ASSERT_EQ(golden->Width(), out.Width());
-  ASSERT_EQ(golden->Height(), out.Height());
-  int worst = 0, off = 0;
-  for (int y = 0; y < out.Height(); ++y)
-    for (int x = 0; x < out.Width(); ++x)
-      for (int ch = 0; ch < 4; ++ch) {
-        const int gv = static_cast<int>((golden->Row(y)[x] >> (8 * ch)) & 255);
-        const int d = std::abs(gv - out.Pixel(x, y)[ch]);
-        worst = std::max(worst, d);
-        off += d > 1;
-      }
-  EXPECT_LE(worst, 3) << "compare " << actual << " with " << kGolden;
-  EXPECT_LE(off, 40) << "channels off by more than 1; compare " << actual;
+  kest::test::ExpectMatchesGolden(out, kGolden, kest::test::kStrictGolden);
 }
 
 } // namespace

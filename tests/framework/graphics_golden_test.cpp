@@ -6,14 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "framework/graphics/canvas.h"
 #include "framework/graphics/png_codec.h"
 #include "framework/graphics/renderer.h"
 #include "framework/platform/resources.h"
+#include "support/golden_image.h"
 
 namespace iplug::igraphics {
 namespace {
@@ -74,27 +73,7 @@ TEST(Golden, SceneMatchesTheStoredImage) {
   Pixmap out(360, 240);
   out.Fill({40, 44, 41, 255});
   renderer.Render(canvas.List(), out, 1.5f);
-  const std::filesystem::path actual =
-      std::filesystem::temp_directory_path() / "graphics_scene.actual.png";
-  ASSERT_TRUE(WritePngFile(out, actual.string()));
-
-  std::ifstream in(kGolden, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  const ImageHandle golden = DecodePng(bytes);
-  ASSERT_TRUE(golden) << "missing " << kGolden << "; rendered " << actual;
-  ASSERT_EQ(golden->Width(), out.Width());
-  ASSERT_EQ(golden->Height(), out.Height());
-  int worst = 0, off = 0;
-  for (int y = 0; y < out.Height(); ++y)
-    for (int x = 0; x < out.Width(); ++x)
-      for (int ch = 0; ch < 4; ++ch) {
-        const int g = static_cast<int>((golden->Row(y)[x] >> (8 * ch)) & 255);
-        const int d = std::abs(g - out.Pixel(x, y)[ch]);
-        worst = std::max(worst, d);
-        off += d > 1;
-      }
-  EXPECT_LE(worst, 3) << "compare " << actual << " with " << kGolden;
-  EXPECT_LE(off, 40) << "channels off by more than 1; compare " << actual;
+  kest::test::ExpectMatchesGolden(out, kGolden, kest::test::kStrictGolden);
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #pragma once
 
-// Compares a rendered image with a stored golden image: no channel off by
-// more than `worst`, and at most one channel in `offDivisor` off by more
-// than 2. With KEST_UPDATE_GOLDEN=1 the rendering replaces the stored image
-// first. The rendering is always written to the temporary folder, so a
-// failure can be looked at.
+// Compares a rendered image with a stored golden image, within a tolerance.
+// With KEST_UPDATE_GOLDEN=1 the rendering replaces the stored image first.
+// The rendering is always written to the temporary folder, so a failure can
+// be looked at.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +20,20 @@
 
 namespace kest::test {
 
+// No channel off by more than `worst`, and at most `offLimit` channels off
+// by more than `offBy` (by default one in 2000 pixels' worth).
+struct GoldenTolerance {
+  int worst = 8;
+  int offBy = 2;
+  int offLimit = -1;
+};
+
+// For renderings of our own drawing code alone, which only rounding moves.
+inline constexpr GoldenTolerance kStrictGolden{.worst = 3, .offBy = 1, .offLimit = 40};
+
 inline void ExpectMatchesGolden(const iplug::igraphics::Pixmap& out,
-                                const std::filesystem::path& golden, int worst = 8,
-                                int offDivisor = 2000) {
+                                const std::filesystem::path& golden,
+                                GoldenTolerance tolerance = {}) {
   namespace fs = std::filesystem;
   const fs::path actual = fs::temp_directory_path() / ("kest_" + golden.filename().string());
   ASSERT_TRUE(iplug::igraphics::WritePngFile(out, actual.string()));
@@ -45,11 +55,13 @@ inline void ExpectMatchesGolden(const iplug::igraphics::Pixmap& out,
         const int g = static_cast<int>((stored->Row(y)[x] >> (8 * ch)) & 255);
         const int d = std::abs(g - out.Pixel(x, y)[ch]);
         largest = std::max(largest, d);
-        off += d > 2;
+        off += d > tolerance.offBy;
       }
-  EXPECT_LE(largest, worst) << "compare " << actual << " with " << golden;
-  EXPECT_LE(off, out.Width() * out.Height() / offDivisor)
-      << "compare " << actual << " with " << golden;
+  const int offLimit =
+      tolerance.offLimit >= 0 ? tolerance.offLimit : out.Width() * out.Height() / 2000;
+  EXPECT_LE(largest, tolerance.worst) << "compare " << actual << " with " << golden;
+  EXPECT_LE(off, offLimit) << "channels off by more than " << tolerance.offBy << "; compare "
+                           << actual << " with " << golden;
 }
 
 } // namespace kest::test

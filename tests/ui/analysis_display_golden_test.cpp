@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "framework/graphics/png_codec.h"
 #include "framework/graphics/renderer.h"
 #include "framework/platform/resources.h"
 #include "support/display_fixture.h"
+#include "support/golden_image.h"
 #include "ui/analysis_display.h"
 #include "ui/kest_font.h"
 #include "ui/palette.h"
@@ -22,8 +21,6 @@ namespace kest_ui {
 namespace {
 
 using namespace test;
-using iplug::igraphics::DecodePng;
-using iplug::igraphics::ImageHandle;
 using iplug::igraphics::Pixmap;
 using iplug::igraphics::Renderer;
 
@@ -64,32 +61,9 @@ protected:
     out.Fill({0, 0, 0, 255});
     renderer.Render(list, out, scale);
 
-    const std::string file = std::string("analysis_display_") + name + ".png";
-    const std::filesystem::path actual = std::filesystem::temp_directory_path() / file;
-    ASSERT_TRUE(iplug::igraphics::WritePngFile(out, actual.string()));
-    const std::filesystem::path golden = kGoldenDir / file;
-    if (const char* update = std::getenv("KEST_UPDATE_GOLDEN"); update && *update == '1') {
-      std::filesystem::create_directories(kGoldenDir);
-      std::filesystem::copy_file(actual, golden, std::filesystem::copy_options::overwrite_existing);
-    }
-
-    std::ifstream f(golden, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
-    const ImageHandle expected = DecodePng(bytes);
-    ASSERT_TRUE(expected) << "missing " << golden << "; rendered " << actual;
-    ASSERT_EQ(expected->Width(), out.Width());
-    ASSERT_EQ(expected->Height(), out.Height());
-    int worst = 0, off = 0;
-    for (int y = 0; y < out.Height(); ++y)
-      for (int x = 0; x < out.Width(); ++x)
-        for (int ch = 0; ch < 4; ++ch) {
-          const int g = static_cast<int>((expected->Row(y)[x] >> (8 * ch)) & 255);
-          const int d = std::abs(g - out.Pixel(x, y)[ch]);
-          worst = std::max(worst, d);
-          off += d > 1;
-        }
-    EXPECT_LE(worst, 3) << "compare " << actual << " with " << golden;
-    EXPECT_LE(off, 100) << "channels off by more than 1; compare " << actual;
+    kest::test::ExpectMatchesGolden(out,
+                                    kGoldenDir / (std::string("analysis_display_") + name + ".png"),
+                                    {.worst = 3, .offBy = 1, .offLimit = 100});
   }
 
   DisplayInputs Inputs(int view, const kest::SpectrumAnalyser& live) const {
