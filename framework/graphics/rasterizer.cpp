@@ -182,7 +182,9 @@ void Rasterizer::Fill(const Path& path, const ClipBox& clip, CoverageSink& sink)
       return CoverageByte(c);
     };
     // The run of varying coverage being gathered; a gap of more than a few
-    // empty pixels ends it.
+    // empty pixels ends it. Only the cells of touched blocks are written to
+    // `cov`, and an untouched block is a whole block wide, so a gap that
+    // crosses one always ends the run: a run never reads stale bytes.
     int runStart = -1, runLast = -1;
     const auto flush = [&] {
       if (runStart >= 0)
