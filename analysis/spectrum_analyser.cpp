@@ -68,6 +68,18 @@ inline Radix4 Combine(double ar, double ai, double br, double bi, double cr, dou
   return {spr + tpr, spi + tpi, smr + tmi, smi - tmr, spr - tpr, spi - tpi, smr - tmi, smi + tmr};
 }
 
+// The four outputs of a first-stage step, side by side from re and im.
+inline void StoreGroup(double* re, double* im, const Radix4& x) {
+  re[0] = x.r0;
+  im[0] = x.i0;
+  re[1] = x.r1;
+  im[1] = x.i1;
+  re[2] = x.r2;
+  im[2] = x.i2;
+  re[3] = x.r3;
+  im[3] = x.i3;
+}
+
 // Length L to 4L over the whole buffer. L is a constant so that the compiler
 // sees the four blocks never overlap and vectorizes the inner loop.
 template <int L>
@@ -148,14 +160,7 @@ void SpectrumAnalyser::ComplexTransform() {
   for (int g = 0; g < kHalf; g += 4) {
     const Radix4 x = Combine(mHalfRe[g], mHalfIm[g], mHalfRe[g + 1], mHalfIm[g + 1], mHalfRe[g + 2],
                              mHalfIm[g + 2], mHalfRe[g + 3], mHalfIm[g + 3]);
-    mHalfRe[g] = x.r0;
-    mHalfIm[g] = x.i0;
-    mHalfRe[g + 1] = x.r1;
-    mHalfIm[g + 1] = x.i1;
-    mHalfRe[g + 2] = x.r2;
-    mHalfIm[g + 2] = x.i2;
-    mHalfRe[g + 3] = x.r3;
-    mHalfIm[g + 3] = x.i3;
+    StoreGroup(&mHalfRe[g], &mHalfIm[g], x);
   }
   LaterStages();
 }
@@ -168,14 +173,7 @@ void SpectrumAnalyser::Transform() {
   for (int g = 0; g < kHalf; g += 4) {
     const double* z = x + 2 * mBitReversal[g];
     const Radix4 y = Combine(z[0], z[1], z[2048], z[2049], z[1024], z[1025], z[3072], z[3073]);
-    mHalfRe[g] = y.r0;
-    mHalfIm[g] = y.i0;
-    mHalfRe[g + 1] = y.r1;
-    mHalfIm[g + 1] = y.i1;
-    mHalfRe[g + 2] = y.r2;
-    mHalfIm[g + 2] = y.i2;
-    mHalfRe[g + 3] = y.r3;
-    mHalfIm[g + 3] = y.i3;
+    StoreGroup(&mHalfRe[g], &mHalfIm[g], y);
   }
   LaterStages();
   // Z = E + iO, where E and O are the transforms of the even and odd samples:

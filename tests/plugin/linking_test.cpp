@@ -8,28 +8,14 @@
 
 #include "plugin/kest.h"
 #include "plugin/parameters.h"
+#include "plugin/support/kest_instance_fixture.h"
 #include "support/clap_test_host.h"
 
 namespace kest::test {
 namespace {
 
-class LinkingTest : public ::testing::Test {
+class LinkingTest : public KestInstanceTest {
 protected:
-  TestHost mHost;
-  // Destroyed through the plug-in record, as a host does.
-  Kest* mKest = nullptr;
-  const clap_plugin* mPlugin = nullptr;
-  const clap_plugin_params* mParams = nullptr;
-
-  void SetUp() override {
-    mKest = new Kest(nullptr, mHost.Host());
-    mPlugin = mKest->GetClapPlugin();
-    ASSERT_TRUE(mPlugin->init(mPlugin));
-    mParams =
-        static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
-  }
-  void TearDown() override { mPlugin->destroy(mPlugin); }
-
   void SetReal(int idx, double value) { mKest->GetParam(idx)->Set(value); }
   double Real(int idx) { return mKest->GetParam(idx)->Value(); }
 

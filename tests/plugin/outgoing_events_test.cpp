@@ -8,6 +8,7 @@
 
 #include "plugin/kest.h"
 #include "plugin/parameters.h"
+#include "plugin/support/kest_instance_fixture.h"
 #include "support/clap_test_host.h"
 
 namespace kest::test {
@@ -39,22 +40,8 @@ void ExpectDrag(const std::vector<OutputEvents::Event>& events, clap_id id, doub
   EXPECT_EQ(v.value, value);
 }
 
-class OutgoingEventsTest : public ::testing::Test {
+class OutgoingEventsTest : public KestInstanceTest {
 protected:
-  TestHost mHost;
-  Kest* mKest = nullptr;
-  const clap_plugin* mPlugin = nullptr;
-  const clap_plugin_params* mParams = nullptr;
-
-  void SetUp() override {
-    mKest = new Kest(nullptr, mHost.Host());
-    mPlugin = mKest->GetClapPlugin();
-    ASSERT_TRUE(mPlugin->init(mPlugin));
-    mParams =
-        static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
-  }
-  void TearDown() override { mPlugin->destroy(mPlugin); }
-
   // A control's drag through the framework.
   void Drag(int idx, double normalized) {
     mKest->BeginInformHostOfParamChangeFromUI(idx);
