@@ -26,10 +26,10 @@ std::string Oversampling(int factor) {
 } // namespace
 
 void PrintAnalysisTable(std::ostream& out, const std::vector<FileAnalysis>& files) {
-  std::vector<TableRow> rows = {{"file", "LUFS-I", "LRA", "M max", "S max", "peak", "true peak",
-                                 "PLR", "at 0 dBFS", "seconds", "ch", "rate", "format"},
-                                {"", "LUFS", "LU", "LUFS", "LUFS", "dBFS", "dBTP", "dB", "samples",
-                                 "", "", "Hz", ""}};
+  std::vector<TableRow> rows = {
+      {"file", "LUFS-I", "LRA", "M max", "S max", "peak", "true peak", "PLR", "at 0 dBFS",
+       "seconds", "ch", "rate", "format"},
+      {"", "LUFS", "LU", "LUFS", "LUFS", "dBFS", "dBTP", "dB", "samples", "", "", "Hz", ""}};
   bool silence = false;
   for (const FileAnalysis& f : files) {
     if (!f.error.empty())
@@ -44,7 +44,8 @@ void PrintAnalysisTable(std::ostream& out, const std::vector<FileAnalysis>& file
                     std::to_string(f.sampleRate), f.format});
   }
   std::ostringstream table;
-  PrintTable(table, rows, {false, true, true, true, true, true, true, true, true, true, true, true});
+  PrintTable(table, rows,
+             {false, true, true, true, true, true, true, true, true, true, true, true});
 
   // The table's lines in the files' order, a file that failed on its own line.
   std::istringstream lines(table.str());

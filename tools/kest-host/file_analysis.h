@@ -25,8 +25,8 @@ struct FileAnalysis {
   double loudnessRangeLu = 0.0; // -inf with the integrated loudness
   double maxMomentaryLufs = 0.0, maxShortTermLufs = 0.0;
   double samplePeakDbfs = 0.0, truePeakDbtp = 0.0;
-  int truePeakOversampling = 1; // 4x below 96 kHz, 2x below 192 kHz, none above
-  double peakToLoudnessDb = 0.0; // true peak minus integrated loudness
+  int truePeakOversampling = 1;    // 4x below 96 kHz, 2x below 192 kHz, none above
+  double peakToLoudnessDb = 0.0;   // true peak minus integrated loudness
   uint64_t samplesAtFullScale = 0; // |x| >= 1.0, as read
 };
 

@@ -46,6 +46,11 @@ struct RenderReport {
 // Throws UsageError (OUT is IN, bad --set) or RuntimeFailure.
 RenderReport RunRender(const RenderRequest& request);
 
+// Throws UsageError when OUT or the state file would overwrite an audio file.
+void CheckRenderFiles(const RenderRequest& request);
+// Throws RuntimeFailure unless the file is mono or stereo.
+void CheckRenderChannels(const std::string& path, const SF_INFO& format);
+
 class PluginInstance;
 
 // [main thread, inactive] Makes the plug-in's main ports channels wide, or
