@@ -100,10 +100,9 @@ public:
     if (const clap_plugin_render* render = instance.Render())
       render->set(instance.Plugin(), CLAP_RENDER_OFFLINE);
     instance.Activate(mFormat.samplerate, 1, mRequest.blockSize);
-    const BlockTotals totals =
-        RenderBuffer(instance, {channels, static_cast<double>(mFormat.samplerate),
-                                mRequest.blockSize, mFloat32},
-                     input, output);
+    const BlockTotals totals = RenderBuffer(
+        instance, {channels, static_cast<double>(mFormat.samplerate), mRequest.blockSize, mFloat32},
+        input, output);
     instance.Deactivate();
     instance.ServiceMainThread();
     return totals;
@@ -181,7 +180,8 @@ RenderReport RunTargetRender(const RenderRequest& request, std::ostream& out) {
           return Measure(rendered, format, false);
         },
         [&] { return Measure(rendered, format, true); },
-        [&](const TargetPass& pass) { out << PassText(++passes, pass) << '\n' << std::flush; });
+        [&](const TargetPass& pass) { out << PassText(++passes, pass) << '\n'
+                                          << std::flush; });
 
     const TargetPass& chosen = result.chosen;
     if (!result.reached) {
@@ -191,8 +191,8 @@ RenderReport RunTargetRender(const RenderRequest& request, std::ostream& out) {
                     "pass gave %s%s%s at In Gain %+.2f dB, Ceiling %.2f dB; %s not written",
                     FixedText(chosen.lufs, 2, "LUFS").c_str(),
                     std::isnan(chosen.truePeakDbtp) ? "" : ", true peak ",
-                    PeakText(chosen.truePeakDbtp).c_str(), chosen.gainDb,
-                    chosen.ceilingDb, request.output.c_str());
+                    PeakText(chosen.truePeakDbtp).c_str(), chosen.gainDb, chosen.ceilingDb,
+                    request.output.c_str());
       throw RuntimeFailure(text);
     }
 

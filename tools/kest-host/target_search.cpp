@@ -64,8 +64,8 @@ public:
         slope = std::clamp((over->truePeakDbtp - earlierOver->truePeakDbtp) /
                                (over->ceilingDb - earlierOver->ceilingDb),
                            0.2, 1.0);
-      double next = std::max(mGoal.ceilingLow,
-                             over->ceilingDb - (over->truePeakDbtp - wanted) / slope);
+      double next =
+          std::max(mGoal.ceilingLow, over->ceilingDb - (over->truePeakDbtp - wanted) / slope);
       if (next <= tooLow)
         next = (tooLow + over->ceilingDb) / 2;
       if (next >= over->ceilingDb || over->ceilingDb - next < 0.005)

@@ -23,7 +23,7 @@ struct TargetPass {
 struct TargetGoal {
   double lufs = -14.0;
   std::optional<double> maxTruePeakDbtp;
-  double gainLow = -12.0, gainHigh = 18.0;    // the In Gain's range, dB
+  double gainLow = -12.0, gainHigh = 18.0;      // the In Gain's range, dB
   double ceilingLow = -18.0, ceilingHigh = 0.0; // the Ceiling's range, dB
   double startGainDb = 0.0, startCeilingDb = -1.0;
 };
