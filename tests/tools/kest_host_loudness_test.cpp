@@ -74,7 +74,8 @@ protected:
   std::string Path(const std::string& name) const { return (fs::path(mDir) / name).string(); }
 
   RunResult Run(const std::vector<std::string>& args) const {
-    std::string command = "cd " + Quote(mDir) + " && " + Quote(kest::test::ExecutableDir() + "kest-host");
+    std::string command =
+        "cd " + Quote(mDir) + " && " + Quote(kest::test::ExecutableDir() + "kest-host");
     for (const std::string& arg : args)
       command += ' ' + Quote(arg);
     const std::string out = Path(".stdout"), err = Path(".stderr");
@@ -234,9 +235,9 @@ TEST_F(KestHostLoudnessTest, PeaksMaximaAndChannelWeights) {
         {-INFINITY, -INFINITY, -INFINITY, 10.0, 0.0, -INFINITY});
   Write("silent.wav", {{-INFINITY, 5.0}});
   Write("septet.wav", {{-23.0, 1.0}}, 7);
-  const std::vector<std::string> names = {"burst.wav", "quarter.wav", "over.wav",  "mono.wav",
-                                          "surround.wav", "missing.wav", "silent.wav",
-                                          "septet.wav"};
+  const std::vector<std::string> names = {"burst.wav",  "quarter.wav",  "over.wav",
+                                          "mono.wav",   "surround.wav", "missing.wav",
+                                          "silent.wav", "septet.wav"};
   const std::vector<JsonValue> f = Analyse(names, 1);
   ASSERT_EQ(f.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i)
@@ -253,8 +254,8 @@ TEST_F(KestHostLoudnessTest, PeaksMaximaAndChannelWeights) {
   EXPECT_GE(f[1]["true_peak_dbtp"].number, -6.02 - 0.4);
   EXPECT_LE(f[1]["true_peak_dbtp"].number, -6.02 + 0.2);
   EXPECT_EQ(f[1]["true_peak_oversampling"].number, 4);
-  EXPECT_NEAR(f[1]["plr_db"].number,
-              f[1]["true_peak_dbtp"].number - f[1]["integrated_lufs"].number, 1e-9);
+  EXPECT_NEAR(f[1]["plr_db"].number, f[1]["true_peak_dbtp"].number - f[1]["integrated_lufs"].number,
+              1e-9);
 
   EXPECT_EQ(f[2]["samples_at_full_scale"].number, 44100);
   EXPECT_EQ(f[2]["sample_rate"].number, 44100);
@@ -265,8 +266,7 @@ TEST_F(KestHostLoudnessTest, PeaksMaximaAndChannelWeights) {
   EXPECT_THAT(f[5]["error"].text, HasSubstr("no such file"));
 
   for (const char* figure : {"integrated_lufs", "loudness_range_lu", "max_momentary_lufs",
-                             "max_short_term_lufs", "sample_peak_dbfs", "true_peak_dbtp",
-                             "plr_db"})
+                             "max_short_term_lufs", "sample_peak_dbfs", "true_peak_dbtp", "plr_db"})
     EXPECT_TRUE(f[6][figure].IsNull()) << figure;
   EXPECT_EQ(f[6]["samples_at_full_scale"].number, 0);
   EXPECT_THAT(f[7]["error"].text, HasSubstr("7 channels"));
@@ -298,6 +298,9 @@ TEST_F(KestHostLoudnessTest, TableKeepsTheOrderAndReportsFailuresOnTheirLines) {
     EXPECT_EQ(lines[i].find_first_of(' ', lines[i].find_first_not_of(' ', column - 7)), column)
         << lines[i];
   EXPECT_EQ(Run({"analyse"}).exitCode, 2);
+  EXPECT_THAT(Run({"analyse", "--help"}).out, HasSubstr("Usage: kest-host analyse FILE..."));
+  EXPECT_THAT(Run({"help", "analyse"}).out, HasSubstr("Usage: kest-host analyse FILE..."));
+  EXPECT_THAT(Run({"render", "--help"}).out, HasSubstr("--target-lufs L"));
 }
 
 // Programmes a few seconds long, with the character that makes a target easy
@@ -308,7 +311,8 @@ std::vector<double> Sparse(int rate, double seconds) {
   for (size_t i = 0; i < s.size() / 2; ++i) {
     const double t = static_cast<double>(i) / rate;
     const double since = std::fmod(t, 0.75);
-    const double v = 0.7 * std::exp(-since / 0.08) * std::sin(2 * M_PI * (90.0 + 200.0 * std::exp(-since / 0.02)) * since);
+    const double v = 0.7 * std::exp(-since / 0.08) *
+                     std::sin(2 * M_PI * (90.0 + 200.0 * std::exp(-since / 0.02)) * since);
     s[2 * i] = v;
     s[2 * i + 1] = 0.9 * v;
   }
