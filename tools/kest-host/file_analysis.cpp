@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <ebur128.h>
@@ -42,8 +43,18 @@ double PowerLevel(ebur128_state* state, int (*read)(ebur128_state*, double*)) {
   return value;
 }
 
+// libsndfile keeps the reason an open failed in one variable for the whole
+// process, so files are opened one at a time.
+std::mutex gOpening;
+
+std::unique_ptr<AudioReader> Open(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(gOpening);
+  return std::make_unique<AudioReader>(path);
+}
+
 void Measure(FileAnalysis& a) {
-  AudioReader reader(a.path);
+  const std::unique_ptr<AudioReader> opened = Open(a.path);
+  AudioReader& reader = *opened;
   const SF_INFO& info = reader.Info();
   a.format = DescribeFormat(info.format);
   a.channels = info.channels;
