@@ -20,34 +20,17 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "support/clap_test_host.h"
 #include "tools/support/json_value.h"
+#include "tools/support/kest_host_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kest::test::JsonValue;
 using kest::test::ParseJson;
+using kest::test::ReadBytes;
+using kest::test::RunResult;
 using ::testing::HasSubstr;
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
 
 // One level, held for a time, of a test signal.
 struct Segment {
@@ -74,20 +57,7 @@ protected:
   std::string Path(const std::string& name) const { return (fs::path(mDir) / name).string(); }
 
   RunResult Run(const std::vector<std::string>& args) const {
-    std::string command =
-        "cd " + Quote(mDir) + " && " + Quote(kest::test::ExecutableDir() + "kest-host");
-    for (const std::string& arg : args)
-      command += ' ' + Quote(arg);
-    const std::string out = Path(".stdout"), err = Path(".stderr");
-    command += " >" + Quote(out) + " 2>" + Quote(err);
-    const int status = std::system(command.c_str());
-    RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadBytes(out);
-    result.err = ReadBytes(err);
-    fs::remove(out);
-    fs::remove(err);
-    return result;
+    return kest::test::RunKestHost(mDir, args, mDir);
   }
 
   std::vector<std::string> Files() const {

@@ -51,8 +51,8 @@ const Curve kSaturating{
 
 TEST(TargetSearch, ReachesEveryReachableTargetWithinTheTolerance) {
   for (double target : {-23.0, -16.0, -14.0, -9.0})
-    for (std::optional<double> limit : {std::optional<double>(), std::optional<double>(-1.0),
-                                        std::optional<double>(-2.0)}) {
+    for (std::optional<double> limit :
+         {std::optional<double>(), std::optional<double>(-1.0), std::optional<double>(-2.0)}) {
       SCOPED_TRACE(std::to_string(target) + (limit ? " under " + std::to_string(*limit) : ""));
       const Outcome o = Search(kSaturating, target, limit);
       ASSERT_TRUE(o.result.reached);
