@@ -77,8 +77,9 @@ sample peaks, the output's true peak and integrated loudness (measured by
 kest-host, BS.1770; the true peak 4x oversampled below 96 kHz, 2x below
 192 kHz), the duration and the speed as a multiple of real time. The true peak
 shows what lies between the samples: a limiter that holds the sample peak to
--1 dBFS may leave true peaks above 0 dBTP. On bright, dense material the 4x
-figure can read a few tenths of a dB below the peaks a converter reconstructs.
+-1 dBFS may leave true peaks above 0 dBTP. On bright, dense or hard-clipped
+material the 4x figure can read up to about 1 dB below the peaks a converter
+reconstructs.
 
 Mastering to a loudness target:
   --target-lufs L    find the In Gain that makes OUT's integrated loudness L
@@ -89,11 +90,13 @@ Mastering to a loudness target:
 With --target-lufs, kest-host reads IN once and renders it in memory as often
 as the search needs (a few passes: the loudness rises with the In Gain, so
 each pass narrows the range that holds the target). It prints every pass (In
-Gain, Ceiling, loudness, true peak) and the settings chosen, writes OUT once at
-the end, and with --save-state stores those settings for a DAW. A target the
-parameter ranges cannot reach (too loud for the plug-in, or IN silent) ends
-with the closest result reached, exit code 1 and no OUT. Loudness and true
-peak are measured as analyse measures them.
+Gain, Ceiling, loudness, and the true peak of each pass that meets the
+loudness) and the settings chosen, writes OUT once at the end, and with
+--save-state stores those settings for a DAW. A target the parameters' ranges
+cannot reach (louder or quieter than the In Gain's range allows, a true-peak
+limit under what the Ceiling's range allows, or IN silent) ends with the
+closest pass, exit code 1 and no OUT. Loudness and true peak are measured as
+analyse measures them.
 
 Exit codes: 0 success; 1 a file that cannot be read or written, more than two
 channels, a plug-in failure, or a target out of reach; 2 bad usage (unknown
@@ -195,6 +198,9 @@ measured by libebur128, independently of any plug-in. Mono files count their
 one channel once; 5.0 and 5.1 files are weighted by position in the WAV order
 (L R C Ls Rs, L R C LFE Ls Rs; the surrounds +1.5 dB, LFE left out). Other
 channel counts are not measured.
+
+The true peak is libebur128's: on bright or hard-clipped material it can read
+up to about 1 dB below the peaks a converter reconstructs.
 
 The files are measured in parallel, one per processor core, and reported in
 the order given. "-inf" (null in JSON) means nothing to measure: silence, or
