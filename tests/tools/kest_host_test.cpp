@@ -29,26 +29,20 @@
 #include <stb_image.h>
 
 #include "support/clap_test_host.h"
+#include "tools/support/kest_host_run.h"
 #include "tools/support/x_user.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kest::test::KestHostPath;
+using kest::test::Quote;
+using kest::test::ReadBytes;
+using kest::test::RunResult;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 using Settings = std::vector<std::pair<std::string, std::string>>; // name, text
-
-std::string KestHostPath() {
-  return kest::test::ExecutableDir() + "kest-host";
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -280,18 +274,6 @@ std::vector<std::string> ParameterNames() {
   return names;
 }
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
-
 class KestHostTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -305,27 +287,7 @@ protected:
 
   // Runs kest-host in cwd (the test's folder by default).
   RunResult Run(const std::vector<std::string>& args, const std::string& cwd = "") const {
-    std::string command = "cd ";
-    command += Quote(cwd.empty() ? mDir : cwd);
-    command += " && ";
-    command += Quote(KestHostPath());
-    for (const std::string& arg : args) {
-      command += ' ';
-      command += Quote(arg);
-    }
-    const std::string out = Path(".stdout"), err = Path(".stderr");
-    command += " >";
-    command += Quote(out);
-    command += " 2>";
-    command += Quote(err);
-    const int status = std::system(command.c_str());
-    RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadBytes(out);
-    result.err = ReadBytes(err);
-    fs::remove(out);
-    fs::remove(err);
-    return result;
+    return kest::test::RunKestHost(mDir, args, cwd.empty() ? mDir : cwd);
   }
 
   // The files in the folder, so a test can see that nothing was left behind.
