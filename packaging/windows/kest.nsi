@@ -40,11 +40,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) ${KEST_PUBLISHER}"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${KEST_SOURCE_DIR}/LICENSE"
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_TEXT "Kest ${KEST_VERSION} is installed. Let your host scan for new plug-ins to find it."
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\manual.md"
-!define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the manual"
-!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!define MUI_FINISHPAGE_TEXT "Kest ${KEST_VERSION} is installed. Let your host scan for new plug-ins to find it.$\r$\n$\r$\nThe manual, manual.md, is in $INSTDIR."
 !insertmacro MUI_PAGE_FINISH
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "This removes Kest.clap from $COMMONFILES64\CLAP (other plug-ins there stay) and the manual from the folder below."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
