@@ -60,12 +60,27 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) ${KEST_PUBLISHER}"
   !insertmacro ${ACTION} spectrum.png
 !macroend
 
-Function .onInit
+; The CLAP folder and the uninstall key are the machine's: without
+; administrator rights (UAC off and a standard account) stop before writing
+; anything, with Windows' "elevation required" code for silent runs.
+!macro RequireAdmin
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "Admin"
+    IfSilent +2
+      MessageBox MB_ICONSTOP "Kest is installed for all users of this computer. Please run this program as an administrator."
+    SetErrorLevel 740
+    Quit
+  ${EndIf}
   SetRegView 64
+!macroend
+
+Function .onInit
+  !insertmacro RequireAdmin
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
+  !insertmacro RequireAdmin
 FunctionEnd
 
 Section "Kest"
