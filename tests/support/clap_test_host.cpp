@@ -1,6 +1,7 @@
 #include "support/clap_test_host.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -416,6 +417,8 @@ std::string ExecutableDir() {
 }
 
 std::string KestModulePath() {
+  if (const char* path = std::getenv("KEST_TEST_MODULE"); path && *path)
+    return path;
   return ExecutableDir() + "Kest.clap";
 }
 

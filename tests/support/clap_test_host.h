@@ -193,7 +193,8 @@ private:
 
 // The folder of the running test program, with a trailing separator.
 std::string ExecutableDir();
-// Kest.clap beside the test program.
+// Kest.clap beside the test program, or the module that KEST_TEST_MODULE
+// names: the package tests run the host tests against an installed copy.
 std::string KestModulePath();
 
 } // namespace kest::test

@@ -5,7 +5,8 @@ namespace kest_host {
 const char kMainHelp[] = R"(Usage: kest-host [--plugin PATH] [COMMAND] [ARGUMENTS]
 
 A command-line CLAP host. It loads a .clap module (Kest.clap beside
-kest-host unless --plugin names another) and hosts the module's first plug-in.
+kest-host, or in ../lib/clap/ from kest-host's folder as the package installs
+it, unless --plugin names another) and hosts the module's first plug-in.
 
 Commands:
   demo      synthesise a 10 s drum-and-bass programme, render it with the
