@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -166,6 +167,11 @@ private:
 
 // An empty event list, for calls without events.
 const clap_input_events* NoInputEvents();
+
+// The value events inside each gesture, in order, when events are gestures
+// of parameter id alone, each closed and none nested; nullopt otherwise.
+std::optional<std::vector<std::vector<double>>>
+GestureValues(const std::vector<OutputEvents::Event>& events, clap_id id);
 
 // A loaded module with its entry initialised; deinit and unload on release.
 class PluginModule {

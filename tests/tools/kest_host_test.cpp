@@ -954,26 +954,36 @@ TEST_F(KestHostViewTest, PlaysToTheEndLikeRender) {
   EXPECT_THAT(run.out, Not(HasSubstr("edited")));
 }
 
-// Closed by the window manager, destroyed by another client or interrupted
-// (Ctrl-C), view stops and keeps what it played; with --loop it plays on
-// past the end of IN until then.
+// Closed by the window manager, destroyed by another client, its X
+// connection killed (xdotool windowkill, xkill) or stopped by a signal
+// (Ctrl-C, kill, the terminal closed, a pipe's reader gone), view stops and
+// keeps what it played; with --loop it plays on past the end of IN until
+// then.
 TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
-  enum class Way { Close, Destroy, Interrupt };
+  enum class Way { Close, Destroy, KillClient, Signal };
   // IN is long where playing stops before its end, so that a slow start
   // cannot reach the end first; short where the loop must come round.
   struct Case {
     const char* name;
     Way way;
+    int signal; // for Way::Signal
     bool loop;
     double seconds;
     int playMs;
     const char* said;
   };
   const Case cases[] = {
-      {"close", Way::Close, false, 6.0, 500, "the window was closed before the end; "},
-      {"destroy", Way::Destroy, false, 6.0, 500, "the window was closed before the end; "},
-      {"interrupt", Way::Interrupt, false, 6.0, 500, "interrupted before the end; "},
-      {"close after a loop", Way::Close, true, 1.0, 2200, "looped until the window was closed"},
+      {"close", Way::Close, 0, false, 6.0, 500, "the window was closed before the end; "},
+      {"destroy", Way::Destroy, 0, false, 6.0, 500, "the window was closed before the end; "},
+      {"connection killed", Way::KillClient, 0, false, 6.0, 500,
+       "the connection to the X server was lost before the end; "},
+      {"SIGINT", Way::Signal, SIGINT, false, 6.0, 500, "interrupted before the end; "},
+      {"SIGTERM", Way::Signal, SIGTERM, false, 6.0, 500, "interrupted before the end; "},
+      {"SIGHUP", Way::Signal, SIGHUP, false, 6.0, 500, "interrupted before the end; "},
+      {"SIGPIPE", Way::Signal, SIGPIPE, false, 6.0, 500, "interrupted before the end; "},
+      {"close after a loop", Way::Close, 0, true, 1.0, 2200, "looped until the window was closed"},
+      {"connection killed after a loop", Way::KillClient, 0, true, 1.0, 2200,
+       "looped until the connection to the X server was lost"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -991,8 +1001,10 @@ TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
       mUser.Destroy(window);
     else if (c.way == Way::Close)
       mUser.SendDeleteWindow(window);
+    else if (c.way == Way::KillClient)
+      mUser.KillClient(window);
     else
-      kill(mPid, SIGINT);
+      kill(mPid, c.signal);
     const RunResult run = Finish();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Audio played = ReadAudio(out);
