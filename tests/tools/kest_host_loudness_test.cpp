@@ -20,15 +20,17 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "tools/support/audio_read.h"
 #include "tools/support/json_value.h"
 #include "tools/support/kest_host_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kest::test::Audio;
 using kest::test::JsonValue;
 using kest::test::ParseJson;
-using kest::test::ReadBytes;
+using kest::test::ReadAudio;
 using kest::test::RunResult;
 using ::testing::HasSubstr;
 
@@ -388,15 +390,20 @@ TEST_F(KestHostTargetTest, UnreachableTargetsWriteNothing) {
   EXPECT_EQ(Run({"render", "dense.wav", "out.wav", "--target-lufs", "loud"}).exitCode, 2);
 }
 
-// The settings chosen, stored with --save-state, render the same loudness
-// through plain render.
+// The settings chosen, stored with --save-state, render the same samples
+// through plain render. (Not the same bytes: a floating-point WAV's peak
+// chunk holds the time it was written.)
 TEST_F(KestHostTargetTest, SavedStateRendersTheChosenSettings) {
   WriteProgramme("dense.wav", Dense(48000, 3.0));
   const RunResult run = Run({"render", "dense.wav", "out.wav", "--target-lufs", "-12",
                              "--max-true-peak", "-1.5", "--save-state", "chosen.state"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(Run({"render", "dense.wav", "again.wav", "--state", "chosen.state"}).exitCode, 0);
-  EXPECT_EQ(ReadBytes(Path("out.wav")), ReadBytes(Path("again.wav")));
+  const Audio chosen = ReadAudio(Path("out.wav"));
+  const Audio again = ReadAudio(Path("again.wav"));
+  EXPECT_EQ(chosen.info.frames, again.info.frames);
+  EXPECT_EQ(chosen.info.format, again.info.format);
+  EXPECT_EQ(chosen.samples, again.samples);
 }
 
 } // namespace

@@ -29,14 +29,17 @@
 #include <stb_image.h>
 
 #include "support/clap_test_host.h"
+#include "tools/support/audio_read.h"
 #include "tools/support/kest_host_run.h"
 #include "tools/support/x_user.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kest::test::Audio;
 using kest::test::KestHostPath;
 using kest::test::Quote;
+using kest::test::ReadAudio;
 using kest::test::ReadBytes;
 using kest::test::RunResult;
 using ::testing::HasSubstr;
@@ -46,24 +49,6 @@ using Settings = std::vector<std::pair<std::string, std::string>>; // name, text
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct Audio {
-  SF_INFO info{};
-  std::vector<double> samples; // interleaved
-};
-
-Audio ReadAudio(const std::string& path) {
-  Audio audio;
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
-  if (!file) {
-    ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
-    return audio;
-  }
-  audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
-  EXPECT_EQ(sf_readf_double(file, audio.samples.data(), audio.info.frames), audio.info.frames);
-  sf_close(file);
-  return audio;
 }
 
 // Written as kest-host writes: integer formats clip instead of wrapping, and
