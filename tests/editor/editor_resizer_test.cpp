@@ -103,7 +103,7 @@ TEST(EditorLifetime, CloseRemembersTheScaleAndValuesGoOnlyToAnOpenEditor) {
     EXPECT_EQ(again.GetControlWithTag(12345), nullptr);
   }
   EXPECT_FALSE(delegate.IsEditorOpen());
-  EXPECT_THAT(delegate.TakeCalls(), ElementsAre("resize 1400 887"));
+  EXPECT_THAT(delegate.TakeCalls(), ElementsAre("resize 1400 888"));
 }
 
 } // namespace

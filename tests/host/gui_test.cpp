@@ -351,14 +351,14 @@ TEST_F(GuiTest, CornerDragAsksTheHostForTheEditorsNewSize) {
   HostWindow::Release(child, 1390, 880);
   parent.Pump(mHost, mPlugin);
   ASSERT_GE(mHost.mResizeRequests, 1);
-  // The scale follows min(1390 / 1112, 880 / 704) = 1.25: trunc(1120 x 1.25)
-  // by trunc(710 x 1.25).
+  // The scale follows min(1390 / 1112, 880 / 704) = 1.25: round(1120 x 1.25)
+  // by round(710 x 1.25), the half away from zero.
   EXPECT_EQ(mHost.mLastResizeWidth, 1400u);
-  EXPECT_EQ(mHost.mLastResizeHeight, 887u);
+  EXPECT_EQ(mHost.mLastResizeHeight, 888u);
   uint32_t w = 0, h = 0;
   Size(w, h);
   EXPECT_EQ(w, 1400u);
-  EXPECT_EQ(h, 887u);
+  EXPECT_EQ(h, 888u);
 
   HostWindow::DoubleClick(child, 1395, 880);
   parent.Pump(mHost, mPlugin);
