@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/editor/headless_window.h"
-#include "host/host_window.h"
 #include "plugin/kest.h"
 #include "support/clap_test_host.h"
+
+// After the plug-in's headers: Xlib's macros clash with their names.
+#include "host/host_window.h"
 
 namespace kest::test {
 namespace {
