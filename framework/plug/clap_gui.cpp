@@ -110,6 +110,7 @@ bool IPlugCLAP::GuiSetScale(double scale) {
   if (!(scale >= kMinScreenScale) || !(scale <= kMaxScreenScale))
     return false;
   // Kept for every later opening, and for the sizes told before it.
+  const float previous = mHostScreenScale;
   mHostScreenScale = static_cast<float>(scale);
   igraphics::IGraphics* ui = GetUI();
   try {
@@ -119,7 +120,9 @@ bool IPlugCLAP::GuiSetScale(double scale) {
       mEditorWindow->FollowFrameSize();
     StoreEditorPixelSize();
   } catch (const std::bad_alloc&) {
+    mHostScreenScale = previous; // the next opening should not fail the same way
     CloseEditorForLackOfMemory();
+    StoreEditorPixelSize();
     return false;
   }
   return true;

@@ -16,6 +16,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/clap_test_host.h"
@@ -159,17 +161,28 @@ TEST_F(GuiSizingX11Test, TheDesktopsScaleBeforeTheWindowExistsAndAtEveryOpening)
 
 TEST_F(GuiSizingX11Test, RandomWalkKeepsGetSizeAndTheWindowTogether) {
   const char* given = std::getenv("KEST_SEED");
-  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
-                              : std::random_device{}();
+  const unsigned seed =
+      given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
   // Printed first, so that a crash too can be repeated.
   std::cerr << "random walk seed " << seed << " (KEST_SEED repeats it)\n";
   SCOPED_TRACE("seed " + std::to_string(seed) + " (KEST_SEED repeats it)");
   std::mt19937 rng(seed);
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  const double scales[] = {1.0, 1.25, 1.5, 2.0, 0.5, 4.0, 3.3, 0.0, -1.0, 0.49, 4.01, 1e9,
+  const double scales[] = {1.0,
+                           1.25,
+                           1.5,
+                           2.0,
+                           0.5,
+                           4.0,
+                           3.3,
+                           0.0,
+                           -1.0,
+                           0.49,
+                           4.01,
+                           1e9,
                            std::numeric_limits<double>::quiet_NaN()};
-  const uint32_t odd[] = {0, 1, 100, 460, 729, 1399, 2240, 6720, 100000,
-                          std::numeric_limits<uint32_t>::max()};
+  const uint32_t odd[] = {0,    1,    100,  460,    729,
+                          1399, 2240, 6720, 100000, std::numeric_limits<uint32_t>::max()};
   const auto anySide = [&]() -> uint32_t {
     return pick(4) == 0 ? odd[pick(static_cast<int>(std::size(odd)))]
                         : static_cast<uint32_t>(300 + pick(3000));
@@ -282,6 +295,87 @@ TEST_F(GuiSizingX11Test, RandomWalkKeepsGetSizeAndTheWindowTogether) {
   EXPECT_TRUE(mHost.mTimers.empty());
   EXPECT_TRUE(mHost.mFds.empty());
   EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KEST_ADDRESS_SPACE_LIMIT_WORKS 0 // sanitizers reserve terabytes
+#else
+#define KEST_ADDRESS_SPACE_LIMIT_WORKS 1
+#endif
+
+// The process's mapped memory in bytes.
+std::size_t MappedBytes() {
+  std::ifstream in("/proc/self/statm");
+  std::size_t pages = 0;
+  in >> pages;
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Under a memory limit, an editor that cannot grow closes with a message in
+// the host's log, and the host goes on (an allocation failure once escaped
+// a noexcept call and ended it). In a child process of its own, with a
+// connection of its own to the server.
+TEST_F(GuiSizingX11Test, AnEditorWithoutMemoryToGrowClosesAndTheHostGoesOn) {
+  if (!KEST_ADDRESS_SPACE_LIMIT_WORKS)
+    GTEST_SKIP() << "an address space limit does not work under a sanitizer";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const auto fail = [](int code) { _exit(code); };
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+      fail(10);
+    const ::Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1800, 1200, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    TestHost host;
+    host.mOfferTimerSupport = true;
+    host.mOfferPosixFdSupport = true;
+    PluginModule module(KestModulePath());
+    const clap_plugin* p = module.Create(host);
+    if (!p)
+      fail(11);
+    const auto* gui = static_cast<const clap_plugin_gui*>(p->get_extension(p, CLAP_EXT_GUI));
+    clap_window w{};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent;
+    if (!gui->create(p, CLAP_WINDOW_API_X11, false) || !gui->set_scale(p, 1.0) ||
+        !gui->set_parent(p, &w))
+      fail(12);
+    host.FireTimers(p);
+    // Room for the editor as it is, not for one twenty times as large.
+    const rlimit limit{MappedBytes() + (48u << 20), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+    const bool grown = gui->set_scale(p, 4.0) && gui->set_size(p, 6720, 4260);
+    host.FireTimers(p);
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &none);
+    if (grown)
+      fail(13);
+    bool logged = false;
+    for (const std::string& m : host.mLogs)
+      logged = logged || m == "The editor closed: there was not enough memory";
+    if (!logged)
+      fail(14);
+    ::Window root = 0, up = 0, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, parent, &root, &up, &kids, &n);
+    if (kids)
+      XFree(kids);
+    if (n != 0)
+      fail(15);
+    // With memory again, the editor opens once more.
+    if (!gui->show(p))
+      fail(16);
+    p->destroy(p);
+    XDestroyWindow(d, parent);
+    XCloseDisplay(d);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
