@@ -16,10 +16,10 @@ struct PixelSize {
 // what set_size and the corner handle give, and the window the editor
 // opens, all come from here. Single precision throughout.
 //
-// A draw scale f at screen scale s gives each side as round(side × s × f),
-// halves away from zero. The sizes a host gets are the settled ones: those
-// whose fitting scale gives them back exactly, so that a host's set_size of
-// any size it was told leaves the window as it is.
+// A draw scale f at screen scale s gives each side as
+// round(s × round(side × f)), halves away from zero. The sizes a host gets are the settled ones:
+// those whose fitting scale gives them back exactly, so that a host's set_size of any size it was
+// told leaves the window as it is.
 struct EditorSizeRule {
   int width = 0;  // logical canvas
   int height = 0; // logical canvas

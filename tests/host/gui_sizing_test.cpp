@@ -219,7 +219,10 @@ TEST_F(GuiSizingTest, EveryAdjustedSizeIsTheWindowsSizeAfterSetSize) {
         int ww = 0, wh = 0;
         HostWindow::Size(mParent.Children().at(0), ww, wh);
         const Size shown{static_cast<uint32_t>(ww), static_cast<uint32_t>(wh)};
-        if ((told != adjusted || shown != adjusted) && ++wrong <= 5)
+        // At a whole screen scale, whole logical pixels: a host that lays
+        // out in logical pixels (Qt at 200 %) can give the size exactly.
+        const bool whole = scale != 2.0 || (adjusted.w % 2 == 0 && adjusted.h % 2 == 0);
+        if ((told != adjusted || shown != adjusted || !whole) && ++wrong <= 5)
           ADD_FAILURE() << "scale " << scale << ": adjusted " << adjusted << ", get_size " << told
                         << ", window " << shown;
       }
