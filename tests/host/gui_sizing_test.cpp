@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/editor/headless_window.h"
+#include "framework/graphics/png_codec.h"
 #include "plugin/kest.h"
 #include "support/clap_test_host.h"
 
@@ -295,10 +297,18 @@ TEST_F(GuiSizingTest, ScreenScalesBeyondWhatDesktopsOfferAreRefused) {
 
 // The last pixel row and column are the editor's: they equal the same
 // instance drawn without a window, where the canvas overhangs the window
-// by a fraction of a pixel (1400 x 888 at 1.25) or fits it exactly.
+// by a fraction of a pixel (1400 x 888 at 1.25) or fits it exactly. With
+// KEST_EDITOR_PNG_DIR set, the host window's corner of the editor is written
+// there to look at (2240 x 1420 needs a screen that large).
 TEST_F(GuiSizingTest, TheEditorsLastRowAndColumnAreDrawn) {
-  for (const double scale : {1.25, 1.5}) {
+  int screenW = 0, screenH = 0;
+  HostWindow::ScreenSize(screenW, screenH);
+  for (const double scale : {1.25, 1.5, 2.0}) {
     SCOPED_TRACE(scale);
+    const Size natural = Natural(scale);
+    if (static_cast<int>(natural.w) + 40 > screenW || static_cast<int>(natural.h) + 40 > screenH)
+      continue; // pixels off the screen cannot be read back
+    mParent.Resize(static_cast<int>(natural.w) + 40, static_cast<int>(natural.h) + 40);
     Make();
     ASSERT_TRUE(Create());
     ASSERT_TRUE(mGui->set_scale(mPlugin, scale));
@@ -343,6 +353,21 @@ TEST_F(GuiSizingTest, TheEditorsLastRowAndColumnAreDrawn) {
     // The corner handle's triangle is black at alpha 10 over the panel: a
     // few pixels of the last column may be nearly black, no whole edge.
     EXPECT_LT(dark, 40);
+    if (const char* dir = std::getenv("KEST_EDITOR_PNG_DIR")) {
+      // The host window around the editor's corner: host white beyond it.
+      const int w = static_cast<int>(size.w) + 24, h = static_cast<int>(size.h) + 24;
+      const auto around = HostWindow::Pixels(mParent.Handle(), w, h);
+      iplug::igraphics::Pixmap png(w, h);
+      for (int y = 0; y < h && !around.empty(); ++y)
+        for (int x = 0; x < w; ++x) {
+          std::uint8_t* o = png.Row(y) + x * 4;
+          const std::uint8_t* i = &around[(static_cast<size_t>(y) * w + x) * 3];
+          o[0] = i[0], o[1] = i[1], o[2] = i[2], o[3] = 255;
+        }
+      iplug::igraphics::WritePngFile(png, std::string(dir) + "/editor_in_host_" +
+                                              std::to_string(size.w) + "x" +
+                                              std::to_string(size.h) + ".png");
+    }
     Destroy();
   }
 }

@@ -111,6 +111,13 @@ public:
   }
   using Native = HWND;
   Native Handle() const { return mHwnd; }
+  void Resize(int width, int height) const {
+    SetWindowPos(mHwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  }
+  static void ScreenSize(int& width, int& height) {
+    width = GetSystemMetrics(SM_CXSCREEN);
+    height = GetSystemMetrics(SM_CYSCREEN);
+  }
 
 private:
   HWND mHwnd = nullptr;
@@ -213,6 +220,14 @@ public:
   }
   using Native = ::Window;
   Native Handle() const { return mWindow; }
+  void Resize(int width, int height) const {
+    XResizeWindow(sDisplay, mWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(sDisplay, False);
+  }
+  static void ScreenSize(int& width, int& height) {
+    width = DisplayWidth(sDisplay, DefaultScreen(sDisplay));
+    height = DisplayHeight(sDisplay, DefaultScreen(sDisplay));
+  }
   static Display* XDisplay() { return sDisplay; }
 
 private:
