@@ -1,6 +1,5 @@
 #include "plugin/kest.h"
 
-#include "plugin/editor_sizing.h"
 #include "plugin/graphics_editor_controls.h"
 #include "plugin/kest_config.h"
 #include "plugin/parameters.h"
@@ -155,13 +154,8 @@ bool Kest::GuiGetResizeHints(clap_gui_resize_hints* hints) {
   return true;
 }
 
-bool Kest::GuiAdjustSize(uint32_t* width, uint32_t* height) {
-  AdjustEditorSize(GetEditorScreenScale(), *width, *height);
-  return true;
-}
-
-float Kest::GuiScaleForSize(uint32_t width, uint32_t height, float screenScale) {
-  return FitEditorScale(screenScale, width, height);
+iplug::igraphics::EditorSizeRule Kest::GuiSizeRule() const {
+  return {kest_ui::kCanvasWidth, kest_ui::kCanvasHeight, kest_ui::kMinScale, kest_ui::kMaxScale};
 }
 
 } // namespace kest

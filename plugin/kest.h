@@ -51,8 +51,8 @@ public:
 
 protected:
   bool GuiGetResizeHints(clap_gui_resize_hints* hints) override;
-  bool GuiAdjustSize(uint32_t* width, uint32_t* height) override;
-  float GuiScaleForSize(uint32_t width, uint32_t height, float screenScale) override;
+  // The canvas at draw scales 0.65 to 1.5: every size the host is told.
+  iplug::igraphics::EditorSizeRule GuiSizeRule() const override;
 
 private:
   ParameterSnapshot ReadParameters() const;

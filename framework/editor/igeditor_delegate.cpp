@@ -20,9 +20,11 @@ IGraphics* IGEditorDelegate::OpenEditor(float screenScale) {
   mGraphics = mMakeGraphicsFunc(*this);
   if (!mGraphics)
     return nullptr;
+  // The screen first: a draw scale settles on a size at the screen scale
+  // it is shown at.
+  mGraphics->SetScreenScale(screenScale);
   if (mHasRemembered)
     mGraphics->SetDrawScale(mRememberedScale);
-  mGraphics->SetScreenScale(screenScale);
   if (mLayoutFunc)
     mLayoutFunc(*mGraphics);
   mGraphics->SetAllControlsDirty();

@@ -59,6 +59,11 @@ public:
   virtual bool IsEditorOpen() const { return mGraphics != nullptr; }
   // The draw scale remembered from the last close (or 1).
   float GetRememberedDrawScale() const { return mRememberedScale; }
+  // The draw scale the next opening takes (a host sized the closed editor).
+  void RememberDrawScale(float scale) {
+    mRememberedScale = scale;
+    mHasRemembered = true;
+  }
 
   // ---- Values to the open editor (nothing when closed)
   void SendControlValueFromDelegate(int tag, double normalizedValue);

@@ -19,21 +19,27 @@ using namespace detail;
 IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
     : mDelegate(delegate), mWidth(width), mHeight(height), mFPS(fps),
       mDrawScale(scale > 0 ? scale : 1.f), mImpl(std::make_unique<Impl>()) {
-  mBackbuffer.Resize(WindowWidth(), WindowHeight());
+  ApplyScales(mDrawScale, mScreenScale);
 }
 
 IGraphics::~IGraphics() = default;
 
 // ---- Size and scale
 
-int IGraphics::WindowWidth() const {
-  return static_cast<int>(
-      mScreenScale * static_cast<float>(static_cast<int>(static_cast<float>(mWidth) * mDrawScale)));
-}
-
-int IGraphics::WindowHeight() const {
-  return static_cast<int>(mScreenScale * static_cast<float>(static_cast<int>(
-                                             static_cast<float>(mHeight) * mDrawScale)));
+bool IGraphics::ApplyScales(float drawScale, float screenScale) {
+  const EditorSizeRule rule = SizeRule();
+  const PixelSize size =
+      rule.SettledPixels(std::clamp(drawScale, mMinScale, mMaxScale), screenScale);
+  const float f = rule.Fit(size, screenScale);
+  if (size == mPixelSize && f == mDrawScale && screenScale == mScreenScale)
+    return false;
+  mDrawScale = f;
+  mScreenScale = screenScale;
+  mPixelSize = size;
+  mTotalScale = std::max(static_cast<float>(size.width) / static_cast<float>(mWidth),
+                         static_cast<float>(size.height) / static_cast<float>(mHeight));
+  mBackbuffer.Resize(WindowWidth(), WindowHeight());
+  return true;
 }
 
 void IGraphics::SetScaleConstraints(float lo, float hi) {
@@ -45,13 +51,8 @@ void IGraphics::SetScaleConstraints(float lo, float hi) {
 }
 
 void IGraphics::SetDrawScale(float scale, bool informDelegate) {
-  if (std::isnan(scale))
+  if (std::isnan(scale) || !ApplyScales(scale, mScreenScale))
     return;
-  scale = std::clamp(scale, mMinScale, mMaxScale);
-  if (scale == mDrawScale)
-    return;
-  mDrawScale = scale;
-  mBackbuffer.Resize(WindowWidth(), WindowHeight());
   if (mImpl->resizer)
     mImpl->resizer->OnRescale();
   mImpl->tooltipShown = false;
@@ -61,10 +62,11 @@ void IGraphics::SetDrawScale(float scale, bool informDelegate) {
 }
 
 void IGraphics::SetScreenScale(float scale) {
-  if (!(scale > 0.f) || scale == mScreenScale)
+  if (!(scale > 0.f) || !ApplyScales(mDrawScale, scale))
     return;
-  mScreenScale = scale;
-  mBackbuffer.Resize(WindowWidth(), WindowHeight());
+  if (mImpl->resizer)
+    mImpl->resizer->OnRescale();
+  mImpl->tooltipShown = false;
   SetAllControlsDirty();
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/editor/editor_size.h"
 #include "framework/editor/icontrol.h"
 #include "framework/editor/igraphics_structs.h"
 #include "framework/graphics/canvas.h"
@@ -37,15 +38,22 @@ public:
   int FPS() const { return mFPS; }
   float GetDrawScale() const { return mDrawScale; }
   float GetScreenScale() const { return mScreenScale; }
-  // Device pixels per logical unit: draw scale times screen scale.
-  float GetTotalScale() const { return mDrawScale * mScreenScale; }
-  // Size of the backbuffer in device pixels.
-  int WindowWidth() const;
-  int WindowHeight() const;
+  // Device pixels per logical unit: the larger of the window's two ratios to
+  // the canvas, so that the canvas covers every pixel of the window (the
+  // other side overhangs by less than a pixel). About draw scale times
+  // screen scale.
+  float GetTotalScale() const { return mTotalScale; }
+  // Size of the window and the backbuffer in device pixels: the settled size
+  // of the draw scale at the screen scale (see EditorSizeRule).
+  int WindowWidth() const { return static_cast<int>(mPixelSize.width); }
+  int WindowHeight() const { return static_cast<int>(mPixelSize.height); }
+  // The arithmetic of sizes and scales, with this canvas and its limits.
+  EditorSizeRule SizeRule() const { return {mWidth, mHeight, mMinScale, mMaxScale}; }
   void SetScaleConstraints(float lo, float hi);
-  // Takes a new draw scale (clamped to the limits); resizes the backbuffer and
-  // redraws everything. With informDelegate, the delegate is told so it can
-  // ask the host for the new window size (the corner handle does this).
+  // Takes a new draw scale, clamped to the limits and moved to the nearest
+  // one whose window size a host gets back exactly; resizes the backbuffer
+  // and redraws everything. With informDelegate, the delegate is told so it
+  // can ask the host for the new window size (the corner handle does this).
   void SetDrawScale(float scale, bool informDelegate = false);
   void SetScreenScale(float scale);
 
@@ -166,10 +174,15 @@ private:
   void CompleteTextEntry();
   void DrawOverlays(const IRECT& region, float scale);
   void DrawTooltip();
+  // Settles the window size for the draw and screen scales; true when the
+  // size or the draw scale changed (the backbuffer then has the new size).
+  bool ApplyScales(float drawScale, float screenScale);
 
   IGEditorDelegate& mDelegate;
   int mWidth, mHeight, mFPS;
   float mDrawScale, mScreenScale = 1.f;
+  float mTotalScale = 1.f;
+  PixelSize mPixelSize;
   float mMinScale = 0.f, mMaxScale = 1e6f;
   bool mMouseOverEnabled = false;
   bool mPointerHidden = false;

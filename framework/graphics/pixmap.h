@@ -26,6 +26,8 @@ public:
   const std::uint8_t* Pixel(int x, int y) const { return Row(y) + x * 4; }
   std::uint8_t* Data() { return mPixels.data(); }
   const std::uint8_t* Data() const { return mPixels.data(); }
+  // Bytes held, for tests of memory given back.
+  std::size_t Capacity() const { return mPixels.capacity(); }
 
 private:
   int mWidth = 0, mHeight = 0;

@@ -93,6 +93,7 @@ public:
 
   // The screen scale of a parent window: dots per inch over 96, truncated;
   // 1 when the system cannot tell or reports fewer than 96 dots per inch.
+  // A parent of 0 asks for the desktop's (Win32: the system's).
   static float ScreenScaleOf(std::uintptr_t parent);
 
   // Takes the client's frame size now (the window also follows it by itself
@@ -111,6 +112,13 @@ public:
   // Whether the window system's connection is gone (the X server ended):
   // the window then shows and does nothing, and only waits to be destroyed.
   virtual bool IsLost() const { return false; }
+  // Whether a frame the window drew by itself (Win32's own timer) failed for
+  // lack of memory: the window then shows its last frame and waits to be
+  // destroyed.
+  virtual bool RanOutOfMemory() const { return false; }
+  // The screen scale of the parent window as the window last saw it (Win32
+  // follows its parent's monitor); 0 where the window system does not say.
+  virtual float ParentScreenScale() const { return 0.f; }
 
   // The native window (HWND or X window id), for tests and hosts.
   virtual std::uintptr_t Native() const = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "framework/editor/igraphics_window_client.h"
 #include "framework/plug/clap_extensions.h"
@@ -16,10 +17,14 @@ namespace {
 // the 20 ms tick runs besides it.
 constexpr uint32_t kRedrawTimerMs = 16;
 
-// The largest screen scale a host may set: well above any display's (500 %
-// is the most a desktop offers), low enough that the window's pixel size and
-// its backing image stay within what the window system and memory allow.
-constexpr double kMaxScreenScale = 8.0;
+// The screen scales a host may set. Desktops offer 1 to 3.5 (Windows at
+// 350 %, X at 336 dots per inch); beyond 4 the editor at its largest draw
+// scale would need a window of thousands of pixels a side and hundreds of
+// megabytes of images, below 0.5 it would be unreadable.
+constexpr double kMinScreenScale = 0.5;
+constexpr double kMaxScreenScale = 4.0;
+
+constexpr const char* kOutOfMemoryMessage = "The editor closed: there was not enough memory";
 
 // One of the window systems the CLAP ABI names. create records it without
 // checking it against this platform's; anything else is no window system.
@@ -34,27 +39,42 @@ bool IsWindowApiName(const char* api) {
 } // namespace
 
 float IPlugCLAP::GetEditorScreenScale() const {
-  const igraphics::IGraphics* ui = mEditorWindow ? GetUI() : nullptr;
-  return ui ? ui->GetScreenScale() : 1.f;
+  if (const igraphics::IGraphics* ui = GetUI())
+    return ui->GetScreenScale();
+  if (mHostScreenScale > 0.f)
+    return mHostScreenScale;
+  // The desktop's, or the remembered parent's while the editor is hidden.
+  return platform::ChildWindow::ScreenScaleOf(mHasParent ? mParentWindow : 0);
 }
 
-float IPlugCLAP::GuiScaleForSize(uint32_t width, uint32_t height, float screenScale) {
-  const float fw =
-      static_cast<float>(width) / (static_cast<float>(mConfig.plugWidth) * screenScale);
-  const float fh =
-      static_cast<float>(height) / (static_cast<float>(mConfig.plugHeight) * screenScale);
-  const float lo = static_cast<float>(mConfig.plugMinWidth) / static_cast<float>(mConfig.plugWidth);
-  const float hi = static_cast<float>(mConfig.plugMaxWidth) / static_cast<float>(mConfig.plugWidth);
-  return std::fmin(std::fmax(std::fmin(fw, fh), lo), hi);
+igraphics::EditorSizeRule IPlugCLAP::GuiSizeRule() const {
+  const auto w = static_cast<float>(mConfig.plugWidth);
+  return {mConfig.plugWidth, mConfig.plugHeight, static_cast<float>(mConfig.plugMinWidth) / w,
+          static_cast<float>(mConfig.plugMaxWidth) / w};
+}
+
+igraphics::EditorSizeRule IPlugCLAP::EditorSizeRule() const {
+  const igraphics::IGraphics* ui = GetUI();
+  return ui ? ui->SizeRule() : GuiSizeRule();
 }
 
 void IPlugCLAP::StoreEditorPixelSize() {
-  // The context's window size: whole logical pixels at the draw scale, then
-  // the screen's factor, each truncated.
   if (const igraphics::IGraphics* ui = GetUI()) {
     mEditorWidth = static_cast<uint32_t>(ui->WindowWidth());
     mEditorHeight = static_cast<uint32_t>(ui->WindowHeight());
+    return;
   }
+  // Closed: the size the next opening will have at the scale known now.
+  const igraphics::PixelSize size =
+      GuiSizeRule().SettledPixels(GetRememberedDrawScale(), GetEditorScreenScale());
+  mEditorWidth = size.width;
+  mEditorHeight = size.height;
+}
+
+void IPlugCLAP::CloseEditorForLackOfMemory() {
+  // What failed to grow is let go with the window; the host goes on.
+  CloseEditorWindow();
+  mHostServices.Log(CLAP_LOG_ERROR, kOutOfMemoryMessage);
 }
 
 bool IPlugCLAP::GuiIsApiSupported(const char* api, bool floating) const {
@@ -82,34 +102,49 @@ void IPlugCLAP::GuiDestroy() {
   CloseEditorWindow();
   mHasParent = false;
   mParentWindow = 0;
+  mHostScreenScale = 0.f; // a new editor's host says its scale anew
   mEditorCreated = false;
 }
 
 bool IPlugCLAP::GuiSetScale(double scale) {
-  // A scale of nothing would leave no window, an enormous one a window no
-  // server can make.
-  if (!(scale > 0.0) || !(scale <= kMaxScreenScale))
+  if (!(scale >= kMinScreenScale) || !(scale <= kMaxScreenScale))
     return false;
-  igraphics::IGraphics* ui = mEditorWindow ? GetUI() : nullptr;
-  if (!ui)
-    return true;
-  ui->SetScreenScale(static_cast<float>(scale));
-  StoreEditorPixelSize();
-  mEditorWindow->FollowFrameSize();
+  // Kept for every later opening, and for the sizes told before it.
+  const float previous = mHostScreenScale;
+  mHostScreenScale = static_cast<float>(scale);
+  igraphics::IGraphics* ui = GetUI();
+  try {
+    if (ui)
+      ui->SetScreenScale(mHostScreenScale);
+    if (mEditorWindow)
+      mEditorWindow->FollowFrameSize();
+    StoreEditorPixelSize();
+  } catch (const std::bad_alloc&) {
+    mHostScreenScale = previous; // the next opening should not fail the same way
+    CloseEditorForLackOfMemory();
+    StoreEditorPixelSize();
+    return false;
+  }
   return true;
 }
 
 bool IPlugCLAP::GuiSetSize(uint32_t width, uint32_t height) {
-  igraphics::IGraphics* ui = mEditorWindow ? GetUI() : nullptr;
-  if (!ui)
-    return true;
-  const float s = ui->GetScreenScale();
-  const float f = GuiScaleForSize(width, height, s);
-  if (f != ui->GetDrawScale()) {
-    ui->SetDrawScale(f);
-    mEditorWindow->FollowFrameSize();
+  const float s = GetEditorScreenScale();
+  const igraphics::EditorSizeRule rule = EditorSizeRule();
+  const float f = rule.Fit(rule.Settle({width, height}, s), s);
+  igraphics::IGraphics* ui = GetUI();
+  try {
+    if (ui)
+      ui->SetDrawScale(f);
+    else
+      RememberDrawScale(f); // the next opening takes it
+    if (mEditorWindow)
+      mEditorWindow->FollowFrameSize();
+    StoreEditorPixelSize();
+  } catch (const std::bad_alloc&) {
+    CloseEditorForLackOfMemory();
+    return false;
   }
-  StoreEditorPixelSize();
   return true;
 }
 
@@ -141,7 +176,20 @@ bool IPlugCLAP::GuiHide() {
 }
 
 bool IPlugCLAP::OpenEditorWindow() {
-  igraphics::IGraphics* ui = OpenEditor(platform::ChildWindow::ScreenScaleOf(mParentWindow));
+  try {
+    return OpenEditorWindowAtScale();
+  } catch (const std::bad_alloc&) {
+    CloseEditorForLackOfMemory();
+    return false;
+  }
+}
+
+bool IPlugCLAP::OpenEditorWindowAtScale() {
+  const igraphics::PixelSize told{mEditorWidth, mEditorHeight};
+  const float screenScale = mHostScreenScale > 0.f
+                                ? mHostScreenScale
+                                : platform::ChildWindow::ScreenScaleOf(mParentWindow);
+  igraphics::IGraphics* ui = OpenEditor(screenScale);
   if (!ui)
     return false;
   mWindowClient = std::make_unique<igraphics::IGraphicsWindowClient>(*ui);
@@ -159,6 +207,11 @@ bool IPlugCLAP::OpenEditorWindow() {
     if (fd >= 0 && mHostServices.RegisterFd(fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
       mEditorFd = fd;
   }
+  // The window found another screen scale than the host was told of (the
+  // desktop's changed, or the parent is on another monitor): the host
+  // follows as it does the corner handle. Last, as the host may call back.
+  if (told != igraphics::PixelSize{mEditorWidth, mEditorHeight})
+    mHostServices.RequestResize(mEditorWidth, mEditorHeight);
   return true;
 }
 
@@ -181,30 +234,72 @@ void IPlugCLAP::EditorResizeFromUI(int widthPx, int heightPx) {
   if (widthPx <= 0 || heightPx <= 0)
     return;
   const auto width = static_cast<uint32_t>(widthPx), height = static_cast<uint32_t>(heightPx);
-  if (width != mEditorWidth || height != mEditorHeight)
-    mHostServices.RequestResize(width, height); // logs an incomplete host extension
+  const bool changed = width != mEditorWidth || height != mEditorHeight;
   mEditorWidth = width;
   mEditorHeight = height;
   if (mEditorWindow)
     mEditorWindow->FollowFrameSize();
+  // Last: the host may answer with set_size (the same size: nothing moves)
+  // or close the editor.
+  if (changed)
+    mHostServices.RequestResize(width, height); // logs an incomplete host extension
+}
+
+void IPlugCLAP::FollowParentScreenScale() {
+  igraphics::IGraphics* ui = mEditorWindow ? GetUI() : nullptr;
+  if (!ui || mHostScreenScale > 0.f)
+    return; // a host that sets the scale says when it changes
+  const float s = mEditorWindow->ParentScreenScale();
+  if (!(s > 0.f) || s == ui->GetScreenScale())
+    return;
+  try {
+    ui->SetScreenScale(s);
+    mEditorWindow->FollowFrameSize();
+  } catch (const std::bad_alloc&) {
+    CloseEditorForLackOfMemory();
+    return;
+  }
+  const uint32_t width = static_cast<uint32_t>(ui->WindowWidth()),
+                 height = static_cast<uint32_t>(ui->WindowHeight());
+  if (width != mEditorWidth || height != mEditorHeight) {
+    mEditorWidth = width;
+    mEditorHeight = height;
+    mHostServices.RequestResize(width, height);
+  }
 }
 
 void IPlugCLAP::OnEditorTimer() {
   if (!mEditorWindow)
     return;
-  mEditorWindow->Pump();
+  try {
+    mEditorWindow->Pump();
+  } catch (const std::bad_alloc&) {
+    CloseEditorForLackOfMemory();
+    return;
+  }
   CloseLostEditorWindow();
 }
 
 void IPlugCLAP::OnEditorFd(int fd) {
   if (!mEditorWindow || fd != mEditorFd)
     return;
-  mEditorWindow->HandleEvents();
+  try {
+    mEditorWindow->HandleEvents();
+  } catch (const std::bad_alloc&) {
+    CloseEditorForLackOfMemory();
+    return;
+  }
   CloseLostEditorWindow();
 }
 
 void IPlugCLAP::CloseLostEditorWindow() {
-  if (!mEditorWindow || !mEditorWindow->IsLost())
+  if (!mEditorWindow)
+    return;
+  if (mEditorWindow->RanOutOfMemory()) {
+    CloseEditorForLackOfMemory();
+    return;
+  }
+  if (!mEditorWindow->IsLost())
     return;
   // A dead connection's descriptor stays readable: the host must stop
   // watching it now. The editor stays created; show tries a new window.
@@ -237,6 +332,8 @@ bool ClapExtensions::GuiGetSize(const clap_plugin* p, uint32_t* width, uint32_t*
   IPlugCLAP* self = IPlugCLAP::Self(p);
   if (!width || !height)
     return false;
+  if (!self->GetUI())
+    self->StoreEditorPixelSize(); // the desktop's scale may have changed since
   *width = self->mEditorWidth;
   *height = self->mEditorHeight;
   return true;
@@ -292,10 +389,10 @@ bool IPlugCLAP::GuiGetResizeHints(clap_gui_resize_hints* hints) {
 }
 
 bool IPlugCLAP::GuiAdjustSize(uint32_t* width, uint32_t* height) {
-  *width = std::clamp<uint32_t>(*width, static_cast<uint32_t>(mConfig.plugMinWidth),
-                                static_cast<uint32_t>(mConfig.plugMaxWidth));
-  *height = std::clamp<uint32_t>(*height, static_cast<uint32_t>(mConfig.plugMinHeight),
-                                 static_cast<uint32_t>(mConfig.plugMaxHeight));
+  const igraphics::PixelSize size =
+      EditorSizeRule().Settle({*width, *height}, GetEditorScreenScale());
+  *width = size.width;
+  *height = size.height;
   return true;
 }
 

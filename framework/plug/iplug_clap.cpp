@@ -187,6 +187,8 @@ void IPlugCLAP::OnTimer() {
     if (IsEditorOpen())
       SendParameterValueFromDelegate(change.idx, change.value, change.normalized);
   }
+  FollowParentScreenScale();
+  CloseLostEditorWindow(); // a window that draws on its own may have run out of memory
   OnIdle();
 }
 

@@ -89,8 +89,9 @@ public:
   // [main-thread] One tick of the framework's 20 ms timer.
   void OnTimer();
 
-  // [main-thread] The screen scale of the open editor window; 1 when no
-  // editor window exists.
+  // [main-thread] The screen scale the editor window has, or will open
+  // with: the host's set_scale when it gave one, else the desktop's (or
+  // the remembered parent window's).
   float GetEditorScreenScale() const;
   // [main-thread] The open editor window, or null.
   platform::ChildWindow* GetEditorWindow() const { return mEditorWindow.get(); }
@@ -98,9 +99,10 @@ public:
 protected:
   // ---- clap.gui sizing, replaced by a plug-in with a resizable editor ----
   virtual bool GuiGetResizeHints(clap_gui_resize_hints* hints);
-  virtual bool GuiAdjustSize(uint32_t* width, uint32_t* height);
-  // The draw scale at which the editor fits a host's size at a screen scale.
-  virtual float GuiScaleForSize(uint32_t width, uint32_t height, float screenScale);
+  // The canvas and its draw scale limits, from which every size told to the
+  // host comes while no window is open (an open editor's own limits rule
+  // then). By default the configuration's size and its width limits.
+  virtual igraphics::EditorSizeRule GuiSizeRule() const;
 
   // The framework's own editor-to-host step, which a plug-in's replacement
   // of SendParameterValueFromUI ends with.
@@ -140,17 +142,28 @@ private:
   void GuiDestroy();
   bool GuiSetScale(double scale);
   bool GuiSetSize(uint32_t width, uint32_t height);
+  bool GuiAdjustSize(uint32_t* width, uint32_t* height);
   bool GuiSetParent(const clap_window* window);
   bool GuiShow();
   bool GuiHide();
+  // Opens the window; an allocation failure closes the editor again.
   bool OpenEditorWindow();
+  bool OpenEditorWindowAtScale();
+  igraphics::EditorSizeRule EditorSizeRule() const;
+  // The window's parent moved to a screen of another scale, and the host
+  // sets none: the editor takes it and asks the host to follow.
+  void FollowParentScreenScale();
+  // Closes the editor and tells the host's log, after an allocation failed.
+  void CloseEditorForLackOfMemory();
   // The editor-closed hook, then the window and the context go.
   void CloseEditorWindow();
+  // get_size's answer: the open window's size, or the size the next opening
+  // will have.
   void StoreEditorPixelSize();
   void OnEditorTimer();
   void OnEditorFd(int fd);
-  // Closes the editor window whose window system connection was lost, and
-  // tells the host's log.
+  // Closes the editor window whose window system connection was lost (or
+  // whose window ran out of memory), and tells the host's log.
   void CloseLostEditorWindow();
 
   static IPlugCLAP* Self(const clap_plugin* plugin);
@@ -185,6 +198,7 @@ private:
   bool mGuiFloating = false;
   bool mHasParent = false;
   std::uintptr_t mParentWindow = 0;
+  float mHostScreenScale = 0.f; // the host's set_scale; 0 while it gave none
   std::unique_ptr<igraphics::IGraphicsWindowClient> mWindowClient;
   std::unique_ptr<platform::ChildWindow> mEditorWindow;
   clap_id mRedrawTimerId = CLAP_INVALID_ID;

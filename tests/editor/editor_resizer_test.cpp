@@ -103,7 +103,36 @@ TEST(EditorLifetime, CloseRemembersTheScaleAndValuesGoOnlyToAnOpenEditor) {
     EXPECT_EQ(again.GetControlWithTag(12345), nullptr);
   }
   EXPECT_FALSE(delegate.IsEditorOpen());
-  EXPECT_THAT(delegate.TakeCalls(), ElementsAre("resize 1400 887"));
+  EXPECT_THAT(delegate.TakeCalls(), ElementsAre("resize 1400 888"));
+}
+
+} // namespace
+} // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// Back at a small size after a large one, the backbuffer holds no more than
+// twice what it needs; small steps keep their memory for the next growth.
+TEST(EditorMemory, TheBackbufferGivesMemoryBackAfterALargeShrink) {
+  TestDelegate delegate;
+  HeadlessWindow window(delegate);
+  IGraphics& g = *window.Open(4.f);
+  g.SetDrawScale(1.5f);
+  const auto bytes = [&] {
+    return static_cast<std::size_t>(g.WindowWidth()) * static_cast<std::size_t>(g.WindowHeight()) *
+           4;
+  };
+  ASSERT_EQ(g.WindowWidth(), 6720);
+  EXPECT_GE(g.Backbuffer().Capacity(), bytes());
+  g.SetDrawScale(0.65f);
+  g.SetScreenScale(1.f);
+  EXPECT_EQ(g.WindowWidth(), 728);
+  EXPECT_LE(g.Backbuffer().Capacity(), 2 * bytes());
+  window.Frame();
+  g.SetDrawScale(0.7f);
+  EXPECT_EQ(g.Backbuffer().Width(), g.WindowWidth());
+  window.Frame();
 }
 
 } // namespace

@@ -848,11 +848,13 @@ TEST_F(ProcessTest, EditorSizingWithoutAWindow) {
     EXPECT_EQ(ch, c.expectedH) << c.w << " x " << c.h;
   }
 
+  // A size set before the window exists is the size it will open with.
   EXPECT_TRUE(gui->create(mPlugin, CLAP_WINDOW_API_WIN32, false));
+  EXPECT_TRUE(gui->set_scale(mPlugin, 1.0));
   EXPECT_TRUE(gui->set_size(mPlugin, 1400, 887));
   ASSERT_TRUE(gui->get_size(mPlugin, &w, &h));
-  EXPECT_EQ(w, 1120u);
-  EXPECT_EQ(h, 710u);
+  EXPECT_EQ(w, 1399u);
+  EXPECT_EQ(h, 887u);
   EXPECT_TRUE(gui->hide(mPlugin)); // never opened: still fine
   gui->destroy(mPlugin);
 }

@@ -55,6 +55,8 @@ TestHost::TestHost() : mMainThread(std::this_thread::get_id()) {
     ++Self(h)->mResizeRequests;
     Self(h)->mLastResizeWidth = w;
     Self(h)->mLastResizeHeight = hh;
+    if (Self(h)->mOnResizeRequest)
+      Self(h)->mOnResizeRequest(w, hh);
     return true;
   };
   mGui.request_show = [](const clap_host*) { return true; };

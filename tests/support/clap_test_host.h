@@ -5,6 +5,7 @@
 // event lists for process and flush; and a loader for a .clap module.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ public:
   uint32_t mLastRescanFlags = 0;
   int mResizeRequests = 0;
   uint32_t mLastResizeWidth = 0, mLastResizeHeight = 0;
+  // What the host does inside request_resize (a host that sets the size at
+  // once); nothing when empty.
+  std::function<void(uint32_t, uint32_t)> mOnResizeRequest;
   std::thread::id mMainThread;
   // Timers the plug-in holds with the host: id -> period in ms.
   std::vector<std::pair<clap_id, uint32_t>> mTimers;

@@ -2,7 +2,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -16,6 +18,9 @@ namespace {
 constexpr UINT_PTR kRedrawTimer = 1;
 constexpr UINT kRedrawMs = 16;
 constexpr int kWheelNotch = WHEEL_DELTA; // 120
+// Sent to a child window after its parent's dots per inch changed, under
+// per-monitor awareness (Windows 10 1703 on); older headers lack the name.
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
 double Now() {
   using namespace std::chrono;
@@ -134,10 +139,9 @@ public:
     if (!mHasClass)
       return false;
     const FrameView frame = mClient.Frame();
-    mWidth = std::max(1, frame.width);
-    mHeight = std::max(1, frame.height);
-    Reallocate();
+    Reallocate(std::max(1, frame.width), std::max(1, frame.height));
     Convert(frame, PixelRect{0, 0, mWidth, mHeight});
+    mParentScale = ScreenScaleOf(reinterpret_cast<std::uintptr_t>(parent));
     mHwnd = CreateWindowExW(0, gClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
                             mWidth, mHeight, parent, nullptr, Instance(), this);
     if (!mHwnd)
@@ -150,9 +154,7 @@ public:
     const FrameView frame = mClient.Frame();
     if (frame.width == mWidth && frame.height == mHeight)
       return;
-    mWidth = std::max(1, frame.width);
-    mHeight = std::max(1, frame.height);
-    Reallocate();
+    Reallocate(std::max(1, frame.width), std::max(1, frame.height));
     Convert(frame, PixelRect{0, 0, mWidth, mHeight});
     if (!mHwnd)
       return; // gone with the host's window; a null handle would mean every window
@@ -161,14 +163,27 @@ public:
   }
 
   std::uintptr_t Native() const override { return reinterpret_cast<std::uintptr_t>(mHwnd); }
+  bool RanOutOfMemory() const override { return mOutOfMemory; }
+  float ParentScreenScale() const override { return mParentScale; }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     const auto x = static_cast<float>(static_cast<short>(LOWORD(lParam)));
     const auto y = static_cast<float>(static_cast<short>(HIWORD(lParam)));
     switch (message) {
     case WM_TIMER:
-      if (wParam == kRedrawTimer)
-        Frame();
+      if (wParam == kRedrawTimer && !mOutOfMemory) {
+        // Nothing may leave a window procedure by an exception: the frame
+        // stops here, and the plug-in closes the window at its next tick.
+        try {
+          FollowParent();
+          Frame();
+        } catch (const std::bad_alloc&) {
+          mOutOfMemory = true;
+        }
+      }
+      return 0;
+    case kDpiChangedAfterParent:
+      FollowParent();
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -316,8 +331,20 @@ private:
     mWantedKeyboard = keyboard;
   }
 
-  void Reallocate() {
-    mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * 4, 0);
+  // Where the parent has no dots-per-inch message (before Windows 10 1703,
+  // or without per-monitor awareness) the redraw timer asks it.
+  void FollowParent() {
+    if (mHwnd)
+      mParentScale = ScreenScaleOf(reinterpret_cast<std::uintptr_t>(GetParent(mHwnd)));
+  }
+
+  // A new image of exactly this size (a smaller one gives the memory back);
+  // when that fails, the old one and its size stay as they were.
+  void Reallocate(int width, int height) {
+    std::vector<std::uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0)
+        .swap(mPixels);
+    mWidth = width;
+    mHeight = height;
     mInfo = {};
     mInfo.bmiHeader.biSize = sizeof mInfo.bmiHeader;
     mInfo.bmiHeader.biWidth = mWidth;
@@ -351,6 +378,8 @@ private:
   bool mTrackingLeave = false;
   bool mPointerHidden = false;
   bool mWantedKeyboard = false;
+  bool mOutOfMemory = false;
+  float mParentScale = 0.f;
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -387,16 +416,23 @@ std::unique_ptr<ChildWindow> ChildWindow::Create(std::uintptr_t parent, WindowCl
 }
 
 float ChildWindow::ScreenScaleOf(std::uintptr_t parent) {
-  // Looked up at run time: systems before Windows 10 have no per-window dpi.
+  // Looked up at run time: systems before Windows 10 have no per-window dpi
+  // (nor a system dpi to ask without a window).
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  if (!user32)
-    return 1.f;
-  auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+  using GetDpiForSystemFn = UINT(WINAPI*)();
+  static const auto lookUp = [](const char* name) -> FARPROC {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? GetProcAddress(user32, name) : nullptr;
+  };
+  static const auto getDpi =
+      reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(lookUp("GetDpiForWindow")));
+  static const auto getSystemDpi =
+      reinterpret_cast<GetDpiForSystemFn>(reinterpret_cast<void*>(lookUp("GetDpiForSystem")));
   if (!getDpi)
     return 1.f;
-  const UINT dpi = getDpi(reinterpret_cast<HWND>(parent));
+  UINT dpi = parent ? getDpi(reinterpret_cast<HWND>(parent)) : 0;
+  if (!parent && getSystemDpi)
+    dpi = getSystemDpi();
   // Fewer than 96 dots per inch would truncate to 0: such a screen is shown
   // at 1 like an ordinary one.
   if (dpi < 96)

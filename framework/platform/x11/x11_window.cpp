@@ -414,7 +414,7 @@ private:
     const auto w = static_cast<unsigned>(mWidth), h = static_cast<unsigned>(mHeight);
     if (mUseShared && AttachShared(w, h))
       return;
-    mPixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    std::vector<std::uint8_t>(static_cast<size_t>(w) * h * 4, 0).swap(mPixels);
     mBits = mPixels.data();
     mImage = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
                           reinterpret_cast<char*>(mBits), w, h, 32, mWidth * 4);
@@ -484,7 +484,7 @@ private:
       shmdt(mShared.shmaddr);
       mShared = {};
     }
-    mPixels.clear();
+    std::vector<std::uint8_t>().swap(mPixels); // a smaller window gives the memory back
     mBits = nullptr;
   }
 
