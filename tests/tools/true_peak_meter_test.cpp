@@ -172,8 +172,8 @@ TEST(TruePeakMeter, SilenceNonFiniteAndSamplePeak) {
   EXPECT_EQ(spoilt.Peak(), 0.0);
 
   // One sample: its ringing never exceeds it; DC: the flat top reads the level.
-  for (const std::vector<double>& x : {std::vector<double>{0.0, 0.0, -0.8, 0.0},
-                                       std::vector<double>(3000, 0.25)}) {
+  for (const std::vector<double>& x :
+       {std::vector<double>{0.0, 0.0, -0.8, 0.0}, std::vector<double>(3000, 0.25)}) {
     TruePeakMeter meter(1, 44100);
     meter.Add(x.data(), x.size());
     const double samplePeak = std::fabs(*std::max_element(

@@ -59,7 +59,8 @@ void Double(const float* window, size_t frames, const float* coefficients, float
       for (int q = 0; q < 8; ++q)
         acc[q] += coefficients[j + q] * x[j + q];
     out[2 * n] = x[kHalfLength1 - 1];
-    out[2 * n + 1] = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+    out[2 * n + 1] =
+        ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
   }
 }
 

@@ -50,7 +50,7 @@ private:
 
   unsigned mChannels;
   int mFactor;
-  double mRefineBelow; // a grid point under peak x this cannot hide a new peak
+  double mRefineBelow;                // a grid point under peak x this cannot hide a new peak
   std::vector<float> mFirst, mSecond; // [tap][phase], oldest tap first
   std::vector<Channel> mState;
   std::vector<float> mPoints;
