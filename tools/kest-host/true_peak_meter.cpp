@@ -11,12 +11,12 @@ namespace {
 // the Nyquist frequency needs a long reach to be rebuilt as an ideal
 // converter would; then a short one takes it the rest of the way, since
 // after doubling everything lies in the lower half of the band.
-constexpr int kHalfLength1 = 128, kTaps1 = 2 * kHalfLength1;
+constexpr int kHalfLength1 = 256, kTaps1 = 2 * kHalfLength1;
 constexpr int kHalfLength2 = 8, kTaps2 = 2 * kHalfLength2;
 // Kaiser betas. The first stage's reach matters more than its stop band:
 // hard-clipped material carries much near the Nyquist frequency, whose ideal
 // reconstruction sums sinc tails from far away, so a light window (about
-// 37 dB of stop band) over 128 samples each way serves better than a heavy
+// 37 dB of stop band) over 256 samples each way serves better than a heavy
 // one. Its leak shows as tones just under the Nyquist frequency reading a
 // few hundredths of a dB high, the side to err on. The second stage has a
 // wide transition and gets about 80 dB.

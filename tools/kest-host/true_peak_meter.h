@@ -7,7 +7,7 @@
 // summary and the target search all read it.
 //
 // Each channel is oversampled by Kaiser-windowed sincs in two stages, the
-// first reaching 128 samples to either side; both pass their input samples
+// first reaching 256 samples to either side; both pass their input samples
 // through exactly. Where the oversampled points come near the largest value
 // so far, a parabola through each local maximum and its two neighbours
 // places the crest between them, so the reading does not depend on where a
