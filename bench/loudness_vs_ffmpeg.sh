@@ -70,7 +70,7 @@ n = lambda v: "-inf" if v is None else "%.2f" % v
 print(n(f["integrated_lufs"]), n(f["loudness_range_lu"]), n(f["true_peak_dbtp"]))'
 }
 
-echo "Measurement: kest-host analyse (libebur128, true peak 4x) and ffmpeg ebur128=peak=true"
+echo "Measurement: kest-host analyse (libebur128 loudness, own true peak 8x) and ffmpeg ebur128=peak=true"
 printf '  %-18s %-8s %8s %8s %8s %9s\n' file tool "I LUFS" "LRA LU" "TP dBTP" "time s"
 for file in kest-demo-in.wav kest-demo-out.wav sixty.wav; do
   read -r ki kl kt < <(kest_figures "$file")

@@ -225,7 +225,7 @@ TEST_F(KestHostLoudnessTest, PeaksMaximaAndChannelWeights) {
   EXPECT_NEAR(f[1]["sample_peak_dbfs"].number, -9.03, 0.01);
   EXPECT_GE(f[1]["true_peak_dbtp"].number, -6.02 - 0.4);
   EXPECT_LE(f[1]["true_peak_dbtp"].number, -6.02 + 0.2);
-  EXPECT_EQ(f[1]["true_peak_oversampling"].number, 4);
+  EXPECT_EQ(f[1]["true_peak_oversampling"].number, 8);
   EXPECT_NEAR(f[1]["plr_db"].number, f[1]["true_peak_dbtp"].number - f[1]["integrated_lufs"].number,
               1e-9);
 
@@ -360,10 +360,17 @@ TEST_F(KestHostTargetTest, ReachesTheTargetAsAnalyseMeasuresIt) {
         fs::remove(Path("out.wav"));
       }
   // The demo programme is mastered loud: at the In Gain's -12 dB it still
-  // reads -22.5 LUFS, so -23 is out of reach; everything else is reached.
-  for (const std::string& label : mUnreached)
-    EXPECT_THAT(label, HasSubstr("kest-demo-in.wav at -23")) << "out of reach";
-  EXPECT_EQ(mUnreached.size(), 3u);
+  // reads -22.5 LUFS, so -23 is out of reach. At -9 LUFS the clipper works
+  // so hard that its peaks between the samples stay above -1 dBTP (the demo
+  // programme) or -2 dBTP (the dense one) however low the Ceiling goes.
+  // Everything else is reached.
+  EXPECT_THAT(mUnreached,
+              ::testing::UnorderedElementsAre("kest-demo-in.wav at -23.000000",
+                                              "kest-demo-in.wav at -23.000000 under -1.000000",
+                                              "kest-demo-in.wav at -23.000000 under -2.000000",
+                                              "kest-demo-in.wav at -9.000000 under -1.000000",
+                                              "kest-demo-in.wav at -9.000000 under -2.000000",
+                                              "dense.wav at -9.000000 under -2.000000"));
 }
 
 // Targets no setting reaches: too quiet for the In Gain's -12 dB, silence,

@@ -32,6 +32,7 @@
 #include "tools/support/audio_read.h"
 #include "tools/support/kest_host_run.h"
 #include "tools/support/x_user.h"
+#include "true_peak_meter.h"
 
 namespace {
 
@@ -603,11 +604,12 @@ TEST_F(KestHostTest, SummaryReportsPeaksLoudnessAndSpeed) {
   EXPECT_THAT(run.out, HasSubstr("x real time"));
 }
 
-// The output's true peak is printed beside its sample peak, as libebur128
-// measures it. The tone at a quarter of the sample rate, 45 degrees off its
-// crest, has samples at -3 dBFS and true peaks at 0 dBTP; with both sections
-// off it passes unchanged. The test signal at the default settings is
-// limited on its sample peaks.
+// The output's true peak is printed beside its sample peak, as kest-host's
+// true-peak meter measures OUT (held to ideal reconstruction by its own
+// tests). The tone at a quarter of the sample rate, 45 degrees off its
+// crest, has samples at -3 dBFS and true peaks at 0 dBTP, and its abrupt
+// ends ring up to +0.09 dBTP; with both sections off it passes unchanged.
+// The test signal at the default settings is limited on its sample peaks.
 TEST_F(KestHostTest, SummaryReportsTheOutputTruePeak) {
   const int rate = 48000;
   std::vector<double> tone(2 * rate / 2);
@@ -635,16 +637,9 @@ TEST_F(KestHostTest, SummaryReportsTheOutputTruePeak) {
     double samplePeak = 0.0;
     for (double s : out.samples)
       samplePeak = std::max(samplePeak, std::fabs(s));
-    ebur128_state* meter = ebur128_init(2, rate, EBUR128_MODE_TRUE_PEAK);
-    ebur128_add_frames_double(meter, out.samples.data(), out.samples.size() / 2);
-    double truePeak = 0.0;
-    for (unsigned channel = 0; channel < 2; ++channel) {
-      double channelPeak = 0.0;
-      ebur128_true_peak(meter, channel, &channelPeak);
-      truePeak = std::max(truePeak, channelPeak);
-    }
-    ebur128_destroy(&meter);
-    const double sampleDb = 20.0 * std::log10(samplePeak), trueDb = 20.0 * std::log10(truePeak);
+    kest_host::TruePeakMeter meter(2, rate);
+    meter.Add(out.samples.data(), out.samples.size() / 2);
+    const double sampleDb = 20.0 * std::log10(samplePeak), trueDb = meter.Dbtp();
     EXPECT_GE(trueDb, sampleDb);
     char expected[96];
     std::snprintf(expected, sizeof expected, "output peak  %.2f dBFS, true peak %+.2f dBTP",
@@ -652,7 +647,8 @@ TEST_F(KestHostTest, SummaryReportsTheOutputTruePeak) {
     EXPECT_THAT(run.out, HasSubstr(expected));
     if (std::string(c.name) == "tone") {
       EXPECT_NEAR(sampleDb, -3.01, 0.01);
-      EXPECT_NEAR(trueDb, 0.0, 0.25);
+      EXPECT_GE(trueDb, 0.0);
+      EXPECT_LE(trueDb, 0.1);
     } else {
       EXPECT_GT(trueDb, sampleDb + 0.1); // the limiter leaves peaks between the samples
     }

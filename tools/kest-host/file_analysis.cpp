@@ -13,6 +13,7 @@
 #include "audio_file.h"
 #include "failure.h"
 #include "sample_peak.h"
+#include "true_peak_meter.h"
 
 namespace kest_host {
 
@@ -65,7 +66,7 @@ void Measure(FileAnalysis& a) {
   const auto channels = static_cast<unsigned>(info.channels);
   std::unique_ptr<ebur128_state, Ebur128Deleter> state(
       ebur128_init(channels, static_cast<unsigned long>(info.samplerate),
-                   EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK));
+                   EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S));
   if (!state)
     throw RuntimeFailure("libebur128 cannot measure " + std::to_string(info.samplerate) + " Hz");
   MapChannels(state.get(), info.channels);
@@ -75,6 +76,7 @@ void Measure(FileAnalysis& a) {
   const sf_count_t step = (info.samplerate + 5) / 10;
   std::vector<double> samples(static_cast<size_t>(step) * channels);
   SamplePeak peak;
+  TruePeakMeter truePeak(channels, info.samplerate);
   a.maxMomentaryLufs = a.maxShortTermLufs = -INFINITY;
   int64_t steps = 0;
   for (;;) {
@@ -90,6 +92,7 @@ void Measure(FileAnalysis& a) {
         x = 0.0; // libebur128 would carry it into every figure
     }
     peak.Add(samples.data(), count);
+    truePeak.Add(samples.data(), static_cast<size_t>(frames));
     ebur128_add_frames_double(state.get(), samples.data(), static_cast<size_t>(frames));
     a.frames += frames;
     if (frames < step)
@@ -110,25 +113,15 @@ void Measure(FileAnalysis& a) {
   if (std::isfinite(a.integratedLufs) &&
       ebur128_loudness_range(state.get(), &range) == EBUR128_SUCCESS && std::isfinite(range))
     a.loudnessRangeLu = range;
-  double truePeak = peak.mPeak;
-  for (unsigned c = 0; c < channels; ++c) {
-    double channelPeak = 0.0;
-    if (ebur128_true_peak(state.get(), c, &channelPeak) == EBUR128_SUCCESS)
-      truePeak = std::fmax(truePeak, channelPeak);
-  }
   a.samplePeakDbfs = peak.Dbfs();
-  a.truePeakDbtp = truePeak > 0.0 ? 20.0 * std::log10(truePeak) : -INFINITY;
-  a.truePeakOversampling = TruePeakOversampling(info.samplerate);
+  a.truePeakDbtp = truePeak.Dbtp();
+  a.truePeakOversampling = truePeak.Oversampling();
   a.peakToLoudnessDb = std::isfinite(a.integratedLufs) && std::isfinite(a.truePeakDbtp)
                            ? a.truePeakDbtp - a.integratedLufs
                            : -INFINITY;
 }
 
 } // namespace
-
-int TruePeakOversampling(int sampleRate) {
-  return sampleRate < 96000 ? 4 : sampleRate < 192000 ? 2 : 1;
-}
 
 FileAnalysis AnalyseFile(const std::string& path) {
   FileAnalysis a;

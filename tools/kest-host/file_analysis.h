@@ -1,9 +1,10 @@
 #pragma once
 
 // kest-host analyse: one audio file measured as a delivery check would, with
-// no plug-in involved. Loudness, loudness range and true peak come from
-// libebur128 (BS.1770 and EBU Tech 3342), the same independent measurement
-// as render's summary, so that analyse can judge what render produced.
+// no plug-in involved. Loudness and loudness range come from libebur128
+// (BS.1770 and EBU Tech 3342), the true peak from TruePeakMeter: the same
+// independent measurement as render's summary, so that analyse can judge
+// what render produced.
 
 #include <cstdint>
 #include <string>
@@ -25,13 +26,10 @@ struct FileAnalysis {
   double loudnessRangeLu = 0.0; // -inf with the integrated loudness
   double maxMomentaryLufs = 0.0, maxShortTermLufs = 0.0;
   double samplePeakDbfs = 0.0, truePeakDbtp = 0.0;
-  int truePeakOversampling = 1;    // 4x below 96 kHz, 2x below 192 kHz, none above
+  int truePeakOversampling = 1;    // 8x below 96 kHz, 4x below 192 kHz, 2x above
   double peakToLoudnessDb = 0.0;   // true peak minus integrated loudness
   uint64_t samplesAtFullScale = 0; // |x| >= 1.0, as read
 };
-
-// The oversampling libebur128 uses for the true peak at this rate.
-int TruePeakOversampling(int sampleRate);
 
 // Never throws: a file that cannot be measured comes back with error set.
 FileAnalysis AnalyseFile(const std::string& path);

@@ -75,12 +75,12 @@ Options:
 A progress bar is shown on standard error when it is a terminal and the file
 is longer than a few seconds. At the end kest-host prints the input and output
 sample peaks, the output's true peak and integrated loudness (measured by
-kest-host, BS.1770; the true peak 4x oversampled below 96 kHz, 2x below
-192 kHz), the duration and the speed as a multiple of real time. The true peak
-shows what lies between the samples: a limiter that holds the sample peak to
--1 dBFS may leave true peaks above 0 dBTP. On bright, dense or hard-clipped
-material the 4x figure can read up to about 1 dB below the peaks a converter
-reconstructs.
+kest-host, BS.1770; the true peak 8x oversampled below 96 kHz, 4x below
+192 kHz, 2x above), the duration and the speed as a multiple of real time. The
+true peak shows what lies between the samples: a limiter that holds the sample
+peak to -1 dBFS may leave true peaks above 0 dBTP. It is read within a few
+hundredths of a dB of an ideal reconstruction, hard-clipped material included,
+erring high rather than low.
 
 Mastering to a loudness target:
   --target-lufs L    find the In Gain that makes OUT's integrated loudness L
@@ -191,17 +191,20 @@ Measures each audio file as a delivery check does, without the plug-in:
   M max      the highest momentary loudness (400 ms windows)
   S max      the highest short-term loudness (3 s windows)
   peak       sample peak, dBFS
-  true peak  dBTP, oversampled 4x below 96 kHz, 2x below 192 kHz (shown)
+  true peak  dBTP, oversampled 8x below 96 kHz, 4x below 192 kHz, 2x above
+             (the factor is shown beside it)
   PLR        peak-to-loudness ratio: true peak minus integrated loudness
   at 0 dBFS  samples at or above full scale
-and the duration, channels, sample rate and format. Loudness and peaks are
-measured by libebur128, independently of any plug-in. Mono files count their
+and the duration, channels, sample rate and format, independently of any
+plug-in: loudness by libebur128, peaks by kest-host. Mono files count their
 one channel once; 5.0 and 5.1 files are weighted by position in the WAV order
 (L R C Ls Rs, L R C LFE Ls Rs; the surrounds +1.5 dB, LFE left out). Other
 channel counts are not measured.
 
-The true peak is libebur128's: on bright or hard-clipped material it can read
-up to about 1 dB below the peaks a converter reconstructs.
+The true peak is the same measurement as render's: within a few hundredths
+of a dB of an ideal reconstruction of the samples, bright and hard-clipped
+material included, erring high rather than low. It counts the ringing before
+the first and after the last sample.
 
 The files are measured in parallel, one per processor core, and reported in
 the order given. "-inf" (null in JSON) means nothing to measure: silence, or

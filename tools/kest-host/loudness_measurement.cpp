@@ -7,10 +7,11 @@
 namespace kest_host {
 
 LoudnessMeasurement::LoudnessMeasurement(unsigned channels, unsigned long sampleRate, bool truePeak)
-    : mState(ebur128_init(channels, sampleRate,
-                          truePeak ? EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_I)) {
+    : mState(ebur128_init(channels, sampleRate, EBUR128_MODE_I)) {
   if (!mState)
     throw RuntimeFailure("libebur128 cannot measure this format");
+  if (truePeak)
+    mTruePeak.emplace(channels, static_cast<double>(sampleRate));
 }
 
 LoudnessMeasurement::~LoudnessMeasurement() {
@@ -18,8 +19,11 @@ LoudnessMeasurement::~LoudnessMeasurement() {
 }
 
 void LoudnessMeasurement::Add(const double* interleaved, size_t frames) {
-  if (frames > 0)
-    ebur128_add_frames_double(mState, interleaved, frames);
+  if (frames == 0)
+    return;
+  ebur128_add_frames_double(mState, interleaved, frames);
+  if (mTruePeak)
+    mTruePeak->Add(interleaved, frames);
 }
 
 double LoudnessMeasurement::IntegratedLufs() const {
@@ -30,15 +34,7 @@ double LoudnessMeasurement::IntegratedLufs() const {
 }
 
 double LoudnessMeasurement::TruePeakDbtp() const {
-  if (!(mState->mode & EBUR128_MODE_TRUE_PEAK))
-    return NAN;
-  double peak = 0.0;
-  for (unsigned c = 0; c < mState->channels; ++c) {
-    double channelPeak = 0.0;
-    if (ebur128_true_peak(mState, c, &channelPeak) == EBUR128_SUCCESS)
-      peak = std::fmax(peak, channelPeak);
-  }
-  return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY;
+  return mTruePeak ? mTruePeak->Dbtp() : NAN;
 }
 
 } // namespace kest_host

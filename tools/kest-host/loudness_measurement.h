@@ -1,13 +1,16 @@
 #pragma once
 
-// The host's own measurement of integrated loudness (BS.1770, gated) and true
-// peak, with libebur128, independent of whatever the plug-in measures. The
-// true peak is what a sample-peak limiter leaves between the samples:
-// libebur128 oversamples 4x below 96 kHz, 2x below 192 kHz.
+// The host's own measurement of integrated loudness (BS.1770, gated, with
+// libebur128) and true peak (TruePeakMeter), independent of whatever the
+// plug-in measures. The true peak is what a sample-peak limiter leaves
+// between the samples.
 
 #include <cstddef>
+#include <optional>
 
 #include <ebur128.h>
+
+#include "true_peak_meter.h"
 
 namespace kest_host {
 
@@ -29,6 +32,7 @@ public:
 
 private:
   ebur128_state* mState = nullptr;
+  std::optional<TruePeakMeter> mTruePeak;
 };
 
 } // namespace kest_host
