@@ -15,6 +15,15 @@ void IGEditorDelegate::OnUIOpen() {
 IGraphics* IGEditorDelegate::OpenEditor(float screenScale) {
   if (mGraphics)
     return mGraphics.get();
+  IGraphics* g = CreateEditorContext(screenScale);
+  if (g)
+    CompleteEditorOpening();
+  return g;
+}
+
+IGraphics* IGEditorDelegate::CreateEditorContext(float screenScale) {
+  if (mGraphics)
+    return mGraphics.get();
   if (!mMakeGraphicsFunc)
     return nullptr;
   mGraphics = mMakeGraphicsFunc(*this);
@@ -23,11 +32,16 @@ IGraphics* IGEditorDelegate::OpenEditor(float screenScale) {
   if (mHasRemembered)
     mGraphics->SetDrawScale(mRememberedScale);
   mGraphics->SetScreenScale(screenScale);
+  return mGraphics.get();
+}
+
+void IGEditorDelegate::CompleteEditorOpening() {
+  if (!mGraphics)
+    return;
   if (mLayoutFunc)
     mLayoutFunc(*mGraphics);
   mGraphics->SetAllControlsDirty();
   OnUIOpen();
-  return mGraphics.get();
 }
 
 void IGEditorDelegate::CloseEditor() {
