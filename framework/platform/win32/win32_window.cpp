@@ -262,7 +262,7 @@ public:
         AfterInput();
         return 0;
       }
-      break;
+      return ToHost(message, wParam, lParam);
     case WM_CHAR:
       if (mClient.WantsKeyboard()) {
         if (wParam >= 0x20 && wParam != 0x7f)
@@ -270,6 +270,13 @@ public:
         AfterInput();
         return 0;
       }
+      return ToHost(message, wParam, lParam);
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      if (!mClient.WantsKeyboard())
+        return ToHost(message, wParam, lParam);
       break;
     default:
       break;
@@ -280,6 +287,14 @@ public:
   HWND mHwnd = nullptr;
 
 private:
+  // Keys the editor does not take belong to the host (its transport keys,
+  // its shortcuts), as if its window had had the focus.
+  LRESULT ToHost(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HWND parent = GetParent(mHwnd))
+      return SendMessageW(parent, message, wParam, lParam);
+    return DefWindowProcW(mHwnd, message, wParam, lParam);
+  }
+
   void Frame() {
     mClient.SetTime(Now());
     mUpdated.clear();
@@ -309,10 +324,12 @@ private:
       mPointerHidden = hide;
     }
     const bool keyboard = mClient.WantsKeyboard();
-    if (keyboard && GetFocus() != mHwnd)
+    if (keyboard && GetFocus() != mHwnd) {
+      mFocusBefore = GetFocus();
       SetFocus(mHwnd);
-    else if (!keyboard && mWantedKeyboard && GetFocus() == mHwnd)
-      SetFocus(GetParent(mHwnd));
+    } else if (!keyboard && mWantedKeyboard && GetFocus() == mHwnd) {
+      SetFocus(mFocusBefore && IsWindow(mFocusBefore) ? mFocusBefore : GetParent(mHwnd));
+    }
     mWantedKeyboard = keyboard;
   }
 
@@ -351,6 +368,7 @@ private:
   bool mTrackingLeave = false;
   bool mPointerHidden = false;
   bool mWantedKeyboard = false;
+  HWND mFocusBefore = nullptr; // where the focus goes back when the entry closes
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
