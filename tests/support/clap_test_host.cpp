@@ -54,6 +54,8 @@ TestHost::TestHost() : mMainThread(std::this_thread::get_id()) {
     ++Self(h)->mResizeRequests;
     Self(h)->mLastResizeWidth = w;
     Self(h)->mLastResizeHeight = hh;
+    if (Self(h)->mOnRequestResize)
+      Self(h)->mOnRequestResize();
     return true;
   };
   mGui.request_show = [](const clap_host*) { return true; };
@@ -72,6 +74,10 @@ TestHost::TestHost() : mMainThread(std::this_thread::get_id()) {
   mTrackInfoPartial.get = nullptr;
   mTimerSupport.register_timer = [](const clap_host* h, uint32_t period, clap_id* id) {
     TestHost* self = Self(h);
+    if (self->mRefuseRegistration) {
+      ++self->mRefusedRegistrations;
+      return false;
+    }
     *id = self->mNextTimerId++;
     self->mTimers.emplace_back(*id, period);
     return true;
@@ -88,6 +94,10 @@ TestHost::TestHost() : mMainThread(std::this_thread::get_id()) {
     return false;
   };
   mPosixFdSupport.register_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t flags) {
+    if (Self(h)->mRefuseRegistration) {
+      ++Self(h)->mRefusedRegistrations;
+      return false;
+    }
     Self(h)->mFds.emplace_back(fd, flags);
     return true;
   };

@@ -5,6 +5,7 @@
 // event lists for process and flush; and a loader for a .clap module.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +40,12 @@ public:
   uint32_t mTrackChannels = 2;
   bool mOfferTimerSupport = false;
   bool mOfferPosixFdSupport = false;
+  // A strict host refuses timers and descriptors until it has learnt the
+  // plug-in's extensions (after init); it counts what it refused.
+  bool mRefuseRegistration = false;
+  int mRefusedRegistrations = 0;
+  // Runs inside request_resize, after it is recorded: a host answering at once.
+  std::function<void()> mOnRequestResize;
 
   // What the plug-in asked for: every extension id it looked up, in order.
   std::vector<std::string> mExtensionQueries;

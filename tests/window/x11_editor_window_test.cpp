@@ -237,14 +237,16 @@ TEST_F(X11EditorWindow, LifecycleRunsTheHooksAndTheHostsServicesAtEachStep) {
   EXPECT_TRUE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, false));
   EXPECT_FALSE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, true));
   EXPECT_FALSE(gui->is_api_supported(p, CLAP_WINDOW_API_WIN32, false));
-  const size_t baseTimers = mHost.mTimers.size(); // the 20 ms tick
+  const size_t baseTimers = mHost.mTimers.size();
+  EXPECT_EQ(baseTimers, 0u); // nothing ticks while the editor is closed
 
   ASSERT_TRUE(Attach(p, mParent));
   EXPECT_EQ(plug->mOpened, 1);
   EXPECT_EQ(Children(mParent).size(), 1u);
-  EXPECT_EQ(mHost.mTimers.size(), baseTimers + 1);
+  EXPECT_EQ(mHost.mTimers.size(), 2u); // the 20 ms tick and the redraw
   EXPECT_EQ(mHost.mFds.size(), 1u);
-  EXPECT_FALSE(gui->show(p)); // already open
+  EXPECT_TRUE(gui->show(p)); // already open, and shown
+  EXPECT_EQ(plug->mOpened, 1);
 
   EXPECT_TRUE(gui->hide(p));
   EXPECT_EQ(plug->mClosed, 1);
@@ -432,11 +434,21 @@ TEST_F(X11EditorWindow, TheWindowFollowsSetSizeAndAPartialHostGuiIsLogged) {
   EXPECT_EQ(gh, static_cast<uint32_t>(kHeight));
 }
 
-TEST_F(X11EditorWindow, AHostWithoutTimerSupportIsNotOfferedTheEditor) {
+// The api is supported whatever the host offers (a host may ask a scan
+// instance); the instance that would open the editor without the host's
+// timer refuses at create, says why, and opens nothing.
+TEST_F(X11EditorWindow, AHostWithoutTimerSupportIsRefusedAtCreateAndToldWhy) {
   mHost.mOfferTimerSupport = false;
   const clap_plugin* p = nullptr;
-  NewPlug(&p);
-  EXPECT_FALSE(Gui(p)->is_api_supported(p, CLAP_WINDOW_API_X11, false));
+  GuiPlug* plug = NewPlug(&p);
+  EXPECT_TRUE(Gui(p)->is_api_supported(p, CLAP_WINDOW_API_X11, false));
+  EXPECT_FALSE(Attach(p, mParent));
+  ASSERT_EQ(mHost.mLogs.size(), 1u);
+  EXPECT_NE(mHost.mLogs[0].find("timer support"), std::string::npos) << mHost.mLogs[0];
+  EXPECT_TRUE(Children(mParent).empty());
+  EXPECT_EQ(plug->mOpened, 0);
+  EXPECT_EQ(plug->mClosed, 0);
+  EXPECT_FALSE(Gui(p)->show(p));
 }
 
 TEST_F(X11EditorWindow, TheParentGoingFirstDoesNotEndTheProcess) {
