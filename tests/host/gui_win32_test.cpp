@@ -196,6 +196,11 @@ TEST(GuiWin32, EditorHooksRunAtEachStepThroughTheRealWindow) {
   ASSERT_TRUE(p->init(p));
   const clap_plugin_gui* gui = Gui(p);
   const clap_window w = parent.Window();
+  clap_window gone = w;
+  {
+    Parent going;
+    gone.win32 = going.Hwnd();
+  }
 
   struct Step {
     const char* what;
@@ -210,6 +215,8 @@ TEST(GuiWin32, EditorHooksRunAtEachStepThroughTheRealWindow) {
       {"create", [&] { return gui->create(p, CLAP_WINDOW_API_WIN32, false); }, true, 0, 0, 0},
       {"hide, never opened", [&] { return gui->hide(p); }, true, 0, 1, 0},
       {"show before set_parent", [&] { return gui->show(p); }, false, 0, 1, 0},
+      {"set_parent to a window that is gone (no window, no hooks)",
+       [&] { return gui->set_parent(p, &gone); }, false, 0, 1, 0},
       {"set_parent", [&] { return gui->set_parent(p, &w); }, true, 1, 1, 1},
       {"show while open", [&] { return gui->show(p); }, true, 1, 1, 1},
       {"hide", [&] { return gui->hide(p); }, true, 1, 2, 0},

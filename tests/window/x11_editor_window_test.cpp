@@ -84,7 +84,8 @@ class GuiPlug final : public iplug::IPlugCLAP {
 public:
   explicit GuiPlug(const clap_host* host) : IPlugCLAP(GuiConfig(), Descriptor(), host) {
     GetParam(0)->InitBool("Switch", false);
-    mLayoutFunc = [](IGraphics& ui) {
+    mLayoutFunc = [this](IGraphics& ui) {
+      mWindowAtLayout = GetEditorWindow() != nullptr;
       ui.SetScaleConstraints(0.65f, 1.5f);
       ui.AttachControl(new Backdrop(IRECT{0, 0, kWidth, kHeight}));
       ui.AttachControl(new Swatch(IRECT{40, 100, 160, 160}, 0), 200);
@@ -94,9 +95,12 @@ public:
   }
   void OnUIOpen() override {
     ++mOpened;
+    mWindowAtOpen = GetEditorWindow() != nullptr && GetUI() != nullptr;
     IPlugCLAP::OnUIOpen();
   }
   void OnUIClose() override { ++mClosed; }
+  bool mWindowAtLayout = false;
+  bool mWindowAtOpen = false;
   int mOpened = 0;
   int mClosed = 0;
 };
@@ -240,8 +244,28 @@ TEST_F(X11EditorWindow, LifecycleRunsTheHooksAndTheHostsServicesAtEachStep) {
   const size_t baseTimers = mHost.mTimers.size();
   EXPECT_EQ(baseTimers, 0u); // nothing ticks while the editor is closed
 
+  // A window that cannot be made (its parent does not exist) opens nothing
+  // and runs no hooks.
+  clap_window gone;
+  gone.api = CLAP_WINDOW_API_X11;
+  gone.x11 = MakeParent();
+  XDestroyWindow(mDisplay, gone.x11);
+  XSync(mDisplay, False);
+  mParents.pop_back();
+  ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
+  EXPECT_FALSE(gui->set_parent(p, &gone));
+  EXPECT_EQ(plug->mOpened, 0);
+  EXPECT_EQ(plug->mClosed, 0);
+  EXPECT_TRUE(mHost.mTimers.empty());
+  gui->destroy(p);
+  EXPECT_EQ(plug->mClosed, 1); // destroy's hook runs whether or not a window is open
+  plug->mClosed = 0;
+
+  // The layout and the opening hook run once the window and the context exist.
   ASSERT_TRUE(Attach(p, mParent));
   EXPECT_EQ(plug->mOpened, 1);
+  EXPECT_TRUE(plug->mWindowAtLayout);
+  EXPECT_TRUE(plug->mWindowAtOpen);
   EXPECT_EQ(Children(mParent).size(), 1u);
   EXPECT_EQ(mHost.mTimers.size(), 2u); // the 20 ms tick and the redraw
   EXPECT_EQ(mHost.mFds.size(), 1u);
