@@ -295,12 +295,13 @@ TEST_F(GuiWin32Module, KeysTypedIntoTheTextEntryReachTheHost) {
   const auto* params = static_cast<const clap_plugin_params*>(p->get_extension(p, CLAP_EXT_PARAMS));
 
   // Keys while no entry is open are the host's: the space bar starts its
-  // playback, also with the pointer over the editor.
+  // playback, also with the pointer over the editor. (The message loop
+  // makes a character of each key down, as for a real keyboard.)
   gParentKeys = 0;
   PostMessageW(editor, WM_KEYDOWN, VK_SPACE, 0);
   PostMessageW(editor, WM_CHAR, L'7', 0);
   Pump(2);
-  EXPECT_EQ(gParentKeys, 2);
+  EXPECT_EQ(gParentKeys, 3);
   PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(679, 611));
   PostMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(679, 611));
   Pump(2);
@@ -309,11 +310,11 @@ TEST_F(GuiWin32Module, KeysTypedIntoTheTextEntryReachTheHost) {
     PostMessageW(editor, WM_CHAR, c, 0);
   PostMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
   Pump();
-  EXPECT_EQ(gParentKeys, 2) << "the entry's keys are not the host's";
+  EXPECT_EQ(gParentKeys, 3) << "the entry's keys, Enter's character too, are not the host's";
   EXPECT_NE(GetFocus(), editor) << "the keyboard goes back when the entry closes";
   PostMessageW(editor, WM_KEYDOWN, VK_SPACE, 0);
   Pump(2);
-  EXPECT_EQ(gParentKeys, 3);
+  EXPECT_EQ(gParentKeys, 5);
 
   double expected = 0.0;
   ASSERT_TRUE(params->text_to_value(p, 4, "-10", &expected));

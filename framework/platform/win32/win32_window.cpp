@@ -255,7 +255,8 @@ public:
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
       break;
     case WM_KEYDOWN:
-      if (mClient.WantsKeyboard()) {
+      mTookKeyDown = mClient.WantsKeyboard();
+      if (mTookKeyDown) {
         const WindowKey key = KeyFrom(wParam);
         if (key != WindowKey::Other)
           mClient.OnKeyDown(key);
@@ -265,9 +266,16 @@ public:
       return ToHost(message, wParam, lParam);
     case WM_CHAR:
       if (mClient.WantsKeyboard()) {
+        mTookKeyDown = false;
         if (wParam >= 0x20 && wParam != 0x7f)
           mClient.OnTextInput(Utf16UnitToUtf8(static_cast<wchar_t>(wParam)));
         AfterInput();
+        return 0;
+      }
+      // The character of a key the entry took (Enter, which closed it)
+      // is not the host's either.
+      if (mTookKeyDown) {
+        mTookKeyDown = false;
         return 0;
       }
       return ToHost(message, wParam, lParam);
@@ -369,6 +377,7 @@ private:
   bool mPointerHidden = false;
   bool mWantedKeyboard = false;
   HWND mFocusBefore = nullptr; // where the focus goes back when the entry closes
+  bool mTookKeyDown = false;   // the last key down went to the entry
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
