@@ -133,8 +133,8 @@ bool IPlugCLAP::GuiSetParent(const clap_window* window) {
 }
 
 bool IPlugCLAP::GuiShow() {
-  if (mEditorWindow)
-    return true; // open and shown already
+  if (mEditorWindow) // open: shown, unless its window went with the host's
+    return mEditorWindow->Native() != 0 && !mEditorWindow->IsLost();
   if (!mHasParent)
     return false;
   return OpenEditorWindow();
