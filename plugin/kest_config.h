@@ -21,7 +21,7 @@ inline iplug::Config MakeKestConfig() {
       "Kest",                // plug-in name
       "Kest",                // product name
       "Quillfen",            // manufacturer
-      kVersionWord,          // 1.0.5: 0x00010005
+      kVersionWord,          // 0x00MMmmpp: major, minor, revision
       iplug::FourCC("Kest"), // plug-in code
       iplug::FourCC("Qulf"), // manufacturer code
       0,                     // latency

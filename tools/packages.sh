@@ -31,5 +31,9 @@ KEST_WINE_PACKAGES=(wine wine64)
 KEST_X_PACKAGES=(xvfb xauth libxtst-dev)
 # The check that every source file is formatted.
 KEST_FORMAT_PACKAGES=(clang-format)
+# The packages the tests build and check: the Debian package (CPack with
+# dpkg-shlibdeps, the manual page by help2man, lintian, man for its warnings)
+# and the Windows installer (makensis).
+KEST_PACKAGING_PACKAGES=(dpkg-dev file help2man lintian man-db nsis)
 # The fuzz preset: clang with libFuzzer and the sanitizer runtimes.
 KEST_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -3,13 +3,14 @@
 # Linux build, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the cross-thread tests under ThreadSanitizer, the
 # fuzz targets for a bounded time each, and the Windows cross build with its
-# host tests under wine.
+# host tests under wine. The Linux build's tests include the Debian package,
+# the Windows build's the installer under wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 kest_require_packages "${KEST_BUILD_PACKAGES[@]}" "${KEST_WINDOWS_PACKAGES[@]}" \
   "${KEST_WINE_PACKAGES[@]}" "${KEST_X_PACKAGES[@]}" "${KEST_FUZZ_PACKAGES[@]}" \
-  "${KEST_FORMAT_PACKAGES[@]}" || exit 1
+  "${KEST_FORMAT_PACKAGES[@]}" "${KEST_PACKAGING_PACKAGES[@]}" || exit 1
 
 # Everything runs against one virtual X server of its own: the editor-window
 # tests, natively and under wine, open real windows and move its pointer.

@@ -44,10 +44,8 @@ void AttachButton(IGraphics& g, const IRECT& r, const char* label, const ButtonB
 
 // Only the selectors of the shown view are visible.
 void AttachSelector(IGraphics& g, const IRECT& r, std::int32_t* field, std::int32_t count,
-                    std::function<std::string(int)> text, const EditorBindings& b, int tag,
-                    bool shown) {
-  IControl* c =
-      g.AttachControl(new ScaleSelector(r, field, count, std::move(text), b.onScaleChange), tag);
+                    OptionFormatter text, const EditorBindings& b, int tag, bool shown) {
+  IControl* c = g.AttachControl(new ScaleSelector(r, field, count, text, b.onScaleChange), tag);
   c->Hide(!shown);
 }
 
@@ -76,10 +74,10 @@ void LayoutEditor(IGraphics& g, const EditorBindings& b) {
 
   const IRECT scaleBox{251.f, 80.f, 458.f, 106.f};
   AttachSelector(g, scaleBox, b.levelsScale, 5, LevelRangeText, b, kTagLevelsSelector, b.view == 0);
-  AttachSelector(g, scaleBox, b.depthScale, 6, DepthText{}, b, kTagDepthSelector, b.view == 1);
+  AttachSelector(g, scaleBox, b.depthScale, 6, DepthText, b, kTagDepthSelector, b.view == 1);
   AttachSelector(g, scaleBox, b.spectrumScale, 5, LevelRangeText, b, kTagSpectrumSelector,
                  b.view == 2);
-  AttachSelector(g, IRECT{465.f, 80.f, 663.f, 106.f}, b.changeScale, 6, ChangeText{}, b,
+  AttachSelector(g, IRECT{465.f, 80.f, 663.f, 106.f}, b.changeScale, 6, ChangeText, b,
                  kTagChangeSelector, b.view == 2);
 
   g.AttachControl(new Surface(IRECT{732.f, 13.f, 1010.f, 61.f}, b.drawReadout), kTagReadout);

@@ -1,22 +1,24 @@
 #include "ui/scale_formatters.h"
 
+#include <cstdio>
+
 #include "analysis/analysis_view_state.h"
 
 namespace kest_ui {
 
 // The tables hold whole decibels; they print as plain integers.
-std::string LevelRangeText(int index) {
+void LevelRangeText(int index, char* out, std::size_t size) {
   const kest::LevelRange& row = kest::LevelRangeAt(index);
-  return "Level " + std::to_string(static_cast<int>(row.bottom)) + " to +" +
-         std::to_string(static_cast<int>(row.top));
+  std::snprintf(out, size, "Level %d to +%d", static_cast<int>(row.bottom),
+                static_cast<int>(row.top));
 }
 
-std::string DepthText::operator()(int index) const {
-  return "Depth 0 to " + std::to_string(static_cast<int>(kest::DepthAt(index))) + " dB";
+void DepthText(int index, char* out, std::size_t size) {
+  std::snprintf(out, size, "Depth 0 to %d dB", static_cast<int>(kest::DepthAt(index)));
 }
 
-std::string ChangeText::operator()(int index) const {
-  return "Change +/-" + std::to_string(static_cast<int>(kest::DepthAt(index))) + " dB";
+void ChangeText(int index, char* out, std::size_t size) {
+  std::snprintf(out, size, "Change +/-%d dB", static_cast<int>(kest::DepthAt(index)));
 }
 
 } // namespace kest_ui

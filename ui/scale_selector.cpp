@@ -14,10 +14,9 @@ using iplug::igraphics::IMouseMod;
 using iplug::igraphics::IRECT;
 
 ScaleSelector::ScaleSelector(const IRECT& bounds, std::int32_t* selected, std::int32_t optionCount,
-                             std::function<std::string(int)> optionText,
-                             std::function<void()> onChange)
-    : IControl(bounds), mSelected(selected), mOptionCount(optionCount),
-      mOptionText(std::move(optionText)), mOnChange(std::move(onChange)) {
+                             OptionFormatter optionText, std::function<void()> onChange)
+    : IControl(bounds), mSelected(selected), mOptionCount(optionCount), mOptionText(optionText),
+      mOnChange(std::move(onChange)) {
   SetTooltip("Use the arrows to narrow or widen the vertical scale.");
 }
 
@@ -40,8 +39,11 @@ void ScaleSelector::Draw(IGraphics& g) {
   DrawCommonBox(g, mRECT, rule);
   g.DrawText(KestText(20.f, i <= 0 ? rule : amber), "<",
              IRECT{mRECT.l, mRECT.t, mRECT.l + kArrowWidth, mRECT.b});
-  if (mOptionText)
-    g.DrawText(KestText(17.f, ink), mOptionText(i).c_str(), mRECT);
+  if (mOptionText) {
+    char text[32];
+    mOptionText(i, text, sizeof text);
+    g.DrawText(KestText(17.f, ink), text, mRECT);
+  }
   g.DrawText(KestText(20.f, i + 1 < mOptionCount ? amber : rule), ">",
              IRECT{mRECT.r - kArrowWidth, mRECT.t, mRECT.r, mRECT.b});
 }

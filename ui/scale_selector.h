@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "framework/editor/icontrol.h"
 #include "framework/editor/igraphics.h"
+#include "ui/scale_formatters.h"
 
 namespace kest_ui {
 
@@ -18,7 +18,7 @@ public:
 
   // selected: owned by the plug-in instance, which outlives the selector.
   ScaleSelector(const iplug::igraphics::IRECT& bounds, std::int32_t* selected,
-                std::int32_t optionCount, std::function<std::string(int)> optionText,
+                std::int32_t optionCount, OptionFormatter optionText,
                 std::function<void()> onChange);
 
   // Left button only; a press that would leave the index where it is does
@@ -29,7 +29,7 @@ public:
 private:
   std::int32_t* mSelected;
   std::int32_t mOptionCount;
-  std::function<std::string(int)> mOptionText;
+  OptionFormatter mOptionText;
   std::function<void()> mOnChange;
 };
 

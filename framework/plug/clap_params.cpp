@@ -93,16 +93,25 @@ void IPlugCLAP::SetParameterValueFromUIAndInformHost(int paramIdx, double normal
   param->Set(param->Constrain(param->FromNormalized(normalizedValue)));
   OnParamChangeUI(paramIdx);
   QueueToHost(ParamToHost::Kind::kValue, paramIdx, param->Value());
+  mGestureHasValue[static_cast<size_t>(paramIdx)] = true;
 }
 
 void IPlugCLAP::BeginInformHostOfParamChangeFromUI(int paramIdx) {
-  if (paramIdx >= 0 && paramIdx < NParams())
-    QueueToHost(ParamToHost::Kind::kBeginGesture, paramIdx, 0.0);
+  if (paramIdx < 0 || paramIdx >= NParams())
+    return;
+  mGestureHasValue[static_cast<size_t>(paramIdx)] = false;
+  QueueToHost(ParamToHost::Kind::kBeginGesture, paramIdx, 0.0);
 }
 
 void IPlugCLAP::EndInformHostOfParamChangeFromUI(int paramIdx) {
-  if (paramIdx >= 0 && paramIdx < NParams())
-    QueueToHost(ParamToHost::Kind::kEndGesture, paramIdx, 0.0);
+  if (paramIdx < 0 || paramIdx >= NParams())
+    return;
+  // A press and release without a change: the host still learns the value
+  // the gesture ends at, which is the one it began at.
+  if (!mGestureHasValue[static_cast<size_t>(paramIdx)])
+    QueueToHost(ParamToHost::Kind::kValue, paramIdx, GetParam(paramIdx)->Value());
+  mGestureHasValue[static_cast<size_t>(paramIdx)] = true;
+  QueueToHost(ParamToHost::Kind::kEndGesture, paramIdx, 0.0);
 }
 
 } // namespace iplug

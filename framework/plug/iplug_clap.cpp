@@ -73,6 +73,7 @@ IPlugCLAP::IPlugCLAP(const Config& config, const clap_plugin_descriptor* descrip
   mParams.reserve(static_cast<size_t>(std::max(0, config.nParams)));
   for (int i = 0; i < config.nParams; ++i)
     mParams.push_back(std::make_unique<IParam>());
+  mGestureHasValue.assign(mParams.size(), false);
 
   // An editor of the configured size with nothing in it but, where the host
   // may resize it, the corner handle; a plug-in installs its own procedures.

@@ -172,6 +172,10 @@ private:
   clap_plugin mPlugin;
   HostServices mHostServices;
   std::vector<std::unique_ptr<IParam>> mParams;
+  // Per parameter: whether a value went to the host since its gesture began.
+  // Hosts read a gesture's value from the last value inside it, so a gesture
+  // without one (a click that did not move) must still carry the value.
+  std::vector<bool> mGestureHasValue;
 
   double mSampleRate = 48000.0;
   int mBlockSize = 0;

@@ -367,6 +367,70 @@ TEST_F(GuiTest, PixelsEqualTheHeadlessRenderingOfTheSameInstance) {
   EXPECT_LE(worst, 2);
 }
 
+// Real presses on the editor's window reach the host as gestures that each
+// carry the parameter's value: a click that does not move the dial sends
+// the value it has (a host reads a gesture without one as the minimum), a
+// drag its values, and each press of a double-click one value.
+TEST_F(GuiTest, EveryGestureFromTheWindowCarriesTheValue) {
+  HostWindow parent;
+  if (!parent.Valid())
+    GTEST_SKIP() << "no window system";
+  Make();
+  const auto* params =
+      static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
+  ASSERT_NE(params, nullptr);
+  ASSERT_TRUE(Open(parent));
+  parent.Pump(mHost, mPlugin);
+  const auto editor = parent.Children().at(0);
+  auto gestures = [&](clap_id id) {
+    parent.Pump(mHost, mPlugin);
+    OutputEvents out;
+    params->flush(mPlugin, NoInputEvents(), out.List());
+    return GestureValues(out.mEvents, id);
+  };
+  auto value = [&](clap_id id) {
+    double v = -1.0;
+    EXPECT_TRUE(params->get_value(mPlugin, id, &v));
+    return v;
+  };
+
+  // "In Gain" (parameter 0) at its default, normalized 0.4.
+  HostWindow::Press(editor, 131, 534);
+  parent.Pump(mHost, mPlugin, 2);
+  HostWindow::Release(editor, 131, 534);
+  auto seen = gestures(0);
+  ASSERT_TRUE(seen.has_value());
+  ASSERT_EQ(seen->size(), 1u);
+  ASSERT_EQ(seen->at(0).size(), 1u);
+  EXPECT_NEAR(seen->at(0)[0], 0.4, 1e-12);
+
+  // "Out Gain" (parameter 2) dragged up.
+  HostWindow::Press(editor, 461, 541);
+  parent.Pump(mHost, mPlugin, 2);
+  HostWindow::Drag(editor, 461, 521);
+  parent.Pump(mHost, mPlugin, 2);
+  HostWindow::Drag(editor, 461, 501);
+  parent.Pump(mHost, mPlugin, 2);
+  HostWindow::Release(editor, 461, 501);
+  seen = gestures(2);
+  ASSERT_TRUE(seen.has_value());
+  ASSERT_EQ(seen->size(), 1u);
+  ASSERT_FALSE(seen->at(0).empty());
+  EXPECT_GT(seen->at(0).back(), 0.5);
+  EXPECT_NEAR(seen->at(0).back(), value(2), 1e-12);
+
+  // A double-click on "Release" (parameter 6): each press has a gesture of
+  // its own, each with one value: the value before, then the default.
+  HostWindow::DoubleClick(editor, 1009, 520);
+  seen = gestures(6);
+  ASSERT_TRUE(seen.has_value());
+  ASSERT_EQ(seen->size(), 2u);
+  for (const auto& values : *seen) {
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_NEAR(values[0], 14.0 / 99.0, 1e-12);
+  }
+}
+
 TEST_F(GuiTest, CornerDragAsksTheHostForTheEditorsNewSize) {
   HostWindow parent;
   if (!parent.Valid())

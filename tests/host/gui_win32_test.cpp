@@ -320,26 +320,16 @@ TEST_F(GuiWin32Module, KeysTypedIntoTheTextEntryReachTheHost) {
   ASSERT_TRUE(params->text_to_value(p, 4, "-10", &expected));
   OutputEvents out;
   params->flush(p, NoInputEvents(), out.List());
-  // The press on the strip has a gesture of its own; the typed value comes
-  // inside one, and none is left open or nested.
-  bool inGesture = false;
-  int values = 0;
-  for (const OutputEvents::Event& e : out.mEvents) {
-    ASSERT_EQ(e.paramId, 4u);
-    if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
-      EXPECT_FALSE(inGesture);
-      inGesture = true;
-    } else if (e.type == CLAP_EVENT_PARAM_GESTURE_END) {
-      EXPECT_TRUE(inGesture);
-      inGesture = false;
-    } else if (e.type == CLAP_EVENT_PARAM_VALUE) {
-      ++values;
-      EXPECT_TRUE(inGesture);
-      EXPECT_NEAR(e.value, expected, 1e-9);
-    }
-  }
-  EXPECT_FALSE(inGesture);
-  EXPECT_EQ(values, 1);
+  // The press on the strip has a gesture of its own, which carries the value
+  // the dial had; the typed value comes in one more; none is nested or left
+  // open, and each holds one value.
+  const auto gestures = GestureValues(out.mEvents, 4);
+  ASSERT_TRUE(gestures.has_value());
+  ASSERT_EQ(gestures->size(), 2u);
+  ASSERT_EQ(gestures->at(0).size(), 1u);
+  ASSERT_EQ(gestures->at(1).size(), 1u);
+  EXPECT_NEAR(gestures->at(0)[0], 0.8125, 1e-9); // -4.5 dB, the default
+  EXPECT_NEAR(gestures->at(1)[0], expected, 1e-9);
   double value = 0.0;
   ASSERT_TRUE(params->get_value(p, 4, &value));
   EXPECT_NEAR(value, expected, 1e-9);

@@ -88,6 +88,79 @@ TEST_F(KestEditorTest, EveryKindOfEditIsOneGesture) {
   }
 }
 
+// Hosts take a gesture's value from the last value event inside it; one
+// without any reads as the minimum. Every gesture therefore carries a value,
+// and where nothing moved it is the value the parameter has.
+TEST_F(KestEditorTest, EveryGestureCarriesTheParametersValue) {
+  struct Case {
+    const char* what;
+    int param;
+    std::function<void()> edit;
+    std::vector<double> values; // the one value of each gesture, normalized
+  };
+  const Case cases[] = {
+      {"click on In Gain without a move", kInGain, [this] { Click(131.f, 534.f); }, {0.4}},
+      {"drag on In Gain back to where it began",
+       kInGain,
+       [this] {
+         Press(131.f, 534.f);
+         MoveTo(131.f, 534.f - 20.f);
+         MoveTo(131.f, 534.f);
+         Release(131.f, 534.f);
+       },
+       {}},
+      {"text entry on Threshold, opened and confirmed unchanged",
+       kThreshold,
+       [this] {
+         Click(679.f, 610.f);
+         mWindow->Key(EVirtualKey::Enter);
+       },
+       {0.8125, 0.8125}},
+      {"text entry on Threshold, -10 typed",
+       kThreshold,
+       [this] {
+         Click(679.f, 610.f);
+         mWindow->Text("-10");
+         mWindow->Key(EVirtualKey::Enter);
+       },
+       {0.8125, 14.0 / 24.0}},
+      {"double-click on Release",
+       kRelease,
+       [this] {
+         mKest->GetParam(kRelease)->Set(50.0);
+         Press(1009.f, 520.f);
+         Release(1009.f, 520.f);
+         mWindow->Click(1009.f, 520.f);
+       },
+       {49.0 / 99.0, 14.0 / 99.0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.edit();
+    const auto id = static_cast<clap_id>(k.param);
+    const auto found = GestureValues(Flush(), id);
+    ASSERT_TRUE(found.has_value()) << "well-formed gestures of the parameter alone";
+    const auto& gestures = *found;
+    ASSERT_FALSE(gestures.empty());
+    for (size_t i = 0; i < gestures.size(); ++i)
+      ASSERT_FALSE(gestures[i].empty()) << "gesture " << i;
+    double now = 0.0;
+    ASSERT_TRUE(mParams->get_value(mPlugin, id, &now));
+    EXPECT_NEAR(gestures.back().back(), now, 1e-12);
+    if (k.values.empty()) {
+      // A drag: one gesture of values, ending at the value it began at.
+      EXPECT_EQ(gestures.size(), 1u);
+      EXPECT_GE(gestures[0].size(), 2u);
+      continue;
+    }
+    ASSERT_EQ(gestures.size(), k.values.size());
+    for (size_t i = 0; i < gestures.size(); ++i) {
+      ASSERT_EQ(gestures[i].size(), 1u) << "gesture " << i;
+      EXPECT_NEAR(gestures[i][0], k.values[i], 1e-12) << "gesture " << i;
+    }
+  }
+}
+
 TEST_F(KestEditorTest, LinkedThresholdDragMovesCeilingInsideTheGesture) {
   mKest->GetParam(kConstantGain)->Set(1.0);
   Press(679.f, 534.f);

@@ -1,6 +1,7 @@
 #include "support/clap_test_host.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -332,6 +333,33 @@ clap_process_status AudioBuffers::Process(const clap_plugin* plugin, uint32_t fr
   return plugin->process(plugin, &process);
 }
 
+std::optional<std::vector<std::vector<double>>>
+GestureValues(const std::vector<OutputEvents::Event>& events, clap_id id) {
+  std::vector<std::vector<double>> gestures;
+  bool open = false;
+  for (const OutputEvents::Event& e : events) {
+    if (e.paramId != id)
+      return std::nullopt;
+    if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
+      if (open)
+        return std::nullopt;
+      open = true;
+      gestures.emplace_back();
+    } else if (e.type == CLAP_EVENT_PARAM_GESTURE_END) {
+      if (!open)
+        return std::nullopt;
+      open = false;
+    } else if (e.type == CLAP_EVENT_PARAM_VALUE && open) {
+      gestures.back().push_back(e.value);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (open)
+    return std::nullopt;
+  return gestures;
+}
+
 const clap_input_events* NoInputEvents() {
   static const clap_input_events kEmpty = {
       nullptr, [](const clap_input_events*) { return 0u; },
@@ -426,6 +454,8 @@ std::string ExecutableDir() {
 }
 
 std::string KestModulePath() {
+  if (const char* path = std::getenv("KEST_TEST_MODULE"); path && *path)
+    return path;
   return ExecutableDir() + "Kest.clap";
 }
 

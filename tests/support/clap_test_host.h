@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -174,6 +175,11 @@ private:
 // An empty event list, for calls without events.
 const clap_input_events* NoInputEvents();
 
+// The value events inside each gesture, in order, when events are gestures
+// of parameter id alone, each closed and none nested; nullopt otherwise.
+std::optional<std::vector<std::vector<double>>>
+GestureValues(const std::vector<OutputEvents::Event>& events, clap_id id);
+
 // A loaded module with its entry initialised; deinit and unload on release.
 class PluginModule {
 public:
@@ -200,7 +206,8 @@ private:
 
 // The folder of the running test program, with a trailing separator.
 std::string ExecutableDir();
-// Kest.clap beside the test program.
+// Kest.clap beside the test program, or the module that KEST_TEST_MODULE
+// names: the package tests run the host tests against an installed copy.
 std::string KestModulePath();
 
 } // namespace kest::test

@@ -29,47 +29,26 @@
 #include <stb_image.h>
 
 #include "support/clap_test_host.h"
+#include "tools/support/audio_read.h"
+#include "tools/support/kest_host_run.h"
 #include "tools/support/x_user.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kest::test::Audio;
+using kest::test::KestHostPath;
+using kest::test::Quote;
+using kest::test::ReadAudio;
+using kest::test::ReadBytes;
+using kest::test::RunResult;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 using Settings = std::vector<std::pair<std::string, std::string>>; // name, text
 
-std::string KestHostPath() {
-  return kest::test::ExecutableDir() + "kest-host";
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct Audio {
-  SF_INFO info{};
-  std::vector<double> samples; // interleaved
-};
-
-Audio ReadAudio(const std::string& path) {
-  Audio audio;
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
-  if (!file) {
-    ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
-    return audio;
-  }
-  audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
-  EXPECT_EQ(sf_readf_double(file, audio.samples.data(), audio.info.frames), audio.info.frames);
-  sf_close(file);
-  return audio;
 }
 
 // Written as kest-host writes: integer formats clip instead of wrapping, and
@@ -280,18 +259,6 @@ std::vector<std::string> ParameterNames() {
   return names;
 }
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
-
 class KestHostTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -305,27 +272,7 @@ protected:
 
   // Runs kest-host in cwd (the test's folder by default).
   RunResult Run(const std::vector<std::string>& args, const std::string& cwd = "") const {
-    std::string command = "cd ";
-    command += Quote(cwd.empty() ? mDir : cwd);
-    command += " && ";
-    command += Quote(KestHostPath());
-    for (const std::string& arg : args) {
-      command += ' ';
-      command += Quote(arg);
-    }
-    const std::string out = Path(".stdout"), err = Path(".stderr");
-    command += " >";
-    command += Quote(out);
-    command += " 2>";
-    command += Quote(err);
-    const int status = std::system(command.c_str());
-    RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadBytes(out);
-    result.err = ReadBytes(err);
-    fs::remove(out);
-    fs::remove(err);
-    return result;
+    return kest::test::RunKestHost(mDir, args, cwd.empty() ? mDir : cwd);
   }
 
   // The files in the folder, so a test can see that nothing was left behind.
@@ -992,26 +939,36 @@ TEST_F(KestHostViewTest, PlaysToTheEndLikeRender) {
   EXPECT_THAT(run.out, Not(HasSubstr("edited")));
 }
 
-// Closed by the window manager, destroyed by another client or interrupted
-// (Ctrl-C), view stops and keeps what it played; with --loop it plays on
-// past the end of IN until then.
+// Closed by the window manager, destroyed by another client, its X
+// connection killed (xdotool windowkill, xkill) or stopped by a signal
+// (Ctrl-C, kill, the terminal closed, a pipe's reader gone), view stops and
+// keeps what it played; with --loop it plays on past the end of IN until
+// then.
 TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
-  enum class Way { Close, Destroy, Interrupt };
+  enum class Way { Close, Destroy, KillClient, Signal };
   // IN is long where playing stops before its end, so that a slow start
   // cannot reach the end first; short where the loop must come round.
   struct Case {
     const char* name;
     Way way;
+    int signal; // for Way::Signal
     bool loop;
     double seconds;
     int playMs;
     const char* said;
   };
   const Case cases[] = {
-      {"close", Way::Close, false, 6.0, 500, "the window was closed before the end; "},
-      {"destroy", Way::Destroy, false, 6.0, 500, "the window was closed before the end; "},
-      {"interrupt", Way::Interrupt, false, 6.0, 500, "interrupted before the end; "},
-      {"close after a loop", Way::Close, true, 1.0, 2200, "looped until the window was closed"},
+      {"close", Way::Close, 0, false, 6.0, 500, "the window was closed before the end; "},
+      {"destroy", Way::Destroy, 0, false, 6.0, 500, "the window was closed before the end; "},
+      {"connection killed", Way::KillClient, 0, false, 6.0, 500,
+       "the connection to the X server was lost before the end; "},
+      {"SIGINT", Way::Signal, SIGINT, false, 6.0, 500, "interrupted before the end; "},
+      {"SIGTERM", Way::Signal, SIGTERM, false, 6.0, 500, "interrupted before the end; "},
+      {"SIGHUP", Way::Signal, SIGHUP, false, 6.0, 500, "interrupted before the end; "},
+      {"SIGPIPE", Way::Signal, SIGPIPE, false, 6.0, 500, "interrupted before the end; "},
+      {"close after a loop", Way::Close, 0, true, 1.0, 2200, "looped until the window was closed"},
+      {"connection killed after a loop", Way::KillClient, 0, true, 1.0, 2200,
+       "looped until the connection to the X server was lost"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1029,8 +986,10 @@ TEST_F(KestHostViewTest, ClosingTheWindowStopsAndKeepsWhatWasPlayed) {
       mUser.Destroy(window);
     else if (c.way == Way::Close)
       mUser.SendDeleteWindow(window);
+    else if (c.way == Way::KillClient)
+      mUser.KillClient(window);
     else
-      kill(mPid, SIGINT);
+      kill(mPid, c.signal);
     const RunResult run = Finish();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Audio played = ReadAudio(out);

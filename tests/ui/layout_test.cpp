@@ -1,6 +1,7 @@
 // The layout: every control in drawing order with its class, rectangle and
 // tag; the selectors of the other views hidden; scale limits; the fixed
 // picture and the selector texts.
+#include <string>
 #include <typeinfo>
 
 #include "ui/background.h"
@@ -172,11 +173,16 @@ TEST(ScaleFormatters, EveryOptionCharacterForCharacter) {
                           "Depth 0 to 12 dB", "Depth 0 to 24 dB", "Depth 0 to 48 dB"};
   const char* changes[] = {"Change +/-1 dB",  "Change +/-3 dB",  "Change +/-6 dB",
                            "Change +/-12 dB", "Change +/-24 dB", "Change +/-48 dB"};
+  auto text = [](OptionFormatter format, int i) {
+    char out[32];
+    format(i, out, sizeof out);
+    return std::string(out);
+  };
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(LevelRangeText(i), levels[i]);
+    EXPECT_EQ(text(LevelRangeText, i), levels[i]);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(DepthText{}(i), depths[i]);
-    EXPECT_EQ(ChangeText{}(i), changes[i]);
+    EXPECT_EQ(text(DepthText, i), depths[i]);
+    EXPECT_EQ(text(ChangeText, i), changes[i]);
   }
 }
 

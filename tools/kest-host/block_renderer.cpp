@@ -1,5 +1,6 @@
 #include "block_renderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -79,8 +80,11 @@ public:
     }
   }
 
-  void Run(AudioReader& input, AudioWriter& output, LoudnessMeasurement& loudness,
-           ProgressBar& progress, BlockTotals& totals) {
+  // Source has Read and Sink has Write as AudioReader and AudioWriter do;
+  // loudness and progress may be null.
+  template <class Source, class Sink>
+  void Run(Source& input, Sink& output, LoudnessMeasurement* loudness, ProgressBar* progress,
+           BlockTotals& totals) {
     const clap_plugin* plugin = mInstance.Plugin();
     const size_t channels = mFormat.channels;
     for (;;) {
@@ -122,10 +126,12 @@ public:
           mInterleaved[i * channels + c] = sample;
         }
       totals.outputPeak.Add(mInterleaved.data(), n * channels);
-      loudness.Add(mInterleaved.data(), n);
+      if (loudness)
+        loudness->Add(mInterleaved.data(), n);
       output.Write(mInterleaved.data(), frames);
       totals.frames += frames;
-      progress.Update(totals.frames);
+      if (progress)
+        progress->Update(totals.frames);
     }
   }
 
@@ -142,11 +148,45 @@ private:
   DiscardedOutputEvents mDiscarded;
 };
 
-} // namespace
+// A file held in memory, read and written as the audio files are.
+class BufferSource {
+public:
+  BufferSource(const std::vector<double>& samples, uint32_t channels)
+      : mSamples(samples), mChannels(channels) {}
+  sf_count_t Read(double* interleaved, sf_count_t frames) {
+    const size_t available = (mSamples.size() - mPosition) / mChannels;
+    const size_t n = std::min(static_cast<size_t>(frames), available);
+    std::copy_n(mSamples.data() + mPosition, n * mChannels, interleaved);
+    mPosition += n * mChannels;
+    return static_cast<sf_count_t>(n);
+  }
 
-BlockTotals RenderBlocks(PluginInstance& instance, const BlockFormat& format, AudioReader& input,
-                         AudioWriter& output, LoudnessMeasurement& loudness,
-                         ProgressBar& progress) {
+private:
+  const std::vector<double>& mSamples;
+  size_t mChannels;
+  size_t mPosition = 0;
+};
+
+class BufferSink {
+public:
+  BufferSink(std::vector<double>& samples, uint32_t channels)
+      : mSamples(samples), mChannels(channels) {
+    mSamples.clear();
+  }
+  void Write(const double* interleaved, sf_count_t frames) {
+    mSamples.insert(mSamples.end(), interleaved,
+                    interleaved + static_cast<size_t>(frames) * mChannels);
+  }
+
+private:
+  std::vector<double>& mSamples;
+  size_t mChannels;
+};
+
+// Runs the loop on an audio thread of its own, registered with the host record.
+template <class Source, class Sink>
+BlockTotals RunOnAudioThread(PluginInstance& instance, const BlockFormat& format, Source& input,
+                             Sink& output, LoudnessMeasurement* loudness, ProgressBar* progress) {
   BlockLoop loop(instance, format);
   BlockTotals totals;
   std::exception_ptr failure;
@@ -174,10 +214,27 @@ BlockTotals RenderBlocks(PluginInstance& instance, const BlockFormat& format, Au
 
   totals.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  progress.Finish();
+  if (progress)
+    progress->Finish();
   if (failure)
     std::rethrow_exception(failure);
   return totals;
+}
+
+} // namespace
+
+BlockTotals RenderBlocks(PluginInstance& instance, const BlockFormat& format, AudioReader& input,
+                         AudioWriter& output, LoudnessMeasurement& loudness,
+                         ProgressBar& progress) {
+  return RunOnAudioThread(instance, format, input, output, &loudness, &progress);
+}
+
+BlockTotals RenderBuffer(PluginInstance& instance, const BlockFormat& format,
+                         const std::vector<double>& input, std::vector<double>& output) {
+  output.reserve(input.size());
+  BufferSource source(input, format.channels);
+  BufferSink sink(output, format.channels);
+  return RunOnAudioThread(instance, format, source, sink, nullptr, nullptr);
 }
 
 } // namespace kest_host

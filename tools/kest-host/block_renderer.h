@@ -6,6 +6,7 @@
 // stop_processing, also when a block fails. The instance must be active.
 
 #include <cstdint>
+#include <vector>
 
 #include <clap/clap.h>
 
@@ -40,5 +41,9 @@ clap_event_transport PlayingTransport(int64_t frame, double sampleRate);
 // Throws RuntimeFailure (from either thread) when reading, processing or writing fails.
 BlockTotals RenderBlocks(PluginInstance& instance, const BlockFormat& format, AudioReader& input,
                          AudioWriter& output, LoudnessMeasurement& loudness, ProgressBar& progress);
+
+// The same render of interleaved samples held in memory, into output.
+BlockTotals RenderBuffer(PluginInstance& instance, const BlockFormat& format,
+                         const std::vector<double>& input, std::vector<double>& output);
 
 } // namespace kest_host

@@ -66,9 +66,16 @@ std::string DefaultModulePath() {
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0)
     return "Kest.clap";
-  return (std::filesystem::path(std::string(buffer, static_cast<size_t>(n))).parent_path() /
-          "Kest.clap")
-      .string();
+  const std::filesystem::path dir =
+      std::filesystem::path(std::string(buffer, static_cast<size_t>(n))).parent_path();
+  // In the build, Kest.clap lies beside kest-host; installed, kest-host is in
+  // bin/ and Kest.clap in lib/clap/, where hosts look for it.
+  const std::filesystem::path beside = dir / "Kest.clap";
+  const std::filesystem::path installed = dir.parent_path() / "lib" / "clap" / "Kest.clap";
+  std::error_code error;
+  if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error))
+    return installed.string();
+  return beside.string();
 }
 
 } // namespace kest_host

@@ -24,6 +24,8 @@ std::optional<Command> CommandNamed(const std::string& name) {
     return Command::Snapshot;
   if (name == "view")
     return Command::View;
+  if (name == "analyse")
+    return Command::Analyse;
   if (name == "help")
     return Command::Help;
   return std::nullopt;
@@ -41,6 +43,8 @@ const char* CommandName(Command command) {
     return "snapshot";
   case Command::View:
     return "view";
+  case Command::Analyse:
+    return "analyse";
   default:
     return "";
   }
@@ -136,7 +140,8 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
         return;
       } else if (Is(arg, "--plugin")) {
         line.modulePath = args.Value(arg, "--plugin");
-      } else if (line.command == Command::Info && arg == "--json") {
+      } else if ((line.command == Command::Info || line.command == Command::Analyse) &&
+                 arg == "--json") {
         line.json = true;
       } else if (render && Is(arg, "--set")) {
         line.render.settings.push_back(args.Value(arg, "--set"));
@@ -173,6 +178,12 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
         line.view.loop = true;
       } else if (render && Is(arg, "--save-state")) {
         line.render.saveState = args.Value(arg, "--save-state");
+      } else if (render && Is(arg, "--target-lufs")) {
+        line.render.targetLufs = Number(args.Value(arg, "--target-lufs"), "--target-lufs", -70.0,
+                                        0.0, true, "a loudness in LUFS from -70 to 0");
+      } else if (render && Is(arg, "--max-true-peak")) {
+        line.render.maxTruePeakDbtp = Number(args.Value(arg, "--max-true-peak"), "--max-true-peak",
+                                             -40.0, 0.0, true, "a level in dBTP from -40 to 0");
       } else if (render && Is(arg, "--block")) {
         line.render.blockSize = BlockSize(args.Value(arg, "--block"));
       } else if (render && arg == "--float32") {
@@ -215,6 +226,13 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
       throw UsageError("render needs IN and OUT");
     line.render.input = operands[0];
     line.render.output = operands[1];
+    if (line.render.maxTruePeakDbtp && !line.render.targetLufs)
+      throw UsageError("--max-true-peak needs --target-lufs");
+    break;
+  case Command::Analyse:
+    if (operands.empty())
+      throw UsageError("analyse needs at least one FILE");
+    line.files = operands;
     break;
   case Command::Snapshot:
     if (operands.size() != 2)

@@ -5,6 +5,7 @@
 // options.
 
 #include <string>
+#include <vector>
 
 #include "render_job.h"
 #include "snapshot_request.h"
@@ -12,7 +13,7 @@
 
 namespace kest_host {
 
-enum class Command { Demo, Info, Render, Snapshot, View, Help, Version };
+enum class Command { Demo, Info, Render, Snapshot, View, Analyse, Help, Version };
 
 struct CommandLine {
   Command command = Command::Demo; // what kest-host does without a command
@@ -20,6 +21,7 @@ struct CommandLine {
   Command helpFor = Command::Help; // with Command::Help: whose help
   std::string modulePath;          // empty: the default
   bool json = false;
+  std::vector<std::string> files; // analyse
   RenderRequest render;
   SnapshotRequest snapshot;
   ViewRequest view;

@@ -12,5 +12,6 @@ int RunRender(const CommandLine& line);
 int RunDemo(const CommandLine& line);
 int RunSnapshot(const CommandLine& line);
 int RunView(const CommandLine& line);
+int RunAnalyse(const CommandLine& line);
 
 } // namespace kest_host

@@ -44,6 +44,8 @@ public:
   // [main thread] Whether the window manager asked to close the window or
   // the window was destroyed.
   bool CloseRequested() { return mWindow.CloseRequested(); }
+  // Whether that was because the connection to the X server was lost.
+  bool ConnectionLost() const { return mWindow.ConnectionLost(); }
 
   // A left click at (x, y) of the editor at its natural size, placed at the
   // editor's current scale.

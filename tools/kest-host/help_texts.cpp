@@ -5,18 +5,22 @@ namespace kest_host {
 const char kMainHelp[] = R"(Usage: kest-host [--plugin PATH] [COMMAND] [ARGUMENTS]
 
 A command-line CLAP host. It loads a .clap module (Kest.clap beside
-kest-host unless --plugin names another) and hosts the module's first plug-in.
+kest-host, or in ../lib/clap/ from kest-host's folder as the package installs
+it, unless --plugin names another) and hosts the module's first plug-in.
 
 Commands:
   demo      synthesise a 10 s drum-and-bass programme, render it with the
             default settings, write kest-demo-in.wav and kest-demo-out.wav
             (what kest-host does without a command)
-  render    render an audio file through the plug-in
+  render    render an audio file through the plug-in, or master it to a
+            loudness target (--target-lufs)
   snapshot  play an audio file through the plug-in with its editor open and
             write a picture of the editor to a PNG file (needs an X display)
   view      play an audio file through the plug-in in real time with its
             editor open in a window, where its dials can be turned (needs an
             X display)
+  analyse   measure audio files as a delivery check does: loudness,
+            loudness range, sample and true peak (no plug-in involved)
   info      describe the plug-in: descriptor, ports, configurations, parameters
   help      this text, or "kest-host help COMMAND"
 
@@ -74,12 +78,30 @@ sample peaks, the output's true peak and integrated loudness (measured by
 kest-host, BS.1770; the true peak 4x oversampled below 96 kHz, 2x below
 192 kHz), the duration and the speed as a multiple of real time. The true peak
 shows what lies between the samples: a limiter that holds the sample peak to
--1 dBFS may leave true peaks above 0 dBTP. On bright, dense material the 4x
-figure can read a few tenths of a dB below the peaks a converter reconstructs.
+-1 dBFS may leave true peaks above 0 dBTP. On bright, dense or hard-clipped
+material the 4x figure can read up to about 1 dB below the peaks a converter
+reconstructs.
+
+Mastering to a loudness target:
+  --target-lufs L    find the In Gain that makes OUT's integrated loudness L
+                     (within 0.1 LU), with the other settings as given
+  --max-true-peak T  also keep OUT's true peak at or below T dBTP, lowering
+                     the Ceiling as far as needed and finding the In Gain again
+
+With --target-lufs, kest-host reads IN once and renders it in memory as often
+as the search needs (a few passes: the loudness rises with the In Gain, so
+each pass narrows the range that holds the target). It prints every pass (In
+Gain, Ceiling, loudness, and the true peak of each pass that meets the
+loudness) and the settings chosen, writes OUT once at the end, and with
+--save-state stores those settings for a DAW. A target the parameters' ranges
+cannot reach (louder or quieter than the In Gain's range allows, a true-peak
+limit under what the Ceiling's range allows, or IN silent) ends with the
+closest pass, exit code 1 and no OUT. Loudness and true peak are measured as
+analyse measures them.
 
 Exit codes: 0 success; 1 a file that cannot be read or written, more than two
-channels, or a plug-in failure; 2 bad usage (unknown option or parameter, an
-unreadable value, OUT the same file as IN).
+channels, a plug-in failure, or a target out of reach; 2 bad usage (unknown
+option or parameter, an unreadable value, OUT the same file as IN).
 )";
 
 const char kDemoHelp[] = R"(Usage: kest-host demo [--plugin PATH]
@@ -159,6 +181,39 @@ Options:
 Exit codes: 0 played to the end or until stopped; 1 no X
 display, a file that cannot be read or written, or a plug-in failure (no
 --out file is then written); 2 bad usage.
+)";
+
+const char kAnalyseHelp[] = R"(Usage: kest-host analyse FILE... [--json]
+
+Measures each audio file as a delivery check does, without the plug-in:
+  LUFS-I     integrated loudness (ITU-R BS.1770, gated)
+  LRA        loudness range (EBU Tech 3342)
+  M max      the highest momentary loudness (400 ms windows)
+  S max      the highest short-term loudness (3 s windows)
+  peak       sample peak, dBFS
+  true peak  dBTP, oversampled 4x below 96 kHz, 2x below 192 kHz (shown)
+  PLR        peak-to-loudness ratio: true peak minus integrated loudness
+  at 0 dBFS  samples at or above full scale
+and the duration, channels, sample rate and format. Loudness and peaks are
+measured by libebur128, independently of any plug-in. Mono files count their
+one channel once; 5.0 and 5.1 files are weighted by position in the WAV order
+(L R C Ls Rs, L R C LFE Ls Rs; the surrounds +1.5 dB, LFE left out). Other
+channel counts are not measured.
+
+The true peak is libebur128's: on bright or hard-clipped material it can read
+up to about 1 dB below the peaks a converter reconstructs.
+
+The files are measured in parallel, one per processor core, and reported in
+the order given. "-inf" (null in JSON) means nothing to measure: silence, or
+audio too short for the window (400 ms, 3 s) or below the gates.
+
+Options:
+  --json          one JSON document instead of the table: numbers as numbers,
+                  a file that cannot be measured with an "error" text
+  -h, --help      this text
+
+Exit codes: 0 every file measured; 1 a file that cannot be read or measured
+(reported on its line; the others are still measured); 2 bad usage.
 )";
 
 } // namespace kest_host

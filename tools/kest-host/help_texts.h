@@ -10,5 +10,6 @@ extern const char kRenderHelp[];
 extern const char kDemoHelp[];
 extern const char kSnapshotHelp[];
 extern const char kViewHelp[];
+extern const char kAnalyseHelp[];
 
 } // namespace kest_host

@@ -28,6 +28,18 @@ int IgnoreGoneWindowErrors(Display* display, XErrorEvent* error) {
   return gPreviousHandler ? gPreviousHandler(display, error) : 0;
 }
 
+// Xlib's default handler of a lost connection ends the process, and with it
+// what view has played so far. The loss of the host's own connection goes on
+// to the connection's exit handler (Connection::Lost), which returns; any
+// other connection's loss goes to the handler that was there before.
+XIOErrorHandler gPreviousIOHandler = nullptr;
+
+int TakeHostConnectionLoss(Display* display) {
+  if (display == gHostDisplay || !gPreviousIOHandler)
+    return 0;
+  return gPreviousIOHandler(display);
+}
+
 } // namespace
 
 struct HostWindow::Connection {
@@ -36,6 +48,14 @@ struct HostWindow::Connection {
   Atom mProtocols = 0, mDeleteWindow = 0;
   bool mDestroyed = false;
   bool mCloseRequested = false;
+  bool mLost = false;
+
+  static void Lost(Display*, void* connection) {
+    auto* self = static_cast<Connection*>(connection);
+    self->mLost = true;
+    self->mDestroyed = true;
+    self->mCloseRequested = true;
+  }
 
   // The editor's window: the host window's first child.
   ::Window Editor() const {
@@ -75,6 +95,8 @@ HostWindow::HostWindow(uint32_t width, uint32_t height, const HostWindowPurpose&
   }
   gHostDisplay = mX->mDisplay;
   gPreviousHandler = XSetErrorHandler(IgnoreGoneWindowErrors);
+  gPreviousIOHandler = XSetIOErrorHandler(TakeHostConnectionLoss);
+  XSetIOErrorExitHandler(mX->mDisplay, &Connection::Lost, mX.get());
   const int screen = DefaultScreen(mX->mDisplay);
   // At the screen's origin, so that the whole editor is on screen for the
   // pointer and for the read-back.
@@ -104,6 +126,9 @@ HostWindow::~HostWindow() {
   const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
   if (current != IgnoreGoneWindowErrors)
     XSetErrorHandler(current);
+  const XIOErrorHandler currentIO = XSetIOErrorHandler(gPreviousIOHandler);
+  if (currentIO != TakeHostConnectionLoss)
+    XSetIOErrorHandler(currentIO);
   gHostDisplay = nullptr;
   XCloseDisplay(mX->mDisplay);
 }
@@ -127,8 +152,12 @@ int HostWindow::ConnectionFd() const {
   return ConnectionNumber(mX->mDisplay);
 }
 
+bool HostWindow::ConnectionLost() const {
+  return mX->mLost;
+}
+
 bool HostWindow::CloseRequested() {
-  while (XPending(mX->mDisplay) > 0) {
+  while (!mX->mLost && XPending(mX->mDisplay) > 0) {
     XEvent event;
     XNextEvent(mX->mDisplay, &event);
     if (event.type == ClientMessage && event.xclient.window == mX->mWindow &&

@@ -3,7 +3,8 @@
 // kest-host's own top-level X11 window, the parent of the plug-in's editor:
 // it follows the editor's size, presses the editor's buttons with real
 // pointer events (XTest), reads back what the editor's window shows, and
-// tells when the window manager asks to close it or the window is destroyed.
+// tells when the window manager asks to close it, the window is destroyed or
+// the connection to the X server is lost.
 
 #include <cstdint>
 #include <memory>
@@ -39,9 +40,12 @@ public:
   // The connection's descriptor, readable when events arrive.
   int ConnectionFd() const;
   // [main thread] Handles the events that arrived; true once the window
-  // manager asked to close the window (WM_DELETE_WINDOW) or the window was
-  // destroyed by someone else.
+  // manager asked to close the window (WM_DELETE_WINDOW), the window was
+  // destroyed by someone else or the connection was lost.
   bool CloseRequested();
+  // Whether the connection to the X server was lost (the client killed, the
+  // server gone); every later request on it does nothing.
+  bool ConnectionLost() const;
 
   // A left click at (x, y) of the editor's window (the window's only child).
   void PressAt(int x, int y);

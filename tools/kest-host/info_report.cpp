@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "parameter_texts.h"
+#include "report_text.h"
 
 namespace kest_host {
 
 namespace {
-
-using Row = std::vector<std::string>;
 
 std::string Join(const std::vector<std::string>& parts, const char* separator = ", ") {
   std::string text;
@@ -39,35 +38,6 @@ std::string IdText(clap_id id) {
   return id == CLAP_INVALID_ID ? std::string("none") : std::to_string(id);
 }
 
-// Columns padded to their widest cell; the columns flagged in rightAligned
-// (numbers) line up on the right. The last column is not padded.
-void PrintTable(std::ostream& out, const std::vector<Row>& rows,
-                const std::vector<bool>& rightAligned) {
-  std::vector<size_t> widths;
-  for (const Row& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()), 0);
-    for (size_t c = 0; c < row.size(); ++c)
-      widths[c] = std::max(widths[c], row[c].size());
-  }
-  for (const Row& row : rows) {
-    std::string line = " ";
-    for (size_t c = 0; c < row.size(); ++c) {
-      const bool last = c + 1 == row.size();
-      const size_t pad = widths[c] - row[c].size();
-      line += ' ';
-      if (c < rightAligned.size() && rightAligned[c])
-        line += std::string(pad, ' ') + row[c];
-      else
-        line += row[c] + (last ? std::string() : std::string(pad, ' '));
-      if (!last)
-        line += ' ';
-    }
-    while (!line.empty() && line.back() == ' ')
-      line.pop_back();
-    out << line << '\n';
-  }
-}
-
 std::string ChannelsText(bool present, uint32_t channels, const std::string& type) {
   if (!present)
     return "none";
@@ -77,47 +47,10 @@ std::string ChannelsText(bool present, uint32_t channels, const std::string& typ
   return text;
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      if (c < 0x20) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", c);
-        out += escape;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-  }
-  return out + "\"";
-}
-
-std::string Number(double value) {
-  // JSON has no NaN or infinity.
-  return std::isfinite(value) ? NumberText(value) : std::string("null");
-}
-
 std::string StringList(const std::vector<std::string>& items) {
   std::string text = "[";
   for (size_t i = 0; i < items.size(); ++i)
-    text += (i ? ", " : "") + Quoted(items[i]);
+    text += (i ? ", " : "") + JsonString(items[i]);
   return text + "]";
 }
 
@@ -128,7 +61,7 @@ void PrintInfoTable(std::ostream& out, const PluginInfo& info) {
   if (!info.description.empty())
     out << "  " << info.description << '\n';
   out << '\n';
-  std::vector<Row> about = {
+  std::vector<TableRow> about = {
       {"id", info.id},
       {"module", info.modulePath + " (CLAP " + VersionText(info.entryVersion) + ")"},
       {"features", Join(info.features)},
@@ -151,7 +84,7 @@ void PrintInfoTable(std::ostream& out, const PluginInfo& info) {
   if (info.ports.empty()) {
     out << "  none\n";
   } else {
-    std::vector<Row> rows = {{"", "id", "name", "channels", "type", "flags"}};
+    std::vector<TableRow> rows = {{"", "id", "name", "channels", "type", "flags"}};
     for (const PortSummary& port : info.ports)
       rows.push_back({port.input ? "in" : "out", IdText(port.id), port.name,
                       std::to_string(port.channels), port.type, Join(PortFlagNames(port.flags))});
@@ -162,7 +95,7 @@ void PrintInfoTable(std::ostream& out, const PluginInfo& info) {
   if (info.configs.empty()) {
     out << "  none\n";
   } else {
-    std::vector<Row> rows = {{"id", "name", "ports in/out", "main input", "main output"}};
+    std::vector<TableRow> rows = {{"id", "name", "ports in/out", "main input", "main output"}};
     for (const ConfigSummary& c : info.configs)
       rows.push_back({IdText(c.id), c.name,
                       std::to_string(c.inputPorts) + "/" + std::to_string(c.outputPorts),
@@ -175,7 +108,7 @@ void PrintInfoTable(std::ostream& out, const PluginInfo& info) {
   if (info.params.empty()) {
     out << "  none\n";
   } else {
-    std::vector<Row> rows = {
+    std::vector<TableRow> rows = {
         {"id", "name", "minimum", "maximum", "default", "value", "host range", "flags"}};
     for (const ParamSummary& p : info.params) {
       std::string name = p.info.name;
@@ -193,18 +126,18 @@ void PrintInfoTable(std::ostream& out, const PluginInfo& info) {
 
 void PrintInfoJson(std::ostream& out, const PluginInfo& info) {
   out << "{\n";
-  out << "  \"module\": {\"path\": " << Quoted(info.modulePath)
-      << ", \"clap_version\": " << Quoted(VersionText(info.entryVersion)) << "},\n";
+  out << "  \"module\": {\"path\": " << JsonString(info.modulePath)
+      << ", \"clap_version\": " << JsonString(VersionText(info.entryVersion)) << "},\n";
   out << "  \"descriptor\": {\n"
-      << "    \"id\": " << Quoted(info.id) << ",\n"
-      << "    \"name\": " << Quoted(info.name) << ",\n"
-      << "    \"vendor\": " << Quoted(info.vendor) << ",\n"
-      << "    \"version\": " << Quoted(info.version) << ",\n"
-      << "    \"description\": " << Quoted(info.description) << ",\n"
-      << "    \"url\": " << Quoted(info.url) << ",\n"
-      << "    \"manual_url\": " << Quoted(info.manualUrl) << ",\n"
-      << "    \"support_url\": " << Quoted(info.supportUrl) << ",\n"
-      << "    \"clap_version\": " << Quoted(VersionText(info.pluginVersion)) << ",\n"
+      << "    \"id\": " << JsonString(info.id) << ",\n"
+      << "    \"name\": " << JsonString(info.name) << ",\n"
+      << "    \"vendor\": " << JsonString(info.vendor) << ",\n"
+      << "    \"version\": " << JsonString(info.version) << ",\n"
+      << "    \"description\": " << JsonString(info.description) << ",\n"
+      << "    \"url\": " << JsonString(info.url) << ",\n"
+      << "    \"manual_url\": " << JsonString(info.manualUrl) << ",\n"
+      << "    \"support_url\": " << JsonString(info.supportUrl) << ",\n"
+      << "    \"clap_version\": " << JsonString(VersionText(info.pluginVersion)) << ",\n"
       << "    \"features\": " << StringList(info.features) << "\n"
       << "  },\n";
   out << "  \"extensions\": " << StringList(info.extensions) << ",\n";
@@ -214,9 +147,9 @@ void PrintInfoJson(std::ostream& out, const PluginInfo& info) {
   out << "  \"audio_ports\": [";
   for (size_t i = 0; i < info.ports.size(); ++i) {
     const PortSummary& p = info.ports[i];
-    out << (i ? "," : "") << "\n    {\"direction\": " << Quoted(p.input ? "input" : "output")
-        << ", \"id\": " << p.id << ", \"name\": " << Quoted(p.name)
-        << ", \"channels\": " << p.channels << ", \"type\": " << Quoted(p.type)
+    out << (i ? "," : "") << "\n    {\"direction\": " << JsonString(p.input ? "input" : "output")
+        << ", \"id\": " << p.id << ", \"name\": " << JsonString(p.name)
+        << ", \"channels\": " << p.channels << ", \"type\": " << JsonString(p.type)
         << ", \"flags\": " << StringList(PortFlagNames(p.flags)) << ", \"in_place_pair\": "
         << (p.inPlacePair == CLAP_INVALID_ID ? std::string("null") : std::to_string(p.inPlacePair))
         << "}";
@@ -229,9 +162,9 @@ void PrintInfoJson(std::ostream& out, const PluginInfo& info) {
     auto main = [](bool present, uint32_t channels, const std::string& type) {
       if (!present)
         return std::string("null");
-      return "{\"channels\": " + std::to_string(channels) + ", \"type\": " + Quoted(type) + "}";
+      return "{\"channels\": " + std::to_string(channels) + ", \"type\": " + JsonString(type) + "}";
     };
-    out << (i ? "," : "") << "\n    {\"id\": " << c.id << ", \"name\": " << Quoted(c.name)
+    out << (i ? "," : "") << "\n    {\"id\": " << c.id << ", \"name\": " << JsonString(c.name)
         << ", \"input_ports\": " << c.inputPorts << ", \"output_ports\": " << c.outputPorts
         << ", \"main_input\": " << main(c.hasMainInput, c.mainInputChannels, c.mainInputType)
         << ", \"main_output\": " << main(c.hasMainOutput, c.mainOutputChannels, c.mainOutputType)
@@ -242,15 +175,17 @@ void PrintInfoJson(std::ostream& out, const PluginInfo& info) {
   out << "  \"parameters\": [";
   for (size_t i = 0; i < info.params.size(); ++i) {
     const ParamSummary& p = info.params[i];
-    out << (i ? "," : "") << "\n    {\"id\": " << p.info.id << ", \"name\": " << Quoted(p.info.name)
-        << ", \"module\": " << Quoted(p.info.module)
+    out << (i ? "," : "") << "\n    {\"id\": " << p.info.id
+        << ", \"name\": " << JsonString(p.info.name)
+        << ", \"module\": " << JsonString(p.info.module)
         << ", \"flags\": " << StringList(ParamFlagNames(p.info.flags))
-        << ",\n     \"min\": " << Number(p.info.min_value)
-        << ", \"max\": " << Number(p.info.max_value)
-        << ", \"default\": " << Number(p.info.default_value) << ", \"value\": " << Number(p.value)
-        << ",\n     \"texts\": {\"min\": " << Quoted(p.minText)
-        << ", \"max\": " << Quoted(p.maxText) << ", \"default\": " << Quoted(p.defaultText)
-        << ", \"value\": " << Quoted(p.valueText) << "}}";
+        << ",\n     \"min\": " << JsonNumber(p.info.min_value)
+        << ", \"max\": " << JsonNumber(p.info.max_value)
+        << ", \"default\": " << JsonNumber(p.info.default_value)
+        << ", \"value\": " << JsonNumber(p.value)
+        << ",\n     \"texts\": {\"min\": " << JsonString(p.minText)
+        << ", \"max\": " << JsonString(p.maxText) << ", \"default\": " << JsonString(p.defaultText)
+        << ", \"value\": " << JsonString(p.valueText) << "}}";
   }
   out << (info.params.empty() ? "]\n" : "\n  ]\n");
   out << "}\n";

@@ -6,8 +6,9 @@
 
 namespace kest_host {
 
-LoudnessMeasurement::LoudnessMeasurement(unsigned channels, unsigned long sampleRate)
-    : mState(ebur128_init(channels, sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)) {
+LoudnessMeasurement::LoudnessMeasurement(unsigned channels, unsigned long sampleRate, bool truePeak)
+    : mState(ebur128_init(channels, sampleRate,
+                          truePeak ? EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_I)) {
   if (!mState)
     throw RuntimeFailure("libebur128 cannot measure this format");
 }
@@ -29,6 +30,8 @@ double LoudnessMeasurement::IntegratedLufs() const {
 }
 
 double LoudnessMeasurement::TruePeakDbtp() const {
+  if (!(mState->mode & EBUR128_MODE_TRUE_PEAK))
+    return NAN;
   double peak = 0.0;
   for (unsigned c = 0; c < mState->channels; ++c) {
     double channelPeak = 0.0;

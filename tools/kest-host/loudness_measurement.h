@@ -13,8 +13,9 @@ namespace kest_host {
 
 class LoudnessMeasurement {
 public:
-  // Throws RuntimeFailure when libebur128 refuses the format.
-  LoudnessMeasurement(unsigned channels, unsigned long sampleRate);
+  // Throws RuntimeFailure when libebur128 refuses the format. Without
+  // truePeak only the loudness is measured, which costs far less.
+  LoudnessMeasurement(unsigned channels, unsigned long sampleRate, bool truePeak = true);
   ~LoudnessMeasurement();
   LoudnessMeasurement(const LoudnessMeasurement&) = delete;
   LoudnessMeasurement& operator=(const LoudnessMeasurement&) = delete;
@@ -22,7 +23,8 @@ public:
   void Add(const double* interleaved, size_t frames);
   // LUFS; -inf when nothing passed the gates (silence, or under 400 ms).
   double IntegratedLufs() const;
-  // dBTP, the largest of all channels, never below the sample peak; -inf for silence.
+  // dBTP, the largest of all channels, never below the sample peak; -inf for
+  // silence. NaN when the true peak is not measured.
   double TruePeakDbtp() const;
 
 private:

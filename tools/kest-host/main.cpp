@@ -28,6 +28,8 @@ const char* HelpFor(kest_host::Command command) {
     return kest_host::kSnapshotHelp;
   case kest_host::Command::View:
     return kest_host::kViewHelp;
+  case kest_host::Command::Analyse:
+    return kest_host::kAnalyseHelp;
   default:
     return kest_host::kMainHelp;
   }
@@ -45,6 +47,8 @@ const char* HelpName(kest_host::Command command) {
     return "kest-host snapshot --help";
   case kest_host::Command::View:
     return "kest-host view --help";
+  case kest_host::Command::Analyse:
+    return "kest-host analyse --help";
   default:
     return "kest-host --help";
   }
@@ -74,6 +78,8 @@ int main(int argc, char** argv) {
       return RunSnapshot(line);
     case Command::View:
       return RunView(line);
+    case Command::Analyse:
+      return RunAnalyse(line);
     }
   } catch (const UsageError& error) {
     std::cout.flush();

@@ -203,6 +203,21 @@ std::vector<ParameterSetting> ResolveSettings(const PluginInstance& instance,
   return settings;
 }
 
+ParameterReading ReadParameter(const PluginInstance& instance, const std::string& name) {
+  const std::vector<ParamEntry> entries = ReadParams(instance);
+  const ParamEntry* entry = FindParam(entries, name);
+  if (!entry)
+    throw UsageError("the plug-in has no parameter \"" + name + "\"; " + ValidNames(entries));
+  double current = entry->info.default_value;
+  instance.Params()->get_value(instance.Plugin(), entry->info.id, &current);
+  const std::optional<double> value = LeadingNumber(ValueText(instance, entry->info.id, current));
+  const std::optional<double> low = LeadingNumber(entry->minText);
+  const std::optional<double> high = LeadingNumber(entry->maxText);
+  if (!value || !low || !high || !(*low < *high))
+    throw UsageError("the plug-in's \"" + name + "\" is not a number with a range");
+  return {entry->info.name, *value, *low, *high};
+}
+
 void ApplySettings(PluginInstance& instance, std::vector<ParameterSetting>& settings) {
   if (settings.empty())
     return;

@@ -30,6 +30,16 @@ struct ParameterSetting {
 std::vector<ParameterSetting> ResolveSettings(const PluginInstance& instance,
                                               const std::vector<std::string>& assignments);
 
+// A numeric parameter read through its texts, in the unit they print ("dB").
+struct ParameterReading {
+  std::string name;
+  double value = 0.0, low = 0.0, high = 0.0;
+};
+
+// [main thread] Throws UsageError when the plug-in has no parameter of that
+// name or its texts do not start with numbers.
+ParameterReading ReadParameter(const PluginInstance& instance, const std::string& name);
+
 // [main thread, inactive] Sends the values and reads back the plug-in's texts.
 void ApplySettings(PluginInstance& instance, std::vector<ParameterSetting>& settings);
 

@@ -62,19 +62,26 @@ bool Supports64Bit(const PluginInstance& instance) {
   return true;
 }
 
-RenderReport RunRender(const RenderRequest& request) {
+void CheckRenderFiles(const RenderRequest& request) {
   if (SameFile(request.input, request.output))
     throw UsageError("OUT is the input file " + request.input +
                      "; kest-host never overwrites its input");
   if (!request.saveState.empty() &&
       (SameFile(request.saveState, request.input) || SameFile(request.saveState, request.output)))
     throw UsageError("--save-state " + request.saveState + " would overwrite an audio file");
+}
 
+void CheckRenderChannels(const std::string& path, const SF_INFO& format) {
+  if (format.channels < 1 || format.channels > 2)
+    throw RuntimeFailure(path + " has " + std::to_string(format.channels) +
+                         " channels; kest-host renders mono and stereo files only");
+}
+
+RenderReport RunRender(const RenderRequest& request) {
+  CheckRenderFiles(request);
   AudioReader input(request.input);
   const SF_INFO& format = input.Info();
-  if (format.channels < 1 || format.channels > 2)
-    throw RuntimeFailure(request.input + " has " + std::to_string(format.channels) +
-                         " channels; kest-host renders mono and stereo files only");
+  CheckRenderChannels(request.input, format);
   const auto channels = static_cast<uint32_t>(format.channels);
 
   ClapModule module(request.modulePath);

@@ -4,6 +4,7 @@
 // whole of kest-host render, also used by kest-host demo.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct RenderRequest {
   uint32_t blockSize = 512;
   bool float32 = false;
   bool progress = true;
+  // With a target, render searches the In Gain (and the Ceiling) that meet it.
+  std::optional<double> targetLufs, maxTruePeakDbtp;
 };
 
 struct RenderReport {
@@ -42,6 +45,11 @@ struct RenderReport {
 
 // Throws UsageError (OUT is IN, bad --set) or RuntimeFailure.
 RenderReport RunRender(const RenderRequest& request);
+
+// Throws UsageError when OUT or the state file would overwrite an audio file.
+void CheckRenderFiles(const RenderRequest& request);
+// Throws RuntimeFailure unless the file is mono or stereo.
+void CheckRenderChannels(const std::string& path, const SF_INFO& format);
 
 class PluginInstance;
 

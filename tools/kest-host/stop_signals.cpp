@@ -17,13 +17,13 @@ StopSignals::StopSignals() {
   struct sigaction action {};
   action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &mPreviousInterrupt);
-  sigaction(SIGTERM, &action, &mPreviousTerminate);
+  for (size_t i = 0; i < std::size(kSignals); ++i)
+    sigaction(kSignals[i], &action, &mPrevious[i]);
 }
 
 StopSignals::~StopSignals() {
-  sigaction(SIGINT, &mPreviousInterrupt, nullptr);
-  sigaction(SIGTERM, &mPreviousTerminate, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i)
+    sigaction(kSignals[i], &mPrevious[i], nullptr);
 }
 
 bool StopSignals::Requested() const {

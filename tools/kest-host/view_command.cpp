@@ -184,14 +184,15 @@ int RunView(const CommandLine& line) {
       playback.Start();
       // The host's main loop: the window's events, the plug-in's descriptors
       // and timers on the real clock, the rings kept fed and drained, until
-      // the audio ends or the window is closed.
+      // the audio ends, the window is closed or its X connection is lost.
       while (!playback.Ended()) {
         feeder.Feed();
         drain.Drain();
         edited.Take(playback.EditorChanges());
         editor.ServeInRealTime(kLoopWaitMs);
         if (editor.CloseRequested()) {
-          r.stop = ViewReport::Stop::WindowClosed;
+          r.stop = editor.ConnectionLost() ? ViewReport::Stop::ConnectionLost
+                                           : ViewReport::Stop::WindowClosed;
           break;
         }
         if (signals.Requested()) {

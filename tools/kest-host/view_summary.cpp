@@ -36,8 +36,10 @@ void PrintViewSummary(std::ostream& out, const ViewReport& r) {
   const double played = static_cast<double>(r.frames) / rate;
   const double length = static_cast<double>(r.format.frames) / rate;
   out << "  played       " << FixedText(played, 3, "s");
-  const char* stopped =
-      r.stop == ViewReport::Stop::WindowClosed ? "the window was closed" : "interrupted";
+  const char* stopped = r.stop == ViewReport::Stop::WindowClosed ? "the window was closed"
+                        : r.stop == ViewReport::Stop::ConnectionLost
+                            ? "the connection to the X server was lost"
+                            : "interrupted";
   if (r.stop == ViewReport::Stop::EndOfInput)
     out << ", to the end of IN\n";
   else if (r.loop)

@@ -25,8 +25,9 @@ struct ViewReport {
   bool float32 = false;
   bool loop = false;
   // How playing ended: at the end of IN, or earlier (with --loop, the only
-  // way) because the window was closed or a signal asked kest-host to stop.
-  enum class Stop { EndOfInput, WindowClosed, Interrupted };
+  // way) because the window was closed, the connection to the X server was
+  // lost, or a signal asked kest-host to stop.
+  enum class Stop { EndOfInput, WindowClosed, ConnectionLost, Interrupted };
   Stop stop = Stop::EndOfInput;
   int64_t frames = 0; // played
   double outputPeakDbfs = 0.0, outputTruePeakDbtp = 0.0, loudnessLufs = 0.0;

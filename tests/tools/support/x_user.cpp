@@ -74,6 +74,11 @@ void XUser::Destroy(unsigned long window) {
   XSync(D(mDisplay), False);
 }
 
+void XUser::KillClient(unsigned long window) {
+  XKillClient(D(mDisplay), window);
+  XSync(D(mDisplay), False);
+}
+
 void XUser::DragDown(unsigned long window, int x, int y, int dy) {
   Display* display = D(mDisplay);
   int rootX = 0, rootY = 0;

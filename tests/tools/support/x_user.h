@@ -27,6 +27,9 @@ public:
   // The ClientMessage WM_PROTOCOLS / WM_DELETE_WINDOW of a close button.
   void SendDeleteWindow(unsigned long window);
   void Destroy(unsigned long window);
+  // Closes the connection of the client that made window, as xdotool's
+  // windowkill and xkill do.
+  void KillClient(unsigned long window);
   // A left-button drag from (x, y) of window, dy pixels down, in ten steps.
   void DragDown(unsigned long window, int x, int y, int dy);
 

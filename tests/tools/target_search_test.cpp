@@ -1,0 +1,109 @@
+// The target search against loudness curves given as formulas, so that its
+// bracketing, its stalls and its ends can be seen without rendering.
+
+#include "target_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace kest_host {
+namespace {
+
+// A programme through a clipper and a limiter, reduced to two curves of the
+// In Gain g: the loudness at the Ceiling's default of -1 dB, and the true
+// peak above the loudness, which shrinks as harder clipping squares the
+// waves. Below the limiter everything scales with the Ceiling c.
+struct Curve {
+  std::function<double(double)> lufs;
+  std::function<double(double)> peakAbove = [](double g) { return 14.0 - 0.4 * g; };
+};
+
+struct Outcome {
+  TargetResult result;
+  int passes = 0;
+};
+
+Outcome Search(const Curve& curve, double target, std::optional<double> limit) {
+  TargetGoal goal;
+  goal.lufs = target;
+  goal.maxTruePeakDbtp = limit;
+  double last = 0.0, lastGain = 0.0;
+  Outcome outcome;
+  outcome.result = SearchTarget(
+      goal,
+      [&](double g, double c) {
+        lastGain = g;
+        last = curve.lufs(g) + (c + 1.0);
+        return last;
+      },
+      [&] { return last + curve.peakAbove(lastGain); },
+      [&](const TargetPass&) { ++outcome.passes; });
+  return outcome;
+}
+
+// Saturating: 1 LU per dB while the clipper idles (-26 LUFS at -12 dB),
+// flattening towards the limiter's wall at -6 LUFS.
+const Curve kSaturating{
+    [](double g) { return -6.0 - 4.0 * std::log1p(std::exp(-(g - 8.0) / 4.0)); }};
+
+TEST(TargetSearch, ReachesEveryReachableTargetWithinTheTolerance) {
+  for (double target : {-23.0, -16.0, -14.0, -9.0})
+    for (std::optional<double> limit :
+         {std::optional<double>(), std::optional<double>(-1.0), std::optional<double>(-2.0)}) {
+      SCOPED_TRACE(std::to_string(target) + (limit ? " under " + std::to_string(*limit) : ""));
+      const Outcome o = Search(kSaturating, target, limit);
+      ASSERT_TRUE(o.result.reached);
+      const TargetPass& p = o.result.chosen;
+      EXPECT_NEAR(p.lufs, target, kTargetTolerance / 2);
+      EXPECT_GE(p.gainDb, -12.0);
+      EXPECT_LE(p.gainDb, 18.0);
+      if (limit) {
+        EXPECT_LE(p.truePeakDbtp, *limit);
+        EXPECT_GE(p.ceilingDb, -18.0);
+      } else {
+        EXPECT_EQ(p.ceilingDb, -1.0);
+      }
+      // The pass chosen is the last one rendered, the one OUT receives.
+      EXPECT_EQ(o.result.passes.back().gainDb, p.gainDb);
+      EXPECT_EQ(o.result.passes.back().ceilingDb, p.ceilingDb);
+    }
+}
+
+TEST(TargetSearch, EndsWithTheClosestPassWhereNoSettingReaches) {
+  struct Case {
+    const char* name;
+    Curve curve;
+    double target;
+    std::optional<double> limit;
+  };
+  const Case cases[] = {
+      // Louder than the curve's top at +18 dB.
+      {"too loud", kSaturating, -4.0, {}},
+      // Quieter than the curve's bottom at -12 dB.
+      {"too quiet", kSaturating, -40.0, {}},
+      {"silence", {[](double) { return -INFINITY; }}, -14.0, {}},
+      // The loudness jumps over the target: no gain lands on it.
+      {"jump", {[](double g) { return g < 3.0 ? -20.0 : -10.0; }}, -14.0, {}},
+      // The peak stays 30 dB over the loudness: no Ceiling holds it to -10.
+      {"peaky", {kSaturating.lufs, [](double) { return 30.0; }}, -14.0, -10.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Search(c.curve, c.target, c.limit);
+    EXPECT_FALSE(o.result.reached);
+    EXPECT_GE(o.passes, 1);
+    EXPECT_LT(o.passes, 100); // it gives up instead of circling
+    // Without a peak limit, the closest pass is the one nearest the target.
+    for (const TargetPass& p : o.result.passes) {
+      if (!c.limit && std::isfinite(p.lufs)) {
+        EXPECT_LE(std::fabs(o.result.chosen.lufs - c.target), std::fabs(p.lufs - c.target));
+      }
+    }
+  }
+}
+
+} // namespace
+} // namespace kest_host
