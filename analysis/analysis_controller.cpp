@@ -117,6 +117,10 @@ void AnalysisController::EditorOpened(StageCapture& capture) {
   mView.hold = false;
   mView.peakSpectrumPosition = kNoPosition;
   mView.liveSpectrumPosition = kNoPosition;
+  // No curves of an earlier opening until new audio arrives.
+  mLiveAnalyser.Clear();
+  mPeakAnalyser.Clear();
+  mView.showingPeak = false;
   capture.EditorOpened(); // odd and new: capture requested under a fresh generation
 }
 

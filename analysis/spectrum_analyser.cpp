@@ -191,11 +191,15 @@ void SpectrumAnalyser::Transform() {
   }
 }
 
-void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t end) {
-  mComputeCount += 1;
+void SpectrumAnalyser::Clear() {
   mBands.clear();
   mWindowClipDepth = 0.0f;
   mWindowLimiterReduction = 0.0f;
+}
+
+void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t end) {
+  mComputeCount += 1;
+  Clear();
   if (state.mValidSamples < kSize)
     return;
   const double fs = state.mSampleRate;

@@ -60,6 +60,10 @@ struct SpectrumAnalyser {
   // clamped; channels beyond the two a record holds are ignored.
   void Compute(const AnalysisState& state, int pair, uint64_t end);
 
+  // No bands and no window readouts, as before the first compute; allocates
+  // nothing.
+  void Clear();
+
   // The 4096-point transform of the real `samples` into `spectrum` (bins 0 to
   // 2048; the others are the conjugates of these).
   void Transform();

@@ -15,6 +15,15 @@ void IGEditorDelegate::OnUIOpen() {
 IGraphics* IGEditorDelegate::OpenEditor(float screenScale) {
   if (mGraphics)
     return mGraphics.get();
+  IGraphics* g = CreateEditorContext(screenScale);
+  if (g)
+    CompleteEditorOpening();
+  return g;
+}
+
+IGraphics* IGEditorDelegate::CreateEditorContext(float screenScale) {
+  if (mGraphics)
+    return mGraphics.get();
   if (!mMakeGraphicsFunc)
     return nullptr;
   mGraphics = mMakeGraphicsFunc(*this);
@@ -25,11 +34,16 @@ IGraphics* IGEditorDelegate::OpenEditor(float screenScale) {
   mGraphics->SetScreenScale(screenScale);
   if (mHasRemembered)
     mGraphics->SetDrawScale(mRememberedScale);
+  return mGraphics.get();
+}
+
+void IGEditorDelegate::CompleteEditorOpening() {
+  if (!mGraphics)
+    return;
   if (mLayoutFunc)
     mLayoutFunc(*mGraphics);
   mGraphics->SetAllControlsDirty();
   OnUIOpen();
-  return mGraphics.get();
 }
 
 void IGEditorDelegate::CloseEditor() {

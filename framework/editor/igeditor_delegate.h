@@ -52,6 +52,11 @@ public:
   // screen scale, runs the layout, draws everything and calls OnUIOpen.
   // Returns the context; an open editor is returned as it is.
   IGraphics* OpenEditor(float screenScale = 1.f);
+  // The same in two steps, for a window that is made between them: the
+  // empty context at its size, then the layout and OnUIOpen. A window that
+  // cannot be made leaves a context that CloseEditor releases without hooks.
+  IGraphics* CreateEditorContext(float screenScale);
+  void CompleteEditorOpening();
   // Remembers the draw scale and releases the context and its controls. Does
   // not call OnUIClose: the caller does that first, window or not.
   void CloseEditor();

@@ -13,8 +13,9 @@ namespace iplug {
 
 namespace {
 
-// The redraw timer of a window system that needs the host's timer (X11);
-// the 20 ms tick runs besides it.
+// The main-thread tick, and the redraw timer of a window system that needs
+// the host's timer (X11), which runs besides it.
+constexpr uint32_t kTickMs = 20;
 constexpr uint32_t kRedrawTimerMs = 16;
 
 // The screen scales a host may set. Desktops offer 1 to 3.5 (Windows at
@@ -78,20 +79,24 @@ void IPlugCLAP::CloseEditorForLackOfMemory() {
 }
 
 bool IPlugCLAP::GuiIsApiSupported(const char* api, bool floating) const {
-  if (!api || floating || std::strcmp(api, platform::ChildWindow::Api()) != 0)
-    return false;
-  // An X11 window only lives through the host's timer: without it the
-  // editor could neither draw nor take input.
-  if (std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && !mHostServices.HasTimerSupport())
-    return false;
-  return true;
+  // Whatever this host offers: a host may decide from a scan instance that
+  // has no host extensions at all whether an editor exists. An instance
+  // that cannot run the editor says so at create.
+  return api && !floating && std::strcmp(api, platform::ChildWindow::Api()) == 0;
 }
 
 bool IPlugCLAP::GuiCreate(const char* api, bool floating) {
   // A second create would orphan the first editor's state; the host must
   // destroy it first.
-  if (mEditorCreated || !api || !IsWindowApiName(api))
+  if (mEditorCreated || !api || floating || !IsWindowApiName(api))
     return false;
+  // Without the OS's timer (X11) the window lives only through the host's:
+  // without that, it could neither draw nor take input.
+  if (!mTimer && !mHostServices.HasTimerSupport()) {
+    mHostServices.Log(CLAP_LOG_ERROR, "The editor needs the host's timer support "
+                                      "(clap.timer-support), which this host does not offer");
+    return false;
+  }
   mGuiApi = api;
   mGuiFloating = floating;
   mEditorCreated = true;
@@ -163,7 +168,9 @@ bool IPlugCLAP::GuiSetParent(const clap_window* window) {
 }
 
 bool IPlugCLAP::GuiShow() {
-  if (mEditorWindow || !mHasParent)
+  if (mEditorWindow) // open: shown, unless its window went with the host's
+    return mEditorWindow->Native() != 0 && !mEditorWindow->IsLost();
+  if (!mHasParent)
     return false;
   return OpenEditorWindow();
 }
@@ -189,42 +196,75 @@ bool IPlugCLAP::OpenEditorWindowAtScale() {
   const float screenScale = mHostScreenScale > 0.f
                                 ? mHostScreenScale
                                 : platform::ChildWindow::ScreenScaleOf(mParentWindow);
-  igraphics::IGraphics* ui = OpenEditor(screenScale);
+  igraphics::IGraphics* ui = CreateEditorContext(screenScale);
   if (!ui)
     return false;
   mWindowClient = std::make_unique<igraphics::IGraphicsWindowClient>(*ui);
   mEditorWindow = platform::ChildWindow::Create(mParentWindow, *mWindowClient);
-  if (!mEditorWindow) {
-    OnUIClose();
+  if (!mEditorWindow || !StartEditorTimers()) {
+    // Never opened: no hooks run.
+    StopEditorTimers();
+    mEditorWindow.reset();
     mWindowClient.reset();
     CloseEditor();
     return false;
   }
   // The size the window has now: the remembered scale at this screen's scale.
   StoreEditorPixelSize();
-  if (!mTimer && mHostServices.RegisterTimer(kRedrawTimerMs, &mRedrawTimerId)) {
-    const int fd = mEditorWindow->EventFd();
-    if (fd >= 0 && mHostServices.RegisterFd(fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
-      mEditorFd = fd;
+  // What the host changed while the editor was closed is in the parameters,
+  // which the opening hands to the controls; older entries of the ring
+  // would only put stale values over them.
+  ParamFromHost stale;
+  while (mParamsFromHost.Pop(stale)) {
   }
+  CompleteEditorOpening();
+  mEditorWindow->Pump(); // the laid-out editor's first frame, where the host drives the window
   // The window found another screen scale than the host was told of (the
   // desktop's changed, or the parent is on another monitor): the host
-  // follows as it does the corner handle. Last, as the host may call back.
+  // follows as it does the corner handle, at the next tick.
   if (told != igraphics::PixelSize{mEditorWidth, mEditorHeight})
-    mHostServices.RequestResize(mEditorWidth, mEditorHeight);
+    mResizePending = true;
   return true;
 }
 
-void IPlugCLAP::CloseEditorWindow() {
-  OnUIClose(); // at every close, window or not
+bool IPlugCLAP::StartEditorTimers() {
+  if (mTimer)
+    return mTimer->Start();
+  if (mHostTimerId == CLAP_INVALID_ID && !mHostServices.RegisterTimer(kTickMs, &mHostTimerId))
+    mHostTimerId = CLAP_INVALID_ID;
+  if (mRedrawTimerId == CLAP_INVALID_ID &&
+      !mHostServices.RegisterTimer(kRedrawTimerMs, &mRedrawTimerId))
+    mRedrawTimerId = CLAP_INVALID_ID;
+  if (mHostTimerId == CLAP_INVALID_ID || mRedrawTimerId == CLAP_INVALID_ID) {
+    mHostServices.Log(CLAP_LOG_ERROR, "The editor did not open: the host refused its timer");
+    return false;
+  }
+  const int fd = mEditorWindow ? mEditorWindow->EventFd() : -1;
+  if (mEditorFd < 0 && fd >= 0 &&
+      mHostServices.RegisterFd(fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
+    mEditorFd = fd;
+  return true;
+}
+
+void IPlugCLAP::StopEditorTimers() {
+  if (mTimer)
+    mTimer->Stop();
   if (mEditorFd >= 0) {
     mHostServices.UnregisterFd(mEditorFd);
     mEditorFd = -1;
   }
-  if (mRedrawTimerId != CLAP_INVALID_ID) {
-    mHostServices.UnregisterTimer(mRedrawTimerId);
-    mRedrawTimerId = CLAP_INVALID_ID;
+  for (clap_id* id : {&mHostTimerId, &mRedrawTimerId}) {
+    if (*id != CLAP_INVALID_ID) {
+      mHostServices.UnregisterTimer(*id);
+      *id = CLAP_INVALID_ID;
+    }
   }
+}
+
+void IPlugCLAP::CloseEditorWindow() {
+  OnUIClose(); // at every close, window or not
+  StopEditorTimers();
+  mResizePending = false;
   mEditorWindow.reset();
   mWindowClient.reset();
   CloseEditor();
@@ -234,15 +274,14 @@ void IPlugCLAP::EditorResizeFromUI(int widthPx, int heightPx) {
   if (widthPx <= 0 || heightPx <= 0)
     return;
   const auto width = static_cast<uint32_t>(widthPx), height = static_cast<uint32_t>(heightPx);
-  const bool changed = width != mEditorWidth || height != mEditorHeight;
+  if (width != mEditorWidth || height != mEditorHeight)
+    mResizePending = true;
   mEditorWidth = width;
   mEditorHeight = height;
   if (mEditorWindow)
     mEditorWindow->FollowFrameSize();
-  // Last: the host may answer with set_size (the same size: nothing moves)
-  // or close the editor.
-  if (changed)
-    mHostServices.RequestResize(width, height); // logs an incomplete host extension
+  // The host hears of it once the event handling has unwound
+  // (RequestPendingResize): it may answer by closing the editor.
 }
 
 void IPlugCLAP::FollowParentScreenScale() {
@@ -264,8 +303,16 @@ void IPlugCLAP::FollowParentScreenScale() {
   if (width != mEditorWidth || height != mEditorHeight) {
     mEditorWidth = width;
     mEditorHeight = height;
-    mHostServices.RequestResize(width, height);
+    mResizePending = true; // asked at the end of the tick
   }
+}
+
+void IPlugCLAP::RequestPendingResize() {
+  if (!mResizePending)
+    return;
+  mResizePending = false;
+  mHostServices.RequestResize(mEditorWidth, mEditorHeight); // logs an incomplete host extension
+  // Nothing after this: the editor may be gone or elsewhere now.
 }
 
 void IPlugCLAP::OnEditorTimer() {
@@ -278,6 +325,7 @@ void IPlugCLAP::OnEditorTimer() {
     return;
   }
   CloseLostEditorWindow();
+  RequestPendingResize();
 }
 
 void IPlugCLAP::OnEditorFd(int fd) {
@@ -290,6 +338,7 @@ void IPlugCLAP::OnEditorFd(int fd) {
     return;
   }
   CloseLostEditorWindow();
+  RequestPendingResize();
 }
 
 void IPlugCLAP::CloseLostEditorWindow() {

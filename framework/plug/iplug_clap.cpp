@@ -67,6 +67,9 @@ IPlugCLAP::IPlugCLAP(const Config& config, const clap_plugin_descriptor* descrip
   };
   mPlugin.on_main_thread = [](const clap_plugin* p) noexcept { Self(p)->OnMainThread(); };
 
+  // Stopped until an editor opens.
+  mTimer = platform::Timer::Create([this] { OnTimer(); }, 20);
+
   mParams.reserve(static_cast<size_t>(std::max(0, config.nParams)));
   for (int i = 0; i < config.nParams; ++i)
     mParams.push_back(std::make_unique<IParam>());
@@ -95,13 +98,9 @@ IPlugCLAP* IPlugCLAP::Self(const clap_plugin* plugin) {
 }
 
 bool IPlugCLAP::Init() noexcept {
+  // Nothing is registered with the host here: a host may learn the
+  // plug-in's extensions only after init, and refuse a timer before.
   mHostServices.Init();
-  // Started here, not at construction: create_plugin may come on any thread,
-  // init comes on the main thread, whose message loop drives the timer.
-  if (!mTimer)
-    mTimer = platform::Timer::Create([this] { OnTimer(); }, 20);
-  if (!mTimer && !mHostServices.RegisterTimer(20, &mHostTimerId))
-    mHostTimerId = CLAP_INVALID_ID;
   ChooseAudioConfiguration();
   return true;
 }
@@ -111,8 +110,7 @@ void IPlugCLAP::Destroy() noexcept {
     GuiDestroy();
   if (mActive)
     Deactivate();
-  if (mHostTimerId != CLAP_INVALID_ID)
-    mHostServices.UnregisterTimer(mHostTimerId);
+  StopEditorTimers();
   mTimer.reset();
   // Still alive here, so a host that answers a request at once finds an
   // instance to call.
@@ -190,6 +188,7 @@ void IPlugCLAP::OnTimer() {
   FollowParentScreenScale();
   CloseLostEditorWindow(); // a window that draws on its own may have run out of memory
   OnIdle();
+  RequestPendingResize(); // last: the host may close the editor in it
 }
 
 } // namespace iplug

@@ -62,7 +62,8 @@ public:
   void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
   void EndInformHostOfParamChangeFromUI(int paramIdx) override;
   // [main-thread] The editor rescaled itself to width x height pixels: the
-  // host is asked to follow when the size changed; the size is stored.
+  // size is stored, and the host is asked to follow when it changed, once
+  // the window's event handling has returned.
   void EditorResizeFromUI(int width, int height) override;
 
   // ---- What the program reads ----
@@ -86,7 +87,8 @@ public:
   // A complete state refreshes the editor and asks the host to rescan.
   bool UnserializeParams(const uint8_t* bytes, size_t size);
 
-  // [main-thread] One tick of the framework's 20 ms timer.
+  // [main-thread] One tick of the framework's 20 ms timer, which runs while
+  // the editor is open.
   void OnTimer();
 
   // [main-thread] The screen scale the editor window has, or will open
@@ -165,6 +167,14 @@ private:
   // Closes the editor window whose window system connection was lost (or
   // whose window ran out of memory), and tells the host's log.
   void CloseLostEditorWindow();
+  // The 20 ms tick and, with the host's timer support, the redraw timer and
+  // the connection's descriptor: only while the editor window is open.
+  bool StartEditorTimers();
+  void StopEditorTimers();
+  // Asks the host to follow the editor's own resize. Called only where
+  // nothing of the editor's is on the stack: the host may answer by hiding,
+  // destroying, re-parenting or resizing the editor at once.
+  void RequestPendingResize();
 
   static IPlugCLAP* Self(const clap_plugin* plugin);
   friend struct ClapExtensions;
@@ -203,9 +213,11 @@ private:
   std::unique_ptr<platform::ChildWindow> mEditorWindow;
   clap_id mRedrawTimerId = CLAP_INVALID_ID;
   int mEditorFd = -1;
+  bool mResizePending = false;
 
   // The 20 ms main-thread timer: the OS's where it has one (Win32), else the
-  // host's timer support.
+  // host's timer support. It runs only while the editor is open: nothing
+  // else needs it, and a session may hold many closed instances.
   std::unique_ptr<platform::Timer> mTimer;
   clap_id mHostTimerId = CLAP_INVALID_ID;
 

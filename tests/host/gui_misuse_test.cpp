@@ -593,7 +593,7 @@ TEST_F(GuiMisuseTest, TheXServerEndingClosesTheEditorAndTheHostLivesOn) {
     XSync(hostDisplay, False);
 
     Make();
-    const size_t baseTimers = mHost.mTimers.size(); // the 20 ms tick
+    const size_t baseTimers = mHost.mTimers.size(); // none while the editor is closed
     clap_window w;
     w.api = CLAP_WINDOW_API_X11;
     w.x11 = parent;
@@ -605,7 +605,7 @@ TEST_F(GuiMisuseTest, TheXServerEndingClosesTheEditorAndTheHostLivesOn) {
       mHost.FireTimers(mPlugin);
     }
     ASSERT_EQ(mHost.mFds.size(), 1u);
-    ASSERT_EQ(mHost.mTimers.size(), baseTimers + 1);
+    ASSERT_EQ(mHost.mTimers.size(), baseTimers + 2); // the 20 ms tick and the redraw
     const size_t logsBefore = mHost.mLogs.size();
 
     server.Kill();

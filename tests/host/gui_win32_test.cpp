@@ -24,13 +24,22 @@
 namespace kest::test {
 namespace {
 
+// Keys that reached a parent window's procedure (key downs and characters).
+int gParentKeys = 0;
+
+LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN || message == WM_CHAR)
+    ++gParentKeys;
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 // A top-level window of the test's own, the editor's parent.
 class Parent {
 public:
   Parent() {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpfnWndProc = ParentProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"KestWin32TestParent";
     RegisterClassExW(&wc); // fails harmlessly once registered
@@ -187,6 +196,11 @@ TEST(GuiWin32, EditorHooksRunAtEachStepThroughTheRealWindow) {
   ASSERT_TRUE(p->init(p));
   const clap_plugin_gui* gui = Gui(p);
   const clap_window w = parent.Window();
+  clap_window gone = w;
+  {
+    Parent going;
+    gone.win32 = going.Hwnd();
+  }
 
   struct Step {
     const char* what;
@@ -201,8 +215,10 @@ TEST(GuiWin32, EditorHooksRunAtEachStepThroughTheRealWindow) {
       {"create", [&] { return gui->create(p, CLAP_WINDOW_API_WIN32, false); }, true, 0, 0, 0},
       {"hide, never opened", [&] { return gui->hide(p); }, true, 0, 1, 0},
       {"show before set_parent", [&] { return gui->show(p); }, false, 0, 1, 0},
+      {"set_parent to a window that is gone (no window, no hooks)",
+       [&] { return gui->set_parent(p, &gone); }, false, 0, 1, 0},
       {"set_parent", [&] { return gui->set_parent(p, &w); }, true, 1, 1, 1},
-      {"show while open", [&] { return gui->show(p); }, false, 1, 1, 1},
+      {"show while open", [&] { return gui->show(p); }, true, 1, 1, 1},
       {"hide", [&] { return gui->hide(p); }, true, 1, 2, 0},
       {"hide again", [&] { return gui->hide(p); }, true, 1, 3, 0},
       {"show", [&] { return gui->show(p); }, true, 2, 3, 1},
@@ -264,9 +280,11 @@ protected:
   std::vector<const clap_plugin*> plugins;
 };
 
-// A click on the threshold dial's value strip opens its text entry; the
-// characters and the Enter key the system would send then reach the host as
-// the parameter's value, inside a gesture.
+// Keys belong to the host's window unless the editor's text entry is open. A
+// click on the threshold dial's value strip opens the entry; the characters
+// and the Enter key the system would send then reach the host as the
+// parameter's value, inside a gesture, and the host's window sees none of
+// them; after the entry closes, keys go to the host's window again.
 TEST_F(GuiWin32Module, KeysTypedIntoTheTextEntryReachTheHost) {
   const clap_plugin* p = Make(module);
   ASSERT_NE(p, nullptr);
@@ -276,16 +294,27 @@ TEST_F(GuiWin32Module, KeysTypedIntoTheTextEntryReachTheHost) {
   const HWND editor = parent.Children()[0];
   const auto* params = static_cast<const clap_plugin_params*>(p->get_extension(p, CLAP_EXT_PARAMS));
 
-  // Keys while no entry is open are not the editor's.
+  // Keys while no entry is open are the host's: the space bar starts its
+  // playback, also with the pointer over the editor. (The message loop
+  // makes a character of each key down, as for a real keyboard.)
+  gParentKeys = 0;
+  PostMessageW(editor, WM_KEYDOWN, VK_SPACE, 0);
   PostMessageW(editor, WM_CHAR, L'7', 0);
   Pump(2);
+  EXPECT_EQ(gParentKeys, 3);
   PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(679, 611));
   PostMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(679, 611));
   Pump(2);
+  EXPECT_EQ(GetFocus(), editor) << "the open entry takes the keyboard";
   for (wchar_t c : {L'-', L'1', L'0'})
     PostMessageW(editor, WM_CHAR, c, 0);
   PostMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
   Pump();
+  EXPECT_EQ(gParentKeys, 3) << "the entry's keys, Enter's character too, are not the host's";
+  EXPECT_NE(GetFocus(), editor) << "the keyboard goes back when the entry closes";
+  PostMessageW(editor, WM_KEYDOWN, VK_SPACE, 0);
+  Pump(2);
+  EXPECT_EQ(gParentKeys, 5);
 
   double expected = 0.0;
   ASSERT_TRUE(params->text_to_value(p, 4, "-10", &expected));

@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #endif
 
 namespace kest::test {
@@ -74,6 +75,8 @@ public:
     PostMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
   }
   static void Release(HWND w, int x, int y) { PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
+  // Away from every editor: no control is hovered.
+  static void PointerAway() { SetCursorPos(1900, 1150); }
   static void DoubleClick(HWND w, int x, int y) {
     PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
@@ -194,6 +197,32 @@ public:
   }
   static void Drag(::Window w, int x, int y) { MoveTo(w, x, y); }
   static void Release(::Window, int, int) { Button(false); }
+  // Away from every editor: no control is hovered.
+  static void PointerAway() {
+    XTestFakeMotionEvent(sDisplay, DefaultScreen(sDisplay), 1900, 1190, 0);
+    XSync(sDisplay, False);
+  }
+  // A key pressed and released, where the pointer is.
+  static void Type(KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(sDisplay, sym);
+    XTestFakeKeyEvent(sDisplay, code, True, 0);
+    XTestFakeKeyEvent(sDisplay, code, False, 0);
+    XSync(sDisplay, False);
+  }
+  // The host's window takes the key presses that reach it; KeyPresses()
+  // counts and removes those that arrived.
+  void SelectKeys() const {
+    XSelectInput(sDisplay, mWindow, KeyPressMask);
+    XSync(sDisplay, False);
+  }
+  int KeyPresses() const {
+    XSync(sDisplay, False);
+    int n = 0;
+    XEvent event;
+    while (XCheckWindowEvent(sDisplay, mWindow, KeyPressMask, &event))
+      ++n;
+    return n;
+  }
   static void DoubleClick(::Window w, int x, int y) {
     MoveTo(w, x, y);
     for (int i = 0; i < 2; ++i) {

@@ -712,11 +712,19 @@ TEST_F(ProcessTest, MainThreadRequestsRunAtOnceOrOnTheHostsCallback) {
   }
 }
 
+// The system's own window api.
+#ifdef _WIN32
+constexpr const char* kGuiApi = CLAP_WINDOW_API_WIN32;
+#else
+constexpr const char* kGuiApi = CLAP_WINDOW_API_X11;
+#endif
+
 TEST_F(ProcessTest, DestroyFromAnyState) {
   enum State { kCreated, kInitialised, kEditorCreated, kActive, kProcessing };
   for (State state : {kCreated, kInitialised, kEditorCreated, kActive, kProcessing}) {
     SCOPED_TRACE(static_cast<int>(state));
     TestHost h;
+    h.mOfferTimerSupport = true; // an editor needs it where the system has no timer
     const clap_plugin_factory* factory = mModule.Factory();
     const clap_plugin* p = factory->create_plugin(factory, h.Host(), "org.Quillfen.Kest");
     ASSERT_NE(p, nullptr);
@@ -726,7 +734,7 @@ TEST_F(ProcessTest, DestroyFromAnyState) {
     if (state >= kEditorCreated) {
       const auto* gui = static_cast<const clap_plugin_gui*>(p->get_extension(p, CLAP_EXT_GUI));
       ASSERT_NE(gui, nullptr);
-      EXPECT_TRUE(gui->create(p, CLAP_WINDOW_API_WIN32, false));
+      EXPECT_TRUE(gui->create(p, kGuiApi, false));
     }
     if (state >= kActive) {
       ASSERT_TRUE(p->activate(p, 48000.0, 32, 256));
@@ -740,28 +748,43 @@ TEST_F(ProcessTest, DestroyFromAnyState) {
   }
 }
 
-#ifndef _WIN32
-// Linux has no OS timer for the editor's tick: the plug-in uses the host's.
-TEST_F(ProcessTest, HostTimerSupportDrivesTheMainThreadTick) {
+// A strict host learns the plug-in's extensions only after init, and
+// refuses any timer or descriptor before; a closed editor needs no tick, so
+// an instance whose editor never opens registers nothing at all.
+TEST_F(ProcessTest, NothingIsRegisteredWithTheHostUntilTheEditorOpens) {
   mHost.mOfferTimerSupport = true;
+  mHost.mOfferPosixFdSupport = true;
+  mHost.mRefuseRegistration = true;
   Create();
-  ASSERT_EQ(mHost.mTimers.size(), 1u);
-  EXPECT_EQ(mHost.mTimers[0].second, 20u);
-  const auto* timer = Ext<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT);
-  ASSERT_NE(timer, nullptr);
-  timer->on_timer(mPlugin, mHost.mTimers[0].first);
-  timer->on_timer(mPlugin, mHost.mTimers[0].first + 100); // not ours: ignored
+  EXPECT_EQ(mHost.mRefusedRegistrations, 0);
+  mHost.mRefuseRegistration = false;
+  const auto* gui = Ext<clap_plugin_gui>(CLAP_EXT_GUI);
+  ASSERT_NE(gui, nullptr);
+  EXPECT_TRUE(gui->create(mPlugin, kGuiApi, false));
+  EXPECT_TRUE(gui->set_scale(mPlugin, 1.0));
+  EXPECT_TRUE(gui->set_size(mPlugin, 1400, 887));
+  EXPECT_TRUE(gui->hide(mPlugin));
+  gui->destroy(mPlugin);
+  ASSERT_TRUE(mPlugin->activate(mPlugin, 48000.0, 32, 256));
+  mPlugin->deactivate(mPlugin);
   mPlugin->destroy(mPlugin);
   mPlugin = nullptr;
   EXPECT_TRUE(mHost.mTimers.empty());
-  EXPECT_EQ(mHost.mTimersUnregistered, 1);
+  EXPECT_TRUE(mHost.mFds.empty());
+  EXPECT_EQ(mHost.mTimersUnregistered, 0);
+  EXPECT_EQ(mHost.mFdsUnregistered, 0);
+}
 
-  // A host without timer support: nothing registered, nothing to unregister.
-  TestHost plain;
-  const clap_plugin* p = mModule.Create(plain);
-  ASSERT_NE(p, nullptr);
-  p->destroy(p);
-  EXPECT_EQ(plain.mTimersUnregistered, 0);
+#ifndef _WIN32
+// Linux has no OS timer for the editor's tick: the plug-in offers the host's
+// timer support its callback (the tick itself runs with an open editor,
+// gui_test.cpp), and ignores timers that are not its own.
+TEST_F(ProcessTest, HostTimerSupportIsOffered) {
+  mHost.mOfferTimerSupport = true;
+  Create();
+  const auto* timer = Ext<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT);
+  ASSERT_NE(timer, nullptr);
+  timer->on_timer(mPlugin, 100); // not ours: ignored
 }
 #else
 TEST_F(ProcessTest, WindowsTicksWithItsOwnTimer) {
@@ -789,8 +812,8 @@ int PumpTimerTicks(int wantTicks, int maxWaits) {
 }
 
 // create_plugin may come on any thread; the tick belongs to the thread that
-// runs init and destroy, the host's main thread.
-TEST_F(ProcessTest, TimerTicksOnTheMainThreadWhenCreatedOnAWorker) {
+// runs the editor, the host's main thread, and runs only while it is open.
+TEST_F(ProcessTest, TimerTicksOnTheMainThreadWhileTheEditorIsOpen) {
   PumpTimerTicks(0, 1); // nothing left over from earlier tests
   const clap_plugin_factory* factory = mModule.Factory();
   std::thread worker(
@@ -798,16 +821,33 @@ TEST_F(ProcessTest, TimerTicksOnTheMainThreadWhenCreatedOnAWorker) {
   worker.join();
   ASSERT_NE(mPlugin, nullptr);
   ASSERT_TRUE(mPlugin->init(mPlugin));
+  EXPECT_EQ(PumpTimerTicks(1, 10), 0) << "no editor: no tick";
+
+  HWND parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1300,
+                                900, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(parent, nullptr);
+  const auto* gui = Ext<clap_plugin_gui>(CLAP_EXT_GUI);
+  clap_window w;
+  w.api = CLAP_WINDOW_API_WIN32;
+  w.win32 = parent;
+  ASSERT_TRUE(gui->create(mPlugin, CLAP_WINDOW_API_WIN32, false));
+  ASSERT_TRUE(gui->set_parent(mPlugin, &w));
+  EXPECT_EQ(PumpTimerTicks(3, 500), 3);
+  EXPECT_TRUE(gui->hide(mPlugin));
+  EXPECT_EQ(PumpTimerTicks(1, 10), 0) << "hidden: no tick";
+  EXPECT_TRUE(gui->show(mPlugin));
   EXPECT_EQ(PumpTimerTicks(3, 500), 3);
 
   mPlugin->destroy(mPlugin);
   mPlugin = nullptr;
+  DestroyWindow(parent);
   // Stopped by destroy: no tick arrives any more.
   EXPECT_EQ(PumpTimerTicks(1, 10), 0);
 }
 #endif
 
 TEST_F(ProcessTest, EditorSizingWithoutAWindow) {
+  mHost.mOfferTimerSupport = true;
   Create();
   const auto* gui = Ext<clap_plugin_gui>(CLAP_EXT_GUI);
   ASSERT_NE(gui, nullptr);
@@ -849,7 +889,7 @@ TEST_F(ProcessTest, EditorSizingWithoutAWindow) {
   }
 
   // A size set before the window exists is the size it will open with.
-  EXPECT_TRUE(gui->create(mPlugin, CLAP_WINDOW_API_WIN32, false));
+  EXPECT_TRUE(gui->create(mPlugin, kGuiApi, false));
   EXPECT_TRUE(gui->set_scale(mPlugin, 1.0));
   EXPECT_TRUE(gui->set_size(mPlugin, 1400, 887));
   ASSERT_TRUE(gui->get_size(mPlugin, &w, &h));

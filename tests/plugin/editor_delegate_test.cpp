@@ -109,6 +109,10 @@ TEST_F(EditorDelegateTest, CornerHandleAsksTheHostForTheNewSize) {
   mWindow->MouseDown(1110, 700);
   mWindow->MouseMove(2220, 1050);
   mWindow->MouseUp(2220, 1050);
+  // Not from inside the editor's event handling: the host may close the
+  // editor in its answer. The next tick asks.
+  EXPECT_EQ(mHost.mResizeRequests, 0);
+  mKest->OnTimer();
   EXPECT_EQ(mHost.mResizeRequests, 1);
   EXPECT_EQ(mHost.mLastResizeWidth, 1680u);
   EXPECT_EQ(mHost.mLastResizeHeight, 1065u);

@@ -370,6 +370,33 @@ TEST_F(KestAnalysisTest, ClosingAndOpeningRestartTheCaptureAndSwitchHoldOff) {
   EXPECT_EQ(capture.mGenerationWord.load(), 9u);
 }
 
+// Right after opening there are no spectrum curves, also when an earlier
+// opening showed the spectra at a peak: nothing of it is drawn until new
+// audio arrives.
+TEST_F(KestAnalysisTest, AReopenedEditorShowsNoSpectraOfTheLastOpening) {
+  mSignal = [](uint64_t p) { return p % 700 == 0 ? 1.2 : 0.01 * std::sin(0.05 * double(p)); };
+  OpenEditor();
+  Analysis().ToggleAtPeak();
+  Play(20 * kTickFrames);
+  ASSERT_TRUE(Analysis().View().showingPeak);
+  ASSERT_FALSE(Analysis().LiveAnalyser().mBands.empty());
+  ASSERT_FALSE(Analysis().PeakAnalyser().mBands.empty());
+  ASSERT_GT(Analysis().PeakAnalyser().mWindowClipDepth, 0.0f);
+
+  mKest->OnUIClose();
+  OpenEditor();
+  EXPECT_FALSE(Analysis().View().showingPeak);
+  for (const SpectrumAnalyser* a : {&Analysis().LiveAnalyser(), &Analysis().PeakAnalyser()}) {
+    EXPECT_TRUE(a->mBands.empty());
+    EXPECT_EQ(a->mWindowClipDepth, 0.0f);
+    EXPECT_EQ(a->mWindowLimiterReduction, 0.0f);
+  }
+  EXPECT_TRUE(Analysis().IsAtPeakLit()); // the choice itself survives
+
+  Play(10 * kTickFrames); // new audio brings the curves back
+  EXPECT_FALSE(Analysis().LiveAnalyser().mBands.empty());
+}
+
 TEST_F(KestAnalysisTest, LoudnessReadoutRepaintsWhenTheWordMovesAndOnReset) {
   mSignal = [](uint64_t p) { return 0.5 * std::sin(0.13 * static_cast<double>(p)); };
   mBuffers->SetTransport(true);

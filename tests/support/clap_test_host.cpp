@@ -75,6 +75,10 @@ TestHost::TestHost() : mMainThread(std::this_thread::get_id()) {
   mTrackInfoPartial.get = nullptr;
   mTimerSupport.register_timer = [](const clap_host* h, uint32_t period, clap_id* id) {
     TestHost* self = Self(h);
+    if (self->mRefuseRegistration) {
+      ++self->mRefusedRegistrations;
+      return false;
+    }
     *id = self->mNextTimerId++;
     self->mTimers.emplace_back(*id, period);
     return true;
@@ -91,6 +95,10 @@ TestHost::TestHost() : mMainThread(std::this_thread::get_id()) {
     return false;
   };
   mPosixFdSupport.register_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t flags) {
+    if (Self(h)->mRefuseRegistration) {
+      ++Self(h)->mRefusedRegistrations;
+      return false;
+    }
     Self(h)->mFds.emplace_back(fd, flags);
     return true;
   };

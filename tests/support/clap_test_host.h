@@ -41,6 +41,10 @@ public:
   uint32_t mTrackChannels = 2;
   bool mOfferTimerSupport = false;
   bool mOfferPosixFdSupport = false;
+  // A strict host refuses timers and descriptors until it has learnt the
+  // plug-in's extensions (after init); it counts what it refused.
+  bool mRefuseRegistration = false;
+  int mRefusedRegistrations = 0;
 
   // What the plug-in asked for: every extension id it looked up, in order.
   std::vector<std::string> mExtensionQueries;

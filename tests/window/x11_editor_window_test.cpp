@@ -84,7 +84,8 @@ class GuiPlug final : public iplug::IPlugCLAP {
 public:
   explicit GuiPlug(const clap_host* host) : IPlugCLAP(GuiConfig(), Descriptor(), host) {
     GetParam(0)->InitBool("Switch", false);
-    mLayoutFunc = [](IGraphics& ui) {
+    mLayoutFunc = [this](IGraphics& ui) {
+      mWindowAtLayout = GetEditorWindow() != nullptr;
       ui.SetScaleConstraints(0.65f, 1.5f);
       ui.AttachControl(new Backdrop(IRECT{0, 0, kWidth, kHeight}));
       ui.AttachControl(new Swatch(IRECT{40, 100, 160, 160}, 0), 200);
@@ -94,9 +95,12 @@ public:
   }
   void OnUIOpen() override {
     ++mOpened;
+    mWindowAtOpen = GetEditorWindow() != nullptr && GetUI() != nullptr;
     IPlugCLAP::OnUIOpen();
   }
   void OnUIClose() override { ++mClosed; }
+  bool mWindowAtLayout = false;
+  bool mWindowAtOpen = false;
   int mOpened = 0;
   int mClosed = 0;
 };
@@ -237,14 +241,36 @@ TEST_F(X11EditorWindow, LifecycleRunsTheHooksAndTheHostsServicesAtEachStep) {
   EXPECT_TRUE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, false));
   EXPECT_FALSE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, true));
   EXPECT_FALSE(gui->is_api_supported(p, CLAP_WINDOW_API_WIN32, false));
-  const size_t baseTimers = mHost.mTimers.size(); // the 20 ms tick
+  const size_t baseTimers = mHost.mTimers.size();
+  EXPECT_EQ(baseTimers, 0u); // nothing ticks while the editor is closed
 
+  // A window that cannot be made (its parent does not exist) opens nothing
+  // and runs no hooks.
+  clap_window gone;
+  gone.api = CLAP_WINDOW_API_X11;
+  gone.x11 = MakeParent();
+  XDestroyWindow(mDisplay, gone.x11);
+  XSync(mDisplay, False);
+  mParents.pop_back();
+  ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
+  EXPECT_FALSE(gui->set_parent(p, &gone));
+  EXPECT_EQ(plug->mOpened, 0);
+  EXPECT_EQ(plug->mClosed, 0);
+  EXPECT_TRUE(mHost.mTimers.empty());
+  gui->destroy(p);
+  EXPECT_EQ(plug->mClosed, 1); // destroy's hook runs whether or not a window is open
+  plug->mClosed = 0;
+
+  // The layout and the opening hook run once the window and the context exist.
   ASSERT_TRUE(Attach(p, mParent));
   EXPECT_EQ(plug->mOpened, 1);
+  EXPECT_TRUE(plug->mWindowAtLayout);
+  EXPECT_TRUE(plug->mWindowAtOpen);
   EXPECT_EQ(Children(mParent).size(), 1u);
-  EXPECT_EQ(mHost.mTimers.size(), baseTimers + 1);
+  EXPECT_EQ(mHost.mTimers.size(), 2u); // the 20 ms tick and the redraw
   EXPECT_EQ(mHost.mFds.size(), 1u);
-  EXPECT_FALSE(gui->show(p)); // already open
+  EXPECT_TRUE(gui->show(p)); // already open, and shown
+  EXPECT_EQ(plug->mOpened, 1);
 
   EXPECT_TRUE(gui->hide(p));
   EXPECT_EQ(plug->mClosed, 1);
@@ -432,11 +458,21 @@ TEST_F(X11EditorWindow, TheWindowFollowsSetSizeAndAPartialHostGuiIsLogged) {
   EXPECT_EQ(gh, static_cast<uint32_t>(kHeight));
 }
 
-TEST_F(X11EditorWindow, AHostWithoutTimerSupportIsNotOfferedTheEditor) {
+// The api is supported whatever the host offers (a host may ask a scan
+// instance); the instance that would open the editor without the host's
+// timer refuses at create, says why, and opens nothing.
+TEST_F(X11EditorWindow, AHostWithoutTimerSupportIsRefusedAtCreateAndToldWhy) {
   mHost.mOfferTimerSupport = false;
   const clap_plugin* p = nullptr;
-  NewPlug(&p);
-  EXPECT_FALSE(Gui(p)->is_api_supported(p, CLAP_WINDOW_API_X11, false));
+  GuiPlug* plug = NewPlug(&p);
+  EXPECT_TRUE(Gui(p)->is_api_supported(p, CLAP_WINDOW_API_X11, false));
+  EXPECT_FALSE(Attach(p, mParent));
+  ASSERT_EQ(mHost.mLogs.size(), 1u);
+  EXPECT_NE(mHost.mLogs[0].find("timer support"), std::string::npos) << mHost.mLogs[0];
+  EXPECT_TRUE(Children(mParent).empty());
+  EXPECT_EQ(plug->mOpened, 0);
+  EXPECT_EQ(plug->mClosed, 0);
+  EXPECT_FALSE(Gui(p)->show(p));
 }
 
 TEST_F(X11EditorWindow, TheParentGoingFirstDoesNotEndTheProcess) {

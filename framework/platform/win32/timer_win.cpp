@@ -23,20 +23,27 @@ std::map<UINT_PTR, Win32Timer*>& Registry() {
 
 class Win32Timer final : public Timer {
 public:
-  Win32Timer(std::function<void()> callback, unsigned intervalMs) : mCallback(std::move(callback)) {
+  Win32Timer(std::function<void()> callback, unsigned intervalMs)
+      : mCallback(std::move(callback)), mIntervalMs(intervalMs) {}
+  ~Win32Timer() override { Stop(); }
+
+  bool Start() override {
     std::lock_guard<std::mutex> guard(RegistryLock());
-    mId = SetTimer(nullptr, 0, intervalMs, &Win32Timer::Proc);
+    if (mId)
+      return true;
+    mId = SetTimer(nullptr, 0, mIntervalMs, &Win32Timer::Proc);
     if (mId)
       Registry()[mId] = this;
+    return mId != 0;
   }
-  ~Win32Timer() override {
+  void Stop() override {
     std::lock_guard<std::mutex> guard(RegistryLock());
     if (mId) {
       KillTimer(nullptr, mId);
       Registry().erase(mId);
+      mId = 0;
     }
   }
-  bool Valid() const { return mId != 0; }
 
 private:
   static void CALLBACK Proc(HWND, UINT, UINT_PTR id, DWORD) {
@@ -48,22 +55,21 @@ private:
         timer = it->second;
     }
     // The callback runs on the thread that owns the timer, which is also the
-    // only thread that destroys it, so the pointer stays valid here.
+    // only thread that destroys it; a callback that stops the timer leaves
+    // the object in place, so the pointer stays valid here.
     if (timer)
       timer->mCallback();
   }
 
   std::function<void()> mCallback;
+  unsigned mIntervalMs;
   UINT_PTR mId = 0;
 };
 
 } // namespace
 
 std::unique_ptr<Timer> Timer::Create(std::function<void()> callback, unsigned intervalMs) {
-  auto timer = std::make_unique<Win32Timer>(std::move(callback), intervalMs);
-  if (!timer->Valid())
-    return nullptr;
-  return timer;
+  return std::make_unique<Win32Timer>(std::move(callback), intervalMs);
 }
 
 } // namespace iplug::platform

@@ -270,21 +270,36 @@ public:
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
       break;
     case WM_KEYDOWN:
-      if (mClient.WantsKeyboard()) {
+      mTookKeyDown = mClient.WantsKeyboard();
+      if (mTookKeyDown) {
         const WindowKey key = KeyFrom(wParam);
         if (key != WindowKey::Other)
           mClient.OnKeyDown(key);
         AfterInput();
         return 0;
       }
-      break;
+      return ToHost(message, wParam, lParam);
     case WM_CHAR:
       if (mClient.WantsKeyboard()) {
+        mTookKeyDown = false;
         if (wParam >= 0x20 && wParam != 0x7f)
           mClient.OnTextInput(Utf16UnitToUtf8(static_cast<wchar_t>(wParam)));
         AfterInput();
         return 0;
       }
+      // The character of a key the entry took (Enter, which closed it)
+      // is not the host's either.
+      if (mTookKeyDown) {
+        mTookKeyDown = false;
+        return 0;
+      }
+      return ToHost(message, wParam, lParam);
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      if (!mClient.WantsKeyboard())
+        return ToHost(message, wParam, lParam);
       break;
     default:
       break;
@@ -295,6 +310,14 @@ public:
   HWND mHwnd = nullptr;
 
 private:
+  // Keys the editor does not take belong to the host (its transport keys,
+  // its shortcuts), as if its window had had the focus.
+  LRESULT ToHost(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HWND parent = GetParent(mHwnd))
+      return SendMessageW(parent, message, wParam, lParam);
+    return DefWindowProcW(mHwnd, message, wParam, lParam);
+  }
+
   void Frame() {
     mClient.SetTime(Now());
     mUpdated.clear();
@@ -324,10 +347,12 @@ private:
       mPointerHidden = hide;
     }
     const bool keyboard = mClient.WantsKeyboard();
-    if (keyboard && GetFocus() != mHwnd)
+    if (keyboard && GetFocus() != mHwnd) {
+      mFocusBefore = GetFocus();
       SetFocus(mHwnd);
-    else if (!keyboard && mWantedKeyboard && GetFocus() == mHwnd)
-      SetFocus(GetParent(mHwnd));
+    } else if (!keyboard && mWantedKeyboard && GetFocus() == mHwnd) {
+      SetFocus(mFocusBefore && IsWindow(mFocusBefore) ? mFocusBefore : GetParent(mHwnd));
+    }
     mWantedKeyboard = keyboard;
   }
 
@@ -380,6 +405,8 @@ private:
   bool mWantedKeyboard = false;
   bool mOutOfMemory = false;
   float mParentScale = 0.f;
+  HWND mFocusBefore = nullptr; // where the focus goes back when the entry closes
+  bool mTookKeyDown = false;   // the last key down went to the entry
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

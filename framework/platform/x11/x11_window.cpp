@@ -104,6 +104,12 @@ private:
   int (*mPrevious)(Display*, XErrorEvent*) = nullptr;
 };
 
+// Keys are not among them: they belong to the host (its transport keys, its
+// shortcuts) unless the client's text entry is open, and an event the window
+// does not select goes on to the host's window.
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+
 // A second press within this time and distance is a double-click.
 constexpr double kDoubleClickSeconds = 0.4;
 constexpr int kDoubleClickPixels = 4;
@@ -220,8 +226,7 @@ public:
     attributes.background_pixmap = None; // no flash of a background before the first blit
     attributes.border_pixel = 0;
     attributes.colormap = DefaultColormap(mDisplay, screen);
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            EnterWindowMask | LeaveWindowMask | KeyPressMask | StructureNotifyMask;
+    attributes.event_mask = kEventMask;
     mWindow = XCreateWindow(mDisplay, parent, 0, 0, static_cast<unsigned>(mWidth),
                             static_cast<unsigned>(mHeight), 0, mDepth, InputOutput, mVisual,
                             CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -400,9 +405,22 @@ private:
         XUndefineCursor(mDisplay, mWindow);
       mPointerHidden = hide;
     }
+    // The keyboard is ours while a text entry is open; then the focus goes
+    // back where it was, if it is still ours to give.
     const bool keyboard = mClient.WantsKeyboard();
-    if (keyboard && !mHasFocus)
+    if (keyboard == mHasFocus)
+      return;
+    XSelectInput(mDisplay, mWindow, kEventMask | (keyboard ? KeyPressMask : 0));
+    if (keyboard) {
+      XGetInputFocus(mDisplay, &mFocusBefore, &mFocusRevertBefore);
       XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+    } else {
+      ::Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(mDisplay, &focus, &revert);
+      if (focus == mWindow) // a window that went meanwhile fails harmlessly in the trap
+        XSetInputFocus(mDisplay, mFocusBefore, mFocusRevertBefore, CurrentTime);
+    }
     mHasFocus = keyboard;
   }
 
@@ -547,6 +565,8 @@ private:
   int mLastPressX = 0, mLastPressY = 0;
   bool mPointerHidden = false;
   bool mHasFocus = false;
+  ::Window mFocusBefore = PointerRoot;
+  int mFocusRevertBefore = RevertToPointerRoot;
   bool mLost = false;
 };
 
