@@ -209,8 +209,6 @@ bool IPlugCLAP::OpenEditorWindowAtScale() {
     CloseEditor();
     return false;
   }
-  // The size the window has now: the remembered scale at this screen's scale.
-  StoreEditorPixelSize();
   // What the host changed while the editor was closed is in the parameters,
   // which the opening hands to the controls; older entries of the ring
   // would only put stale values over them.
@@ -219,6 +217,9 @@ bool IPlugCLAP::OpenEditorWindowAtScale() {
   }
   CompleteEditorOpening();
   mEditorWindow->Pump(); // the laid-out editor's first frame, where the host drives the window
+  // The size the window has now, laid out: the remembered scale at this
+  // screen's scale.
+  StoreEditorPixelSize();
   // The window found another screen scale than the host was told of (the
   // desktop's changed, or the parent is on another monitor): the host
   // follows as it does the corner handle, at the next tick.

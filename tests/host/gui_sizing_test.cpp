@@ -121,7 +121,7 @@ TEST_F(GuiSizingTest, HostSequencesAtEveryScreenScaleAgreeWithTheWindow) {
          EXPECT_EQ(t.GetSize(), Natural(s));
          t.ExpectOneTruth("before set_parent");
          ASSERT_TRUE(t.SetParent());
-         EXPECT_FALSE(t.mGui->show(t.mPlugin));
+         EXPECT_TRUE(t.mGui->show(t.mPlugin)); // open and shown
          t.ExpectOneTruth("open");
          EXPECT_EQ(t.Window(), Natural(s));
          // What the host was told holds.
