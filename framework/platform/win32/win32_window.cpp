@@ -283,7 +283,12 @@ private:
   void Frame() {
     mClient.SetTime(Now());
     mUpdated.clear();
+    mScrolls.clear();
     mClient.DrawFrame(mUpdated);
+    mClient.FrameScrolls(mScrolls);
+    // The window paints from its own copy: slid rectangles are sent whole.
+    for (const PixelScroll& s : mScrolls)
+      mUpdated.push_back(s.rect);
     const FrameView frame = mClient.Frame();
     if (frame.width != mWidth || frame.height != mHeight) {
       FollowFrameSize();
@@ -347,6 +352,7 @@ private:
   std::vector<std::uint8_t> mPixels; // BGRA, top-down
   BITMAPINFO mInfo = {};
   std::vector<PixelRect> mUpdated;
+  std::vector<PixelScroll> mScrolls;
   int mWheelRemainder = 0;
   bool mTrackingLeave = false;
   bool mPointerHidden = false;
