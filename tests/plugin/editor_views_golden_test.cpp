@@ -4,8 +4,11 @@
 // KEST_UPDATE_GOLDEN=1 the stored images are rewritten from this build.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
+#include "framework/graphics/png_codec.h"
 #include "plugin/support/kest_editor_fixture.h"
 #include "support/golden_image.h"
 
@@ -91,6 +94,53 @@ TEST_F(EditorViews, EachViewAfterAFixedProgramme) {
   Click(kHold.x, kHold.y);
   Play(48000 / 2);
   ExpectGolden("editor_view_held");
+}
+
+// The history views slide their plot by whole pixels and draw only what came
+// in; after ten seconds of that, with a frame after every tick, the picture
+// is a full redraw of the same state, at every scale. The slid pictures are
+// left in the temporary folder to be looked at.
+TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
+  struct Case {
+    const char* name;
+    Point button;
+    float drawScale, screenScale;
+  };
+  const Case cases[] = {
+      {"levels_100", kLevels, 1.f, 1.f},  {"reduction_100", kReduction, 1.f, 1.f},
+      {"levels_150", kLevels, 1.5f, 1.f}, {"reduction_150", kReduction, 1.5f, 1.f},
+      {"levels_200", kLevels, 1.f, 2.f},  {"reduction_200", kReduction, 1.f, 2.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close();
+    mUi = mWindow->Open(c.screenScale);
+    ASSERT_NE(mUi, nullptr);
+    mUi->SetDrawScale(c.drawScale);
+    Click(c.button.x, c.button.y);
+    DrawFrame();
+    int slid = 0;
+    for (int tick = 0; tick < 500; ++tick) {
+      Play(kTickFrames);
+      DrawFrame();
+      slid += !mUi->FrameScrolls().empty();
+    }
+    EXPECT_GT(slid, 450);
+    const Pixmap scrolled = mUi->Backbuffer();
+    const fs::path dir = fs::temp_directory_path();
+    ASSERT_TRUE(
+        WritePngFile(scrolled, (dir / ("kest_slid_" + std::string(c.name) + ".png")).string()));
+    mUi->SetAllControlsDirty();
+    DrawFrame();
+    const Pixmap& full = mUi->Backbuffer();
+    ASSERT_EQ(full.Width(), scrolled.Width());
+    int largest = 0;
+    for (int y = 0; y < full.Height(); ++y)
+      for (int x = 0; x < full.Width(); ++x)
+        for (int ch = 0; ch < 4; ++ch)
+          largest = std::max(largest, std::abs(full.Pixel(x, y)[ch] - scrolled.Pixel(x, y)[ch]));
+    std::printf("%s: largest difference from a full redraw %d\n", c.name, largest);
+    EXPECT_LE(largest, 2);
+  }
 }
 
 TEST_F(EditorViews, HostSwitchingASectionOffGreysItsControlsWithinATick) {
