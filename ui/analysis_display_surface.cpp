@@ -29,7 +29,7 @@ AnalysisDisplaySurface::AnalysisDisplaySurface(const IRECT& bounds, DrawFunc dra
     : Surface(bounds, std::move(draw)), mInputs(std::move(inputs)) {}
 
 AnalysisDisplaySurface::Shown AnalysisDisplaySurface::ShownOf(const DisplayInputs& in,
-                                                               float deviceScale) const {
+                                                              float deviceScale) const {
   Shown s;
   s.view = in.view;
   s.pair = in.pair;
@@ -67,11 +67,10 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
   const Shown now = ShownOf(in, g->GetTotalScale());
   const Shown& was = mShown;
   const bool sameFrame = now.view == was.view && now.pair == was.pair && now.hold == was.hold &&
-                         now.showingPeak == was.showingPeak &&
-                         now.rangeBottom == was.rangeBottom && now.rangeTop == was.rangeTop &&
-                         now.rangeStep == was.rangeStep && now.depth == was.depth &&
-                         now.change == was.change && now.state == was.state &&
-                         now.restartCount == was.restartCount &&
+                         now.showingPeak == was.showingPeak && now.rangeBottom == was.rangeBottom &&
+                         now.rangeTop == was.rangeTop && now.rangeStep == was.rangeStep &&
+                         now.depth == was.depth && now.change == was.change &&
+                         now.state == was.state && now.restartCount == was.restartCount &&
                          now.sampleRate == was.sampleRate && now.deviceScale == was.deviceScale;
   bool marked = false;
   if (sameFrame && now.view == kSpectrum) {
@@ -115,8 +114,8 @@ bool AnalysisDisplaySurface::MarkHistory(const Shown& now, const DisplayInputs& 
   const float right = timeline.X(was.newestEnd) - reach;
   // The oldest columns: where entries left, up to how far the join of the
   // one that is now the oldest reached; else only the partly covered edge.
-  const float left = now.oldestEnd != was.oldestEnd ? timeline.X(now.oldestEnd) + reach
-                                                    : kHistoryPlot.l + 1.f;
+  const float left =
+      now.oldestEnd != was.oldestEnd ? timeline.X(now.oldestEnd) + reach : kHistoryPlot.l + 1.f;
   const float redrawn = (kHistoryPlot.r - right) + (left - kHistoryPlot.l);
   if (!(redrawn < 0.5f * kHistoryPlot.W()))
     return false;
@@ -129,8 +128,7 @@ bool AnalysisDisplaySurface::MarkHistory(const Shown& now, const DisplayInputs& 
 
 void AnalysisDisplaySurface::MarkChangedReadouts(const Shown& now) {
   for (int k = 0; k < now.readouts.count; ++k)
-    if (std::strcmp(now.readouts.value[k], mShown.readouts.value[k]) != 0)
-    {
+    if (std::strcmp(now.readouts.value[k], mShown.readouts.value[k]) != 0) {
       const IRECT r = ReadoutValueRECT(now.view, k);
       GetUI()->MarkRectDirty({r.l - 1, r.t - 1, r.r + 1, r.b + 1});
     }
