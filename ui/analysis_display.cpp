@@ -34,7 +34,15 @@ IColor StageColour(int stage) {
   return kStageColours[std::clamp(stage, 0, 2)];
 }
 
+bool Meets(const IRECT& a, const IRECT& b) {
+  return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b;
+}
+
+// A text whose box, widened by its size on every side (glyphs stay well
+// inside that), lies outside the area being redrawn is left out.
 void Text(IGraphics& g, float size, IColor colour, const char* str, IRECT box) {
+  if (!Meets({box.l - size, box.t - size, box.r + size, box.b + size}, g.RedrawRegion()))
+    return;
   g.DrawText(IText(size, colour, kFontKey), str, box);
 }
 
@@ -264,8 +272,16 @@ IRECT AnalysisDisplayOpaqueRECT() {
 
 void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
   const IRECT bounds = kPanelBounds;
-  g.FillRoundRect(panel, bounds, kPanelRadius);
-  g.DrawRoundRect(rule, bounds, kPanelRadius, 1);
+  // An area inside the panel's square middle meets neither its rounded
+  // corners nor its border: there the panel is a plain rectangle.
+  const IRECT region = g.RedrawRegion(), inside = AnalysisDisplayOpaqueRECT();
+  if (region.l >= inside.l && region.t >= inside.t && region.r <= inside.r &&
+      region.b <= inside.b) {
+    g.FillRoundRect(panel, {region.l - 1, region.t - 1, region.r + 1, region.b + 1}, 0);
+  } else {
+    g.FillRoundRect(panel, bounds, kPanelRadius);
+    g.DrawRoundRect(rule, bounds, kPanelRadius, 1);
+  }
 
   static constexpr const char* kTitles[3] = {"SIGNAL LEVELS", "GAIN REDUCTION", "STAGE SPECTRUM"};
   Text(g, 22, ink, kTitles[std::clamp(in.view, 0, 2)], {45, 77, 250, 109});

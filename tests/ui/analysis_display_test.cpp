@@ -469,7 +469,9 @@ TEST(HistoryTimeline, EntriesMoveByWholeDevicePixels) {
       const HistoryTimeline after(s, c.scale);
       const double moved = x0 - after.X(end) * c.scale;
       EXPECT_NEAR(moved, static_cast<double>(after.Anchor() - before.Anchor()), 2e-3) << later;
-      EXPECT_NEAR(moved, later * c.scale * 800 / (6 * 48000.0), 0.5 + 1e-3) << later;
+      // Each picture puts now within half a pixel of its exact place.
+      EXPECT_NEAR(moved, later * c.scale * 800 / (6 * 48000.0), 1.0 + 1e-3) << later;
+      EXPECT_NEAR(after.X(s.mNextPosition), 889, 0.5 / c.scale);
     }
   }
 }
