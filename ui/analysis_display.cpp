@@ -110,8 +110,11 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
   const kest::SpectrumAnalyser& chosen = in.showingPeak ? in.atPeak : in.live;
   const IColor second = StageColour(in.pair + 1);
 
-  g.PathClipRegion({89, 130, 889, 239});
-  for (int c = 0; c < 2; ++c) {
+  // Curves whose clip lies outside the area being redrawn are left out.
+  const IRECT region = g.RedrawRegion();
+  constexpr IRECT kCurvesClip{89, 130, 889, 239}, kChangeClip{89, 248, 889, 300};
+  g.PathClipRegion(kCurvesClip);
+  for (int c = 0; c < 2 && Meets(kCurvesClip, region); ++c) {
     g.PathClear();
     bool first = true;
     for (const kest::SpectrumBand& band : in.live.mBands) {
@@ -135,9 +138,11 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
   g.DrawLine(rule, 89, static_cast<float>(kChangeZero), 889, static_cast<float>(kChangeZero), 1);
 
   g.PathClear();
-  g.PathClipRegion({89, 248, 889, 300});
+  g.PathClipRegion(kChangeClip);
   bool drawn = false, startSubpath = true;
   for (const kest::SpectrumBand& band : chosen.mBands) {
+    if (!Meets(kChangeClip, region))
+      break;
     if (std::max(band.levelFirst, band.levelSecond) <= kChangeFloorDb) {
       startSubpath = true;
       continue;
