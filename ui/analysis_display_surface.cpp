@@ -16,6 +16,7 @@ constexpr int kLevels = 0, kSpectrum = 2;
 constexpr IRECT kHistoryPlot{89, 130, 889, 303};
 constexpr IRECT kSpectrumPlot{89, 130, 889, 239};
 constexpr IRECT kChangePlot{89, 248, 889, 300};
+constexpr IRECT kChangeCaption{281, 330, 451, 360};
 
 const kest::HistoryEntry& Entry(const kest::AnalysisState& s, int j) {
   constexpr int kLength = kest::AnalysisState::kHistoryLength;
@@ -67,17 +68,22 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
   const Shown now = ShownOf(in, g->GetTotalScale());
   const Shown& was = mShown;
   const bool sameFrame = now.view == was.view && now.pair == was.pair && now.hold == was.hold &&
-                         now.showingPeak == was.showingPeak && now.rangeBottom == was.rangeBottom &&
-                         now.rangeTop == was.rangeTop && now.rangeStep == was.rangeStep &&
-                         now.depth == was.depth && now.change == was.change &&
-                         now.state == was.state && now.restartCount == was.restartCount &&
-                         now.sampleRate == was.sampleRate && now.deviceScale == was.deviceScale;
+                         (now.showingPeak == was.showingPeak || now.view == kSpectrum) &&
+                         now.rangeBottom == was.rangeBottom && now.rangeTop == was.rangeTop &&
+                         now.rangeStep == was.rangeStep && now.depth == was.depth &&
+                         now.change == was.change && now.state == was.state &&
+                         now.restartCount == was.restartCount && now.sampleRate == was.sampleRate &&
+                         now.deviceScale == was.deviceScale;
   bool marked = false;
   if (sameFrame && now.view == kSpectrum) {
     if (now.liveComputes != was.liveComputes)
       g->MarkRectDirty(kSpectrumPlot);
-    if (now.liveComputes != was.liveComputes || now.peakComputes != was.peakComputes)
+    if (now.liveComputes != was.liveComputes || now.peakComputes != was.peakComputes ||
+        now.showingPeak != was.showingPeak)
       g->MarkRectDirty(kChangePlot);
+    // "Change at peak" or "Live change".
+    if (now.showingPeak != was.showingPeak)
+      g->MarkRectDirty(kChangeCaption);
     MarkChangedReadouts(now);
     marked = true;
   } else if (sameFrame) {

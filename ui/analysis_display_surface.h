@@ -12,8 +12,8 @@ namespace kest_ui {
 // changed since it last was: when only time moved on in a history view, the
 // plot slides by whole device pixels (IGraphics::ScrollRect) and only the
 // newest columns, the oldest ones and the readouts whose texts changed are
-// redrawn; in the Spectrum view only the curves' plots and changed readouts
-// are; anything else (view, scales, hold, pair, peak, scale, a restart)
+// redrawn; in the Spectrum view only the curves' plots, the change caption
+// and changed readouts are; anything else (view, scales, hold, pair, peak, scale, a restart)
 // repaints it all. Every draw still draws the current state, so that any
 // area the framework redraws is right. Main thread.
 class AnalysisDisplaySurface final : public Surface {

@@ -97,19 +97,24 @@ TEST_F(EditorViews, EachViewAfterAFixedProgramme) {
 }
 
 // The history views slide their plot by whole pixels and draw only what came
-// in; after ten seconds of that, with a frame after every tick, the picture
-// is a full redraw of the same state, at every scale. The slid pictures are
-// left in the temporary folder to be looked at.
+// in, the Spectrum view redraws only its plots and what changed; after ten
+// seconds of that, with a frame after every tick, the picture is a full
+// redraw of the same state, at every scale. The pictures are left in the
+// temporary folder to be looked at.
 TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
   struct Case {
     const char* name;
     Point button;
     float drawScale, screenScale;
   };
-  const Case cases[] = {
-      {"levels_100", kLevels, 1.f, 1.f},  {"reduction_100", kReduction, 1.f, 1.f},
-      {"levels_150", kLevels, 1.5f, 1.f}, {"reduction_150", kReduction, 1.5f, 1.f},
-      {"levels_200", kLevels, 1.f, 2.f},  {"reduction_200", kReduction, 1.f, 2.f}};
+  const Case cases[] = {{"levels_100", kLevels, 1.f, 1.f},
+                        {"reduction_100", kReduction, 1.f, 1.f},
+                        {"levels_150", kLevels, 1.5f, 1.f},
+                        {"reduction_150", kReduction, 1.5f, 1.f},
+                        {"levels_200", kLevels, 1.f, 2.f},
+                        {"reduction_200", kReduction, 1.f, 2.f},
+                        // Only the plots, the caption and the readouts redrawn.
+                        {"spectrum_at_peak_150", kAtPeak, 1.5f, 1.f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Close();
@@ -124,7 +129,9 @@ TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
       DrawFrame();
       slid += !mUi->FrameScrolls().empty();
     }
-    EXPECT_GT(slid, 450);
+    const bool history = c.button.x != kAtPeak.x;
+    if (history)
+      EXPECT_GT(slid, 450);
     const Pixmap scrolled = mUi->Backbuffer();
     const fs::path dir = fs::temp_directory_path();
     ASSERT_TRUE(
