@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -286,13 +287,21 @@ private:
     mScrolls.clear();
     mClient.DrawFrame(mUpdated);
     mClient.FrameScrolls(mScrolls);
-    // The window paints from its own copy: slid rectangles are sent whole.
-    for (const PixelScroll& s : mScrolls)
-      mUpdated.push_back(s.rect);
     const FrameView frame = mClient.Frame();
     if (frame.width != mWidth || frame.height != mHeight) {
       FollowFrameSize();
     } else {
+      // The screen slides what it shows and the window's copy slides along,
+      // so that what the screen could not slide (covered parts, which are
+      // invalidated) is painted right from the copy. Pending paints go
+      // first: the screen must show the copy when it slides.
+      if (!mScrolls.empty())
+        UpdateWindow(mHwnd);
+      for (const PixelScroll& s : mScrolls) {
+        Slide(s);
+        RECT rect = {s.rect.left, s.rect.top, s.rect.right, s.rect.bottom};
+        ScrollWindowEx(mHwnd, -s.dx, 0, &rect, &rect, nullptr, nullptr, SW_INVALIDATE);
+      }
       for (const PixelRect& r : mUpdated) {
         Convert(frame, r);
         RECT rect = {r.left, r.top, r.right, r.bottom};
@@ -330,6 +339,19 @@ private:
     mInfo.bmiHeader.biPlanes = 1;
     mInfo.bmiHeader.biBitCount = 32;
     mInfo.bmiHeader.biCompression = BI_RGB;
+  }
+
+  // The copy's pixels of a slide, moved as the client's frame moved them.
+  void Slide(const PixelScroll& s) {
+    const int left = std::max(s.rect.left, 0), right = std::min(s.rect.right, mWidth);
+    const int top = std::max(s.rect.top, 0), bottom = std::min(s.rect.bottom, mHeight);
+    if (s.dx <= 0 || right - left <= s.dx)
+      return;
+    for (int row = top; row < bottom; ++row) {
+      std::uint8_t* p = mPixels.data() + static_cast<size_t>(row) * static_cast<size_t>(mWidth) * 4;
+      std::memmove(p + static_cast<size_t>(left) * 4, p + static_cast<size_t>(left + s.dx) * 4,
+                   static_cast<size_t>(right - left - s.dx) * 4);
+    }
   }
 
   void Convert(const FrameView& frame, PixelRect r) {
