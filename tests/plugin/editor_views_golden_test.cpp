@@ -123,29 +123,39 @@ TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
     mUi->SetDrawScale(c.drawScale);
     Click(c.button.x, c.button.y);
     DrawFrame();
+    // The largest difference of a channel between the picture and a full
+    // redraw of the same state, which it then shows.
+    const auto largestFromFullRedraw = [&](const std::string& name) {
+      const Pixmap slid = mUi->Backbuffer();
+      const fs::path dir = fs::temp_directory_path();
+      EXPECT_TRUE(WritePngFile(slid, (dir / ("kest_slid_" + name + ".png")).string()));
+      mUi->SetAllControlsDirty();
+      DrawFrame();
+      const Pixmap& full = mUi->Backbuffer();
+      int largest = 0;
+      for (int y = 0; y < full.Height(); ++y)
+        for (int x = 0; x < full.Width(); ++x)
+          for (int ch = 0; ch < 4; ++ch)
+            largest = std::max(largest, std::abs(full.Pixel(x, y)[ch] - slid.Pixel(x, y)[ch]));
+      std::printf("%s: largest difference from a full redraw %d\n", name.c_str(), largest);
+      return largest;
+    };
     int slid = 0;
     for (int tick = 0; tick < 500; ++tick) {
       Play(kTickFrames);
+      // Now and then two ticks between frames, as a host's timers may give.
+      if (tick % 7 == 3)
+        continue;
       DrawFrame();
       slid += !mUi->FrameScrolls().empty();
+      // While the history fills (three seconds in), and full.
+      if (tick == 151)
+        EXPECT_LE(largestFromFullRedraw(std::string(c.name) + "_3s"), 2);
     }
     const bool history = c.button.x != kAtPeak.x;
     if (history)
-      EXPECT_GT(slid, 450);
-    const Pixmap scrolled = mUi->Backbuffer();
-    const fs::path dir = fs::temp_directory_path();
-    ASSERT_TRUE(
-        WritePngFile(scrolled, (dir / ("kest_slid_" + std::string(c.name) + ".png")).string()));
-    mUi->SetAllControlsDirty();
-    DrawFrame();
-    const Pixmap& full = mUi->Backbuffer();
-    ASSERT_EQ(full.Width(), scrolled.Width());
-    int largest = 0;
-    for (int y = 0; y < full.Height(); ++y)
-      for (int x = 0; x < full.Width(); ++x)
-        for (int ch = 0; ch < 4; ++ch)
-          largest = std::max(largest, std::abs(full.Pixel(x, y)[ch] - scrolled.Pixel(x, y)[ch]));
-    std::printf("%s: largest difference from a full redraw %d\n", c.name, largest);
+      EXPECT_GT(slid, 400);
+    const int largest = largestFromFullRedraw(c.name);
     EXPECT_LE(largest, 2);
   }
 }
