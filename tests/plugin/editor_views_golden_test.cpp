@@ -149,12 +149,14 @@ TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
       DrawFrame();
       slid += !mUi->FrameScrolls().empty();
       // While the history fills (three seconds in), and full.
-      if (tick == 151)
+      if (tick == 151) {
         EXPECT_LE(largestFromFullRedraw(std::string(c.name) + "_3s"), 2);
+      }
     }
     const bool history = c.button.x != kAtPeak.x;
-    if (history)
+    if (history) {
       EXPECT_GT(slid, 400);
+    }
     const int largest = largestFromFullRedraw(c.name);
     EXPECT_LE(largest, 2);
   }
