@@ -1,21 +1,43 @@
-// What an open editor costs the host's main thread in a real X11 window: the
-// plug-in embedded through "clap.gui" (api "x11") in a top-level window of
-// the benchmark's own, driven as a host drives it through
-// "clap.timer-support" (the 20 ms tick and the redraw timer) and
-// "clap.posix-fd-support"; every frame is converted and blitted as the
-// window does it (MIT-SHM where the server offers it, as Xvfb does).
-// The host's timers run on a simulated clock, as fast as they can. Audio is
-// processed with the timing paused. Measured as the process's CPU time: what
-// the X server spends is not counted. Skipped without a display (run under
-// `xvfb-run -a -s "-screen 0 1920x1200x24"`).
+// What an open editor costs in a real X11 window: the plug-in embedded
+// through "clap.gui" (api "x11") in a top-level window of the benchmark's
+// own, driven as a host drives it through "clap.timer-support" (the 20 ms
+// tick and the redraw timer) and "clap.posix-fd-support"; every frame is
+// blitted as the window does it (MIT-SHM where the server offers it, as
+// Xvfb does). Skipped without a display (run under
+// `xvfb-run -a -s "-screen 0 2560x1600x24"`).
+//
+// Two ways of measuring:
+// - BM_WindowTick...: the host's timers on a simulated clock, as fast as they
+//   can run, audio processed with the timing paused; the process's CPU time
+//   per 20 ms. Steady, and what callgrind counts (toggle on
+//   "*WindowRig::MeasuredMainThread*").
+// - BM_WindowRealTime: what a host sees. Audio in real time on a thread of
+//   its own (48 kHz stereo, 240-frame blocks), each timer at its own period
+//   on the steady clock, the window's descriptor polled between them, for
+//   KEST_BENCH_SECONDS (default 4) with the editor open and as long with it
+//   never opened; the counters are the differences, as shares of one core,
+//   of this process and of the X server (found by its display number).
+// Scales: 100 and 150 are draw scales (1120 x 710, 1680 x 1065); 200 is
+// screen scale 2 (2240 x 1420). Views: 0 Levels, 1 Reduction, 2 Spectrum,
+// 3 Spectrum at peak.
 #include <benchmark/benchmark.h>
 
 #include <clap/clap.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
 #include <memory>
 #include <poll.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -85,6 +107,46 @@ public:
     mNow = until;
   }
 
+  // Runs the timers at their own periods on the steady clock for `seconds`,
+  // polling the registered descriptors between them, as a host's main loop.
+  void RunRealTime(const clap_plugin* p, double seconds) {
+    const auto* ts =
+        static_cast<const clap_plugin_timer_support*>(p->get_extension(p, CLAP_EXT_TIMER_SUPPORT));
+    const auto* fs = static_cast<const clap_plugin_posix_fd_support*>(
+        p->get_extension(p, CLAP_EXT_POSIX_FD_SUPPORT));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto ms = [&] {
+      return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (Timer& t : mTimers)
+      t.next = static_cast<double>(t.period);
+    const double end = seconds * 1000.0;
+    std::vector<pollfd> fds;
+    for (double now = ms(); now < end; now = ms()) {
+      double due = end;
+      for (std::size_t i = 0; i < mTimers.size(); ++i) {
+        Timer& t = mTimers[i];
+        if (t.next <= now) {
+          // A late timer fires once and keeps its period from now.
+          t.next = std::max(t.next + t.period, now);
+          if (ts)
+            ts->on_timer(p, t.id);
+        }
+        if (i < mTimers.size())
+          due = std::min(due, mTimers[i].next);
+      }
+      fds.clear();
+      for (int fd : mFds)
+        fds.push_back({fd, POLLIN, 0});
+      const int wait = std::max(0, static_cast<int>(std::ceil(due - ms())));
+      if (poll(fds.data(), fds.size(), wait) > 0 && fs)
+        for (const pollfd& q : fds)
+          if (q.revents & POLLIN)
+            fs->on_fd(p, q.fd, CLAP_POSIX_FD_READ);
+    }
+  }
+
 private:
   static BenchHost* Self(const clap_host* h) { return static_cast<BenchHost*>(h->host_data); }
   static const void* Extension(const clap_host* h, const char* id) {
@@ -126,14 +188,27 @@ private:
 // embedded in a top-level X window at a scale, in a chosen view.
 class WindowRig {
 public:
-  WindowRig(Display* display, double scale, int view) : mDisplay(display) {
+  // scale: 1.0 or 1.5 is a draw scale, 2.0 the screen scale 2 at draw scale
+  // 1; view 3 is the Spectrum view at peak. Without `open`, the editor is
+  // never opened.
+  WindowRig(Display* display, double scale, int view, bool open = true, int fillTicks = kFillTicks)
+      : mDisplay(display) {
     mKest = std::make_unique<kest::Kest>(nullptr, mHost.Host());
     mPlugin = mKest->GetClapPlugin();
     mPlugin->init(mPlugin);
     mPlugin->activate(mPlugin, kest::bench::EditorProgramme::kSampleRate, 1,
                       kest::bench::EditorProgramme::kBlock);
     mPlugin->start_processing(mPlugin);
-    mKest->Analysis().SelectView(view);
+    if (view == 3) {
+      if (!mKest->Analysis().View().atPeak)
+        mKest->Analysis().ToggleAtPeak();
+    } else {
+      mKest->Analysis().SelectView(view);
+    }
+    if (!open) {
+      mOpen = true;
+      return;
+    }
 
     const int screen = DefaultScreen(mDisplay);
     mParent = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, 1700, 1100, 0, 0,
@@ -144,28 +219,52 @@ public:
     clap_window w;
     w.api = CLAP_WINDOW_API_X11;
     w.x11 = mParent;
-    // set_parent shows the window; set_size picks the scale.
+    // set_parent shows the window; set_scale and set_size pick the scales.
+    const double screenScale = scale >= 2.0 ? 2.0 : 1.0;
     mOpen = mGui->create(mPlugin, CLAP_WINDOW_API_X11, false) && mGui->set_parent(mPlugin, &w) &&
+            mGui->set_scale(mPlugin, screenScale) &&
             mGui->set_size(mPlugin, static_cast<uint32_t>(std::lround(1120 * scale)),
                            static_cast<uint32_t>(std::lround(710 * scale)));
-    for (int i = 0; i < kFillTicks; ++i)
+    for (int i = 0; i < fillTicks; ++i)
       Tick(true);
     XSync(mDisplay, False);
     Tick(false);
   }
   ~WindowRig() {
-    mGui->destroy(mPlugin);
+    if (mGui)
+      mGui->destroy(mPlugin);
     mPlugin->stop_processing(mPlugin);
     mPlugin->deactivate(mPlugin);
     mPlugin->destroy(mPlugin);
     mKest.release(); // destroy deleted it
-    XDestroyWindow(mDisplay, mParent);
+    if (mParent)
+      XDestroyWindow(mDisplay, mParent);
     XSync(mDisplay, False);
   }
 
   bool Open() const { return mOpen; }
 
   void Audio() { mProgramme.Tick(mPlugin); }
+
+  // Real time for `seconds`: audio on a thread of its own, a block every
+  // 5 ms, and the host's main loop here.
+  void RealTime(double seconds) {
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+      auto next = std::chrono::steady_clock::now();
+      while (!stop.load(std::memory_order_relaxed)) {
+        mProgramme.Block(mPlugin);
+        next += std::chrono::microseconds(5000);
+        std::this_thread::sleep_until(next);
+      }
+    });
+    mHost.RunRealTime(mPlugin, seconds);
+    stop = true;
+    audio.join();
+  }
+
+  // MainThread() of a measured tick: not inlined, for callgrind.
+  [[gnu::noinline]] void MeasuredMainThread() { MainThread(); }
 
   // The host's main thread for the next 20 ms: the timers due (the tick and
   // the redraw timer) and the window's events.
@@ -237,12 +336,12 @@ void BM_WindowTickWithAudio(benchmark::State& state) {
     state.PauseTiming();
     rig.Audio();
     state.ResumeTiming();
-    rig.MainThread();
+    rig.MeasuredMainThread();
   }
   Report(state);
 }
 BENCHMARK(BM_WindowTickWithAudio)
-    ->ArgsProduct({{100, 150}, {0, 1, 2}})
+    ->ArgsProduct({{100, 150, 200}, {0, 1, 2, 3}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -256,7 +355,7 @@ void BM_WindowQuiet(benchmark::State& state) {
     return;
   }
   for (auto _ : state)
-    rig.MainThread();
+    rig.MeasuredMainThread();
   Report(state);
 }
 BENCHMARK(BM_WindowQuiet)
@@ -277,7 +376,7 @@ void BM_WindowMarkedRegion(benchmark::State& state) {
   }
   for (auto _ : state) {
     rig.MarkDisplay();
-    rig.MainThread();
+    rig.MeasuredMainThread();
   }
   Report(state);
 }
@@ -286,6 +385,108 @@ BENCHMARK(BM_WindowMarkedRegion)
     ->Arg(150)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
+
+// CPU seconds of a process from /proc (user and system).
+double ProcessSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (pid <= 0 || !std::getline(in, line))
+    return 0.0;
+  // Fields after the command's closing parenthesis; utime and stime are the
+  // 14th and 15th of the line.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14)
+      utime = std::stoull(field);
+    if (i == 15)
+      stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The X server of $DISPLAY: a process named Xvfb or Xorg whose arguments
+// hold the display's ":n".
+int XServerPid() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display)
+    return 0;
+  std::string name(display);
+  name = name.substr(0, name.find('.', name.find(':')));
+  DIR* proc = opendir("/proc");
+  if (!proc)
+    return 0;
+  int found = 0;
+  while (dirent* e = readdir(proc)) {
+    const int pid = std::atoi(e->d_name);
+    if (pid <= 0)
+      continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline");
+    std::string arg;
+    std::vector<std::string> args;
+    while (std::getline(in, arg, '\0'))
+      args.push_back(arg);
+    if (args.empty())
+      continue;
+    const std::string& program = args[0];
+    const bool server = program.ends_with("Xvfb") || program.ends_with("Xorg");
+    for (std::size_t i = 1; server && i < args.size(); ++i)
+      if (args[i] == name)
+        found = pid;
+  }
+  closedir(proc);
+  return found;
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double BenchSeconds() {
+  const char* s = std::getenv("KEST_BENCH_SECONDS");
+  const double v = s ? std::atof(s) : 0.0;
+  return v > 0.0 ? v : 4.0;
+}
+
+// range(0): scale; range(1): view. One iteration: the editor open for the
+// stretch, then never opened for as long.
+void BM_WindowRealTime(benchmark::State& state) {
+  if (Skipped(state))
+    return;
+  const double scale = static_cast<double>(state.range(0)) / 100.0;
+  const int view = static_cast<int>(state.range(1));
+  const double seconds = BenchSeconds();
+  const int server = XServerPid();
+  double process[2] = {0, 0}, xserver[2] = {0, 0};
+  for (auto _ : state) {
+    for (int phase = 0; phase < 2; ++phase) {
+      WindowRig rig(BenchDisplay(), scale, view, phase == 0, 0);
+      if (!rig.Open()) {
+        state.SkipWithError("the editor did not open");
+        return;
+      }
+      // A second to settle: the history fills, the caches warm.
+      rig.RealTime(1.0);
+      const double p0 = ProcessCpuSeconds(), x0 = ProcessSeconds(server);
+      rig.RealTime(seconds);
+      process[phase] = ProcessCpuSeconds() - p0;
+      xserver[phase] = ProcessSeconds(server) - x0;
+    }
+  }
+  state.counters["editor_core_%"] = 100.0 * (process[0] - process[1]) / seconds;
+  state.counters["xserver_core_%"] = 100.0 * (xserver[0] - xserver[1]) / seconds;
+  state.counters["open_core_%"] = 100.0 * process[0] / seconds;
+  state.counters["never_opened_core_%"] = 100.0 * process[1] / seconds;
+  if (!server)
+    state.counters["xserver_core_%"] = -1; // no server found
+}
+BENCHMARK(BM_WindowRealTime)
+    ->ArgsProduct({{100, 150, 200}, {0, 1, 2, 3}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -45,6 +45,7 @@ kest_ui::EditorBindings Kest::MakeEditorBindings() {
   b.drawDisplay = [&a](IGraphics& g) {
     kest_ui::DrawAnalysisDisplay(g, kest_ui::DisplayInputsOf(a));
   };
+  b.displayInputs = [&a] { return kest_ui::DisplayInputsOf(a); };
   b.drawReadout = [this, &a](IGraphics& g) {
     uint64_t shown = a.LastShownLoudnessWord();
     kest_ui::DrawLoudnessReadout(g, *mProcessor, shown);

@@ -34,7 +34,15 @@ IColor StageColour(int stage) {
   return kStageColours[std::clamp(stage, 0, 2)];
 }
 
+bool Meets(const IRECT& a, const IRECT& b) {
+  return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b;
+}
+
+// A text whose box, widened by its size on every side (glyphs stay well
+// inside that), lies outside the area being redrawn is left out.
 void Text(IGraphics& g, float size, IColor colour, const char* str, IRECT box) {
+  if (!Meets({box.l - size, box.t - size, box.r + size, box.b + size}, g.RedrawRegion()))
+    return;
   g.DrawText(IText(size, colour, kFontKey), str, box);
 }
 
@@ -86,8 +94,7 @@ void DrawGrid(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale)
   }
 }
 
-void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale,
-                  float readouts[2]) {
+void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale) {
   static constexpr int kFrequencies[] = {20, 100, 1000, 10000, 20000};
   for (int f : kFrequencies) {
     const float x = FrequencyX(f);
@@ -103,8 +110,11 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
   const kest::SpectrumAnalyser& chosen = in.showingPeak ? in.atPeak : in.live;
   const IColor second = StageColour(in.pair + 1);
 
-  g.PathClipRegion({89, 130, 889, 239});
-  for (int c = 0; c < 2; ++c) {
+  // Curves whose clip lies outside the area being redrawn are left out.
+  const IRECT region = g.RedrawRegion();
+  constexpr IRECT kCurvesClip{89, 130, 889, 239}, kChangeClip{89, 248, 889, 300};
+  g.PathClipRegion(kCurvesClip);
+  for (int c = 0; c < 2 && Meets(kCurvesClip, region); ++c) {
     g.PathClear();
     bool first = true;
     for (const kest::SpectrumBand& band : in.live.mBands) {
@@ -128,9 +138,11 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
   g.DrawLine(rule, 89, static_cast<float>(kChangeZero), 889, static_cast<float>(kChangeZero), 1);
 
   g.PathClear();
-  g.PathClipRegion({89, 248, 889, 300});
+  g.PathClipRegion(kChangeClip);
   bool drawn = false, startSubpath = true;
   for (const kest::SpectrumBand& band : chosen.mBands) {
+    if (!Meets(kChangeClip, region))
+      break;
     if (std::max(band.levelFirst, band.levelSecond) <= kChangeFloorDb) {
       startSubpath = true;
       continue;
@@ -152,44 +164,63 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
   Text(g, 18, ink, in.pair == 0 ? "Input  /  Post-clip" : "Post-clip  /  Output",
        {64, 331, 280, 359});
   Text(g, 18, second, in.showingPeak ? "Change at peak" : "Live change", {282, 331, 450, 359});
-
-  readouts[0] = chosen.mWindowClipDepth;
-  readouts[1] = chosen.mWindowLimiterReduction;
 }
 
-void DrawHistory(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale,
-                 float readouts[2]) {
+constexpr float kLevelWidths[3] = {3.8f, 2.6f, 1.4f};
+constexpr float kReductionWidth = 1.7f;
+
+void DrawHistory(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale) {
   const kest::AnalysisState& s = in.state;
   constexpr int kLength = kest::AnalysisState::kHistoryLength;
   const bool levels = in.view == kLevels;
+  const HistoryTimeline timeline(s, g.GetTotalScale());
+  // Points beyond this reach of the redrawn area cannot touch it; the path
+  // starts at the last point before and ends at the first point after.
+  const IRECT region = g.RedrawRegion();
+  const float reach = HistoryCurveReach(in.view) + 1.f;
+  const float lo = region.l - reach, hi = region.r + reach;
 
   g.PathClipRegion({89, 130, 889, 303});
   const int curves = levels ? 3 : 2;
   for (int k = 0; k < curves; ++k) {
     g.PathClear();
+    const auto value = [&](const kest::HistoryEntry& e) {
+      if (levels) {
+        const float peak = k == 0 ? e.inputPeak : k == 1 ? e.postClipPeak : e.outputPeak;
+        return 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
+      }
+      return static_cast<double>(k == 0 ? e.clipDepth : e.limiterReduction);
+    };
+    const kest::HistoryEntry* before = nullptr;
+    float beforeX = 0.f;
+    bool started = false;
     for (int j = 0; j < s.mHistoryFill; ++j) {
       const kest::HistoryEntry& e =
           s.mHistory[(s.mHistoryWriteIndex - s.mHistoryFill + kLength + j) % kLength];
-      const double age = static_cast<double>(s.mNextPosition - e.endPosition);
-      const float x = static_cast<float>(kPlotRight - (age / s.mSampleRate / 6.0) * 800.0);
-      double v;
-      if (levels) {
-        const float peak = k == 0 ? e.inputPeak : k == 1 ? e.postClipPeak : e.outputPeak;
-        v = 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
-      } else {
-        v = k == 0 ? e.clipDepth : e.limiterReduction;
+      const float x = timeline.X(e.endPosition);
+      if (x < lo) {
+        before = &e;
+        beforeX = x;
+        continue;
       }
-      if (j == 0)
-        g.PathMoveTo(x, scale.Y(v));
-      else
-        g.PathLineTo(x, scale.Y(v));
+      if (!started) {
+        if (before)
+          g.PathMoveTo(beforeX, scale.Y(value(*before)));
+        else
+          g.PathMoveTo(x, scale.Y(value(e)));
+        started = true;
+        if (!before)
+          continue;
+      }
+      g.PathLineTo(x, scale.Y(value(e)));
+      if (x > hi)
+        break;
     }
     if (s.mHistoryFill > 1) {
-      static constexpr float kLevelWidths[3] = {3.8f, 2.6f, 1.4f};
       if (levels)
         g.PathStroke(StageColour(k), kLevelWidths[k]);
       else
-        g.PathStroke(StageColour(k + 1), 1.7f);
+        g.PathStroke(StageColour(k + 1), kReductionWidth);
     }
   }
   g.PathClipRegion();
@@ -202,37 +233,28 @@ void DrawHistory(IGraphics& g, const DisplayInputs& in, const VerticalScale& sca
       Text(g, 18, StageColour(k), kNames[k], {x0 + 20, 330, x0 + 87, 359});
     }
   } else {
-    readouts[0] = s.RecentReduction(0);
-    readouts[1] = s.RecentReduction(1);
     Text(g, 18, ink, "Clip depth  /  Limit GR", {62, 330, 368, 359});
   }
   Text(g, 17, ink, "-6 s", {69, 303, 111, 329});
   Text(g, 17, ink, "Now", {851, 303, 895, 329});
 }
 
-void DrawReadouts(IGraphics& g, const DisplayInputs& in, const float readouts[2]) {
-  char value[32];
+void DrawReadouts(IGraphics& g, const DisplayInputs& in) {
+  const ReadoutTexts texts = ReadoutTextsOf(in);
   if (in.view == kLevels) {
     static constexpr const char* kHeadings[3] = {"INPUT PEAK", "POST-CLIP PEAK", "OUTPUT PEAK"};
-    const std::array<float, 3> peaks = in.state.RecentPeaks();
     for (int k = 0; k < 3; ++k) {
       const float y0 = 119.f + 65.f * k;
-      if (peaks[k] > 0.f)
-        std::snprintf(value, sizeof value, "%.1f dBFS",
-                      20.0 * std::log10(std::max(static_cast<double>(peaks[k]), 1e-12)));
-      else
-        std::snprintf(value, sizeof value, "-inf dBFS");
       Text(g, 17, StageColour(k), kHeadings[k], {912, y0, 1078, y0 + 21});
-      Text(g, 26, StageColour(k), value, {908, y0 + 19, 1082, y0 + 54});
+      Text(g, 26, StageColour(k), texts.value[k], ReadoutValueRECT(in.view, k));
     }
     return;
   }
   static constexpr const char* kHeadings[2] = {"CLIP DEPTH", "LIMIT GR"};
   for (int k = 0; k < 2; ++k) {
     const float y0 = 142.f + 85.f * k;
-    std::snprintf(value, sizeof value, "%.1f dB", static_cast<double>(readouts[k]));
     Text(g, 18, StageColour(k + 1), kHeadings[k], {917, y0, 1070, y0 + 22});
-    Text(g, 34, StageColour(k + 1), value, {913, y0 + 21, 1074, y0 + 62});
+    Text(g, 34, StageColour(k + 1), texts.value[k], ReadoutValueRECT(in.view, k));
   }
 }
 
@@ -255,8 +277,16 @@ IRECT AnalysisDisplayOpaqueRECT() {
 
 void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
   const IRECT bounds = kPanelBounds;
-  g.FillRoundRect(panel, bounds, kPanelRadius);
-  g.DrawRoundRect(rule, bounds, kPanelRadius, 1);
+  // An area inside the panel's square middle meets neither its rounded
+  // corners nor its border: there the panel is a plain rectangle.
+  const IRECT region = g.RedrawRegion(), inside = AnalysisDisplayOpaqueRECT();
+  if (region.l >= inside.l && region.t >= inside.t && region.r <= inside.r &&
+      region.b <= inside.b) {
+    g.FillRoundRect(panel, {region.l - 1, region.t - 1, region.r + 1, region.b + 1}, 0);
+  } else {
+    g.FillRoundRect(panel, bounds, kPanelRadius);
+    g.DrawRoundRect(rule, bounds, kPanelRadius, 1);
+  }
 
   static constexpr const char* kTitles[3] = {"SIGNAL LEVELS", "GAIN REDUCTION", "STAGE SPECTRUM"};
   Text(g, 22, ink, kTitles[std::clamp(in.view, 0, 2)], {45, 77, 250, 109});
@@ -266,16 +296,73 @@ void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
   const VerticalScale scale = ScaleFor(in, spectrum ? kSpectrumBottom : kHistoryBottom);
   DrawGrid(g, in, scale);
 
-  float readouts[2] = {0.f, 0.f};
   if (spectrum)
-    DrawSpectrum(g, in, scale, readouts);
+    DrawSpectrum(g, in, scale);
   else
-    DrawHistory(g, in, scale, readouts);
+    DrawHistory(g, in, scale);
 
-  DrawReadouts(g, in, readouts);
+  DrawReadouts(g, in);
 
   const char* status = in.hold ? "Held" : spectrum ? "Live spectrum" : "6 s history";
   Text(g, 18, ink, status, {915, 326, 1073, 358});
+}
+
+HistoryTimeline::HistoryTimeline(const kest::AnalysisState& state, double deviceScale)
+    : mScale(deviceScale > 0.0 ? deviceScale : 1.0), mNext(state.mNextPosition) {
+  const double rate = state.mSampleRate > 0.0 ? state.mSampleRate : 1.0;
+  mPixelsPerFrame = mScale * (kPlotRight - kPlotLeft) / (6.0 * rate);
+  const double now = mPixelsPerFrame * static_cast<double>(mNext);
+  const double anchor = std::nearbyint(now);
+  mAnchor = static_cast<int64_t>(anchor);
+  mOffset = anchor - now; // within half a pixel
+}
+
+float HistoryTimeline::X(uint64_t end) const {
+  // Ages are small numbers even when positions are not.
+  const double age = static_cast<double>(static_cast<int64_t>(mNext - end));
+  return static_cast<float>(kPlotRight - (age * mPixelsPerFrame + mOffset) / mScale);
+}
+
+float HistoryCurveReach(int view) {
+  return 5.f * (view == kLevels ? kLevelWidths[0] : kReductionWidth);
+}
+
+ReadoutTexts ReadoutTextsOf(const DisplayInputs& in) {
+  ReadoutTexts t;
+  if (in.view == kLevels) {
+    const std::array<float, 3> peaks = in.state.RecentPeaks();
+    t.count = 3;
+    for (int k = 0; k < 3; ++k) {
+      if (peaks[k] > 0.f)
+        std::snprintf(t.value[k], sizeof t.value[k], "%.1f dBFS",
+                      20.0 * std::log10(std::max(static_cast<double>(peaks[k]), 1e-12)));
+      else
+        std::snprintf(t.value[k], sizeof t.value[k], "-inf dBFS");
+    }
+    return t;
+  }
+  float values[2];
+  if (in.view == kSpectrum) {
+    const kest::SpectrumAnalyser& chosen = in.showingPeak ? in.atPeak : in.live;
+    values[0] = chosen.mWindowClipDepth;
+    values[1] = chosen.mWindowLimiterReduction;
+  } else {
+    values[0] = in.state.RecentReduction(0);
+    values[1] = in.state.RecentReduction(1);
+  }
+  t.count = 2;
+  for (int k = 0; k < 2; ++k)
+    std::snprintf(t.value[k], sizeof t.value[k], "%.1f dB", static_cast<double>(values[k]));
+  return t;
+}
+
+IRECT ReadoutValueRECT(int view, int k) {
+  if (view == kLevels) {
+    const float y0 = 119.f + 65.f * k;
+    return {908, y0 + 19, 1082, y0 + 54};
+  }
+  const float y0 = 142.f + 85.f * k;
+  return {913, y0 + 21, 1074, y0 + 62};
 }
 
 DisplayInputs DisplayInputsOf(const kest::AnalysisController& analysis) {

@@ -27,8 +27,42 @@ struct DisplayInputs {
 
 // Draws the whole display into its rectangle (28, 70, 1092, 372). Formats
 // into fixed buffers and allocates nothing beyond what the graphics context
-// does to record. Main thread.
+// does to record. The history curves leave out what lies far outside the
+// area being redrawn. Main thread.
 void DrawAnalysisDisplay(iplug::igraphics::IGraphics& g, const DisplayInputs& in);
+
+// Where the history views put time: now at the plot's right edge (x 889),
+// six seconds ago at its left (x 89). Now is placed on a whole device pixel,
+// so that each entry keeps its place within its pixel from one picture to
+// the next and a later picture is an earlier one slid by whole pixels.
+class HistoryTimeline {
+public:
+  // `deviceScale`: device pixels per canvas unit.
+  HistoryTimeline(const kest::AnalysisState& state, double deviceScale);
+  // x in canvas units of an entry that ended at `end`.
+  float X(uint64_t end) const;
+  // Now, in whole device pixels from the stream's position 0.
+  int64_t Anchor() const { return mAnchor; }
+
+private:
+  double mScale, mPixelsPerFrame, mOffset;
+  uint64_t mNext;
+  int64_t mAnchor;
+};
+
+// How far (canvas units) a history view's curves reach beyond their points:
+// a miter can reach five stroke widths.
+float HistoryCurveReach(int view);
+
+// The texts of the readout column's values as the display shows them:
+// three in the Levels view, two in the others.
+struct ReadoutTexts {
+  int count = 0;
+  char value[3][32] = {};
+};
+ReadoutTexts ReadoutTextsOf(const DisplayInputs& in);
+// The box of readout value k in a view.
+iplug::igraphics::IRECT ReadoutValueRECT(int view, int k);
 
 // The part of the display's rectangle that it always paints opaque: its
 // panel without the rounded corners.

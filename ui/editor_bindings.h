@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "framework/editor/igraphics.h"
+#include "ui/analysis_display.h"
 
 namespace kest_ui {
 
@@ -41,6 +42,9 @@ struct EditorBindings {
   // The analysis display (28, 70, 1092, 372) and the loudness readout
   // (732, 13, 1010, 61).
   std::function<void(iplug::igraphics::IGraphics&)> drawDisplay;
+  // What the display shows; with it, a repaint of the display redraws only
+  // what changed (AnalysisDisplaySurface).
+  std::function<DisplayInputs()> displayInputs;
   std::function<void(iplug::igraphics::IGraphics&)> drawReadout;
 };
 

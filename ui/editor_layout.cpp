@@ -2,6 +2,7 @@
 
 #include "framework/param/iparam.h"
 #include "ui/analysis_display.h"
+#include "ui/analysis_display_surface.h"
 #include "ui/background.h"
 #include "ui/button.h"
 #include "ui/dial.h"
@@ -69,8 +70,11 @@ void LayoutEditor(IGraphics& g, const EditorBindings& b) {
   const IRECT all{0.f, 0.f, static_cast<float>(g.Width()), static_cast<float>(g.Height())};
   g.AttachControl(
       new Surface(all, [panelImage](IGraphics& gc) { DrawBackground(gc, panelImage); }));
-  g.AttachControl(new Surface(IRECT{28.f, 70.f, 1092.f, 372.f}, b.drawDisplay), kTagDisplay)
-      ->SetOpaqueRECT(AnalysisDisplayOpaqueRECT());
+  const IRECT displayBox{28.f, 70.f, 1092.f, 372.f};
+  IControl* display = b.displayInputs
+                          ? new AnalysisDisplaySurface(displayBox, b.drawDisplay, b.displayInputs)
+                          : new Surface(displayBox, b.drawDisplay);
+  g.AttachControl(display, kTagDisplay)->SetOpaqueRECT(AnalysisDisplayOpaqueRECT());
 
   const IRECT scaleBox{251.f, 80.f, 458.f, 106.f};
   AttachSelector(g, scaleBox, b.levelsScale, 5, LevelRangeText, b, kTagLevelsSelector, b.view == 0);

@@ -4,7 +4,7 @@
 // 110 Hz and 2.5 kHz with a loud 220 Hz burst every quarter second, which
 // the clipper and the limiter both take. Each Tick() processes 20 ms at
 // 48 kHz stereo through the plug-in's process call, in blocks of 240
-// frames, without events.
+// frames, without events; Block() processes one of them.
 
 #include <clap/clap.h>
 
@@ -28,7 +28,13 @@ public:
   }
 
   void Tick(const clap_plugin* plugin) {
-    for (uint32_t done = 0; done < kTickFrames; done += kBlock) {
+    for (uint32_t done = 0; done < kTickFrames; done += kBlock)
+      Block(plugin);
+  }
+
+  // One block of kBlock frames.
+  void Block(const clap_plugin* plugin) {
+    {
       for (uint32_t i = 0; i < kBlock; ++i, ++mPosition) {
         const double t = static_cast<double>(mPosition) / kSampleRate;
         const double burst = std::fmod(t, 0.25) < 0.03 ? 1.6 : 0.0;

@@ -61,8 +61,9 @@ public:
   void SetValueToDefault();
 
   // Marks the control for redrawing. With triggerAction, the bound value is
-  // clamped to [0, 1] and sent to the parameter and the host.
-  void SetDirty(bool triggerAction = true);
+  // clamped to [0, 1] and sent to the parameter and the host. A control that
+  // knows which part of its picture changed may mark only that.
+  virtual void SetDirty(bool triggerAction = true);
 
   // ---- Geometry and state
   const IRECT& GetRECT() const { return mRECT; }

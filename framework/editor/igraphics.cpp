@@ -181,10 +181,15 @@ void IGraphics::MarkRectDirty(const IRECT& r) {
   if (mImpl->fullRedraw)
     return;
   const float s = GetTotalScale();
+  MarkDeviceRect(
+      {std::floor(r.l * s), std::floor(r.t * s), std::ceil(r.r * s), std::ceil(r.b * s)});
+}
+
+void IGraphics::MarkDeviceRect(IRECT d) {
   const auto w = static_cast<float>(mBackbuffer.Width()),
              h = static_cast<float>(mBackbuffer.Height());
-  IRECT d{std::clamp(std::floor(r.l * s), 0.f, w), std::clamp(std::floor(r.t * s), 0.f, h),
-          std::clamp(std::ceil(r.r * s), 0.f, w), std::clamp(std::ceil(r.b * s), 0.f, h)};
+  d = {std::clamp(d.l, 0.f, w), std::clamp(d.t, 0.f, h), std::clamp(d.r, 0.f, w),
+       std::clamp(d.b, 0.f, h)};
   if (!d.HasArea())
     return;
   // Merge with every area it meets until none is left, so that the areas
@@ -204,6 +209,70 @@ void IGraphics::MarkRectDirty(const IRECT& r) {
     }
   }
   dirty.push_back(d);
+}
+
+bool IGraphics::IsCoveredAbove(const IControl& control, const IRECT& d) const {
+  const float s = GetTotalScale();
+  const auto meets = [&](const IRECT& r) {
+    const IRECT e = Inflated(r, kDirtyMargin);
+    return Meets({e.l * s, e.t * s, e.r * s, e.b * s}, d);
+  };
+  bool above = false;
+  for (const auto& c : mControls) {
+    if (above && !c->IsHidden() && meets(c->GetRECT()))
+      return true;
+    above = above || c.get() == &control;
+  }
+  const Impl& m = *mImpl;
+  return !above || (m.resizer && meets(m.resizer->GetRECT())) ||
+         (m.textEntry.IsOpen() && meets(m.textEntry.GetRECT())) ||
+         (m.tooltipShown && meets(m.tooltipRect));
+}
+
+bool IGraphics::ScrollRect(const IControl& control, const IRECT& deviceRect, int dx) {
+  Impl& m = *mImpl;
+  // A frame that is never taken keeps at most this many slides waiting.
+  constexpr std::size_t kMaxPendingScrolls = 16;
+  const auto w = static_cast<float>(mBackbuffer.Width()),
+             h = static_cast<float>(mBackbuffer.Height());
+  const IRECT d{
+      std::clamp(std::floor(deviceRect.l), 0.f, w), std::clamp(std::floor(deviceRect.t), 0.f, h),
+      std::clamp(std::floor(deviceRect.r), 0.f, w), std::clamp(std::floor(deviceRect.b), 0.f, h)};
+  if (m.fullRedraw || control.IsHidden() || dx <= 0 || !(d.W() > static_cast<float>(dx)) ||
+      !d.HasArea() || m.scrolls.size() >= kMaxPendingScrolls || IsCoveredAbove(control, d))
+    return false;
+
+  const auto x0 = static_cast<int>(d.l), x1 = static_cast<int>(d.r);
+  const auto kept = static_cast<std::size_t>(x1 - x0 - dx) * 4;
+  for (int y = static_cast<int>(d.t); y < static_cast<int>(d.b); ++y) {
+    std::uint8_t* row = mBackbuffer.Row(y);
+    std::memmove(row + 4 * x0, row + 4 * (x0 + dx), kept);
+  }
+  m.scrolls.push_back({d, dx});
+
+  // What was waiting to be drawn inside slid along with the pixels, and
+  // what came in at the right is stale.
+  const auto fdx = static_cast<float>(dx);
+  m.slid.clear();
+  for (const IRECT& a : m.dirty)
+    if (Meets(a, d))
+      m.slid.push_back({std::max(std::max(a.l, d.l) - fdx, d.l), std::max(a.t, d.t),
+                        std::min(a.r, d.r) - fdx, std::min(a.b, d.b)});
+  for (const IRECT& a : m.slid)
+    MarkDeviceRect(a);
+  MarkDeviceRect({d.r - fdx, d.t, d.r, d.b});
+  return true;
+}
+
+const std::vector<IScroll>& IGraphics::FrameScrolls() const {
+  return mImpl->frameScrolls;
+}
+
+IRECT IGraphics::RedrawRegion() const {
+  const IRECT& r = mImpl->redrawRegion;
+  if (!r.HasArea())
+    return {-1e9f, -1e9f, 1e9f, 1e9f};
+  return r;
 }
 
 bool IGraphics::IsDirty() const {
@@ -241,6 +310,11 @@ void IGraphics::DrawTooltip() {
 
 bool IGraphics::DrawFrame(std::vector<IRECT>& updated) {
   Impl& m = *mImpl;
+  // A full redraw shows every pixel anew: slides before it do not matter.
+  m.frameScrolls.clear();
+  if (!m.fullRedraw)
+    m.frameScrolls.swap(m.scrolls);
+  m.scrolls.clear();
   if (!m.fullRedraw && m.dirty.empty())
     return false;
   const int w = mBackbuffer.Width(), h = mBackbuffer.Height();
@@ -262,6 +336,7 @@ bool IGraphics::DrawFrame(std::vector<IRECT>& updated) {
       continue;
     const std::size_t first = list.Size();
     m.recorded.clear();
+    m.redrawRegion = {region.l / s, region.t / s, region.r / s, region.b / s};
     for (const auto& c : mControls) {
       if (c->IsHidden())
         continue;
@@ -314,6 +389,7 @@ bool IGraphics::DrawFrame(std::vector<IRECT>& updated) {
     }
     updated.push_back(region);
   }
+  m.redrawRegion = {};
   return true;
 }
 

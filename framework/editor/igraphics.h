@@ -17,6 +17,14 @@ namespace iplug::igraphics {
 class IGEditorDelegate;
 class ITextEntry;
 
+// Backbuffer pixels that slid sideways, which a window repeats on screen
+// before it blits: the content of the device rectangle moved `dx` whole
+// pixels to the left.
+struct IScroll {
+  IRECT rect;
+  int dx = 0;
+};
+
 // The graphics context of one open editor: a logical canvas of fixed size
 // shown at a draw scale (kept within the scale limits) times the screen's
 // scale, the controls in attach order, dirty marking, mouse dispatch,
@@ -104,6 +112,23 @@ public:
   // were any. Nothing dirty costs nothing. A window calls it from its redraw
   // timer, at most FPS() times a second.
   bool DrawFrame(std::vector<IRECT>& updated);
+  // Slides the pixels of a device rectangle `dx` whole pixels to the left in
+  // the backbuffer, for a control whose picture there moved by that much:
+  // the window repeats the slide on screen at the next frame, and only what
+  // came in (marked dirty here) and what else changed need drawing. The
+  // rectangle is cut to the backbuffer; areas already dirty slide along.
+  // Refused, doing nothing, when `dx` is not positive or not less than the
+  // rectangle's width, when the control is hidden or a full redraw is due,
+  // or when anything drawn above the control (a later control, the corner
+  // handle, the text entry box, a tooltip) meets the rectangle.
+  bool ScrollRect(const IControl& control, const IRECT& deviceRect, int dx);
+  // The slides of the backbuffer that the last DrawFrame() made up, in
+  // order; the window repeats them before blitting the updated rectangles.
+  // Empty after a full redraw.
+  const std::vector<IScroll>& FrameScrolls() const;
+  // The area being redrawn (logical units), while a frame draws a region;
+  // everything otherwise. Controls may leave out what lies outside it.
+  IRECT RedrawRegion() const;
   // The backbuffer: premultiplied RGBA, WindowWidth() x WindowHeight().
   const Pixmap& Backbuffer() const { return mBackbuffer; }
   // What the last frame recorded (logical units), for tests.
@@ -177,6 +202,8 @@ private:
   // Settles the window size for the draw and screen scales; true when the
   // size or the draw scale changed (the backbuffer then has the new size).
   bool ApplyScales(float drawScale, float screenScale);
+  void MarkDeviceRect(IRECT d);
+  bool IsCoveredAbove(const IControl& control, const IRECT& deviceRect) const;
 
   IGEditorDelegate& mDelegate;
   int mWidth, mHeight, mFPS;

@@ -61,6 +61,11 @@ struct IGraphics::Impl {
   };
   std::vector<Recorded> recorded;
   bool fullRedraw = true;
+  // Slides since the last frame, and those the last frame made up.
+  std::vector<IScroll> scrolls, frameScrolls;
+  std::vector<IRECT> slid; // scratch of ScrollRect
+  // The region being redrawn, logical units; empty between regions.
+  IRECT redrawRegion;
 
   std::map<std::string, IBitmap, std::less<>> bitmaps;
   std::string defaultFont;

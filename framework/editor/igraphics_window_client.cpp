@@ -106,6 +106,14 @@ bool IGraphicsWindowClient::DrawFrame(std::vector<platform::PixelRect>& updated)
   return true;
 }
 
+void IGraphicsWindowClient::FrameScrolls(std::vector<platform::PixelScroll>& scrolls) const {
+  // The rectangles are whole pixels already.
+  for (const IScroll& s : mGraphics.FrameScrolls())
+    scrolls.push_back({{static_cast<int>(s.rect.l), static_cast<int>(s.rect.t),
+                        static_cast<int>(s.rect.r), static_cast<int>(s.rect.b)},
+                       s.dx});
+}
+
 platform::FrameView IGraphicsWindowClient::Frame() const {
   const Pixmap& pixels = mGraphics.Backbuffer();
   return {pixels.Data(), pixels.Width(), pixels.Height(),

@@ -27,6 +27,7 @@ public:
   bool IsPointerHidden() const override;
   void SetTime(double seconds) override;
   bool DrawFrame(std::vector<platform::PixelRect>& updated) override;
+  void FrameScrolls(std::vector<platform::PixelScroll>& scrolls) const override;
   platform::FrameView Frame() const override;
 
 private:

@@ -34,6 +34,13 @@ struct PixelRect {
   int bottom = 0;
 };
 
+// Pixels that slid sideways in the client's frame: the content of the
+// rectangle moved `dx` whole pixels to the left.
+struct PixelScroll {
+  PixelRect rect;
+  int dx = 0;
+};
+
 // A frame the client lends the window: premultiplied RGBA, rows of `stride`
 // bytes. Valid until the client's next frame or event.
 struct FrameView {
@@ -72,6 +79,10 @@ public:
   // Redraws whatever changed; appends the changed rectangles and returns
   // whether there were any. Cheap when nothing changed.
   virtual bool DrawFrame(std::vector<PixelRect>& updated) = 0;
+  // The slides that the last DrawFrame made up, in order. A window whose
+  // screen shows the previous frame repeats them before it blits the
+  // updated rectangles; one that cannot blits their rectangles instead.
+  virtual void FrameScrolls(std::vector<PixelScroll>& scrolls) const = 0;
   // The whole current frame. Its size is the size the window should have.
   virtual FrameView Frame() const = 0;
 };

@@ -4,8 +4,11 @@
 // KEST_UPDATE_GOLDEN=1 the stored images are rewritten from this build.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
+#include "framework/graphics/png_codec.h"
 #include "plugin/support/kest_editor_fixture.h"
 #include "support/golden_image.h"
 
@@ -91,6 +94,72 @@ TEST_F(EditorViews, EachViewAfterAFixedProgramme) {
   Click(kHold.x, kHold.y);
   Play(48000 / 2);
   ExpectGolden("editor_view_held");
+}
+
+// The history views slide their plot by whole pixels and draw only what came
+// in, the Spectrum view redraws only its plots and what changed; after ten
+// seconds of that, with a frame after every tick, the picture is a full
+// redraw of the same state, at every scale. The pictures are left in the
+// temporary folder to be looked at.
+TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
+  struct Case {
+    const char* name;
+    Point button;
+    float drawScale, screenScale;
+  };
+  const Case cases[] = {{"levels_100", kLevels, 1.f, 1.f},
+                        {"reduction_100", kReduction, 1.f, 1.f},
+                        {"levels_150", kLevels, 1.5f, 1.f},
+                        {"reduction_150", kReduction, 1.5f, 1.f},
+                        {"levels_200", kLevels, 1.f, 2.f},
+                        {"reduction_200", kReduction, 1.f, 2.f},
+                        // Only the plots, the caption and the readouts redrawn.
+                        {"spectrum_at_peak_150", kAtPeak, 1.5f, 1.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close();
+    mUi = mWindow->Open(c.screenScale);
+    ASSERT_NE(mUi, nullptr);
+    mUi->SetDrawScale(c.drawScale);
+    Click(c.button.x, c.button.y);
+    DrawFrame();
+    // The largest difference of a channel between the picture and a full
+    // redraw of the same state, which it then shows.
+    const auto largestFromFullRedraw = [&](const std::string& name) {
+      const Pixmap slid = mUi->Backbuffer();
+      const fs::path dir = fs::temp_directory_path();
+      EXPECT_TRUE(WritePngFile(slid, (dir / ("kest_slid_" + name + ".png")).string()));
+      mUi->SetAllControlsDirty();
+      DrawFrame();
+      const Pixmap& full = mUi->Backbuffer();
+      int largest = 0;
+      for (int y = 0; y < full.Height(); ++y)
+        for (int x = 0; x < full.Width(); ++x)
+          for (int ch = 0; ch < 4; ++ch)
+            largest = std::max(largest, std::abs(full.Pixel(x, y)[ch] - slid.Pixel(x, y)[ch]));
+      std::printf("%s: largest difference from a full redraw %d\n", name.c_str(), largest);
+      return largest;
+    };
+    int slid = 0;
+    for (int tick = 0; tick < 500; ++tick) {
+      Play(kTickFrames);
+      // Now and then two ticks between frames, as a host's timers may give.
+      if (tick % 7 == 3)
+        continue;
+      DrawFrame();
+      slid += !mUi->FrameScrolls().empty();
+      // While the history fills (three seconds in), and full.
+      if (tick == 151) {
+        EXPECT_LE(largestFromFullRedraw(std::string(c.name) + "_3s"), 2);
+      }
+    }
+    const bool history = c.button.x != kAtPeak.x;
+    if (history) {
+      EXPECT_GT(slid, 400);
+    }
+    const int largest = largestFromFullRedraw(c.name);
+    EXPECT_LE(largest, 2);
+  }
 }
 
 TEST_F(EditorViews, HostSwitchingASectionOffGreysItsControlsWithinATick) {

@@ -320,9 +320,10 @@ TEST_F(AnalysisDisplayTest, LevelsViewDrawsThreePeakCurvesOverTheHistory) {
     ASSERT_EQ(v.size(), 720u);
     EXPECT_TRUE(v[0].move);
     EXPECT_FALSE(v[1].move);
-    // The oldest bucket ended 719 buckets (5.99 s) before now; the newest now.
-    EXPECT_FLOAT_EQ(v[0].p.x, static_cast<float>(889 - 719 * 400 / 48000.0 / 6 * 800));
-    EXPECT_FLOAT_EQ(v[719].p.x, 889);
+    // The oldest bucket ended 719 buckets (5.99 s) before now; the newest
+    // now, which sits on the device pixel nearest to x 889.
+    EXPECT_NEAR(v[719].p.x, 889, 0.5);
+    EXPECT_NEAR(v[719].p.x - v[0].p.x, 719 * 400 / 48000.0 / 6 * 800, 1e-3);
   }
   // A silent bucket sits at -240 dBFS, far below the plot (clipped away).
   EXPECT_FLOAT_EQ(list.Path(*paths[0])[719].p.y, LevelY(-240, 302, kRanges[0]));
@@ -435,6 +436,43 @@ TEST_F(AnalysisDisplayTest, HoldReadsHeldInEveryView) {
     ExpectText(list, "Held", {915, 326, 1073, 358}, 18, ink);
     EXPECT_EQ(FindText(list, "Live spectrum"), nullptr);
     EXPECT_EQ(FindText(list, "6 s history"), nullptr);
+  }
+}
+
+} // namespace
+} // namespace kest_ui
+
+namespace kest_ui {
+namespace {
+
+// Now sits on a whole device pixel: as time moves on, every entry moves by
+// whole pixels and keeps its place within its pixel, at any scale, however
+// long the stream has run.
+TEST(HistoryTimeline, EntriesMoveByWholeDevicePixels) {
+  struct Case {
+    double scale;
+    uint64_t start;
+  };
+  const Case cases[] = {
+      {1.0, 0}, {1.5, 12345}, {2.0, 1u << 20}, {0.65, 77}, {3.0, 48000ull * 86400 * 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    kest::AnalysisState s;
+    s.mSampleRate = 48000.0;
+    const uint64_t end = c.start + 4000;
+    s.mNextPosition = end + 100;
+    const HistoryTimeline before(s, c.scale);
+    const double x0 = before.X(end) * c.scale;
+    EXPECT_NEAR(before.X(s.mNextPosition), 889, 0.5 / c.scale);
+    for (uint64_t later : {128u, 960u, 1111u, 48000u}) {
+      s.mNextPosition = end + 100 + later;
+      const HistoryTimeline after(s, c.scale);
+      const double moved = x0 - after.X(end) * c.scale;
+      EXPECT_NEAR(moved, static_cast<double>(after.Anchor() - before.Anchor()), 2e-3) << later;
+      // Each picture puts now within half a pixel of its exact place.
+      EXPECT_NEAR(moved, later * c.scale * 800 / (6 * 48000.0), 1.0 + 1e-3) << later;
+      EXPECT_NEAR(after.X(s.mNextPosition), 889, 0.5 / c.scale);
+    }
   }
 }
 

@@ -55,6 +55,36 @@ public:
   }
 };
 
+// Stripes that move left by whole pixels: each Step() slides the chart's
+// area and draws only the columns that came in, as the analysis display's
+// history does. Its stripes sit a third of a pixel off the grid, so their
+// edges are anti-aliased.
+class Chart final : public iplug::igraphics::IControl {
+public:
+  explicit Chart(const IRECT& r) : IControl(r) { SetIgnoreMouse(true); }
+  void Draw(IGraphics& g) override {
+    g.FillRoundRect(IColor{16, 20, 17, 255}, mRECT, 0.f);
+    g.PathClipRegion(mRECT);
+    for (int k = -1; k < static_cast<int>(mRECT.W() / 7.f) + 2; ++k) {
+      const int stripe = k + mShift / 7;
+      const float x = mRECT.l + 7.f * static_cast<float>(k) - static_cast<float>(mShift % 7) + 0.3f;
+      g.DrawLine(stripe % 3 ? IColor{247, 178, 66, 255} : IColor{163, 194, 169, 255}, x,
+                 mRECT.t + static_cast<float>(stripe % 5) * 4.f, x + 2.f, mRECT.b, 1.6f);
+    }
+    g.PathClipRegion();
+  }
+  // At scale 1: device pixels are canvas units.
+  void Step(int dx) {
+    mShift += dx;
+    IGraphics& g = *GetUI();
+    if (g.ScrollRect(*this, mRECT, dx))
+      g.MarkRectDirty({mRECT.r - static_cast<float>(dx) - 4.f, mRECT.t, mRECT.r, mRECT.b});
+    else
+      SetDirty(false);
+  }
+  int mShift = 0;
+};
+
 const clap_plugin_descriptor* Descriptor() {
   static const char* features[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, nullptr};
   static clap_plugin_descriptor d = {
@@ -89,6 +119,7 @@ public:
       ui.SetScaleConstraints(0.65f, 1.5f);
       ui.AttachControl(new Backdrop(IRECT{0, 0, kWidth, kHeight}));
       ui.AttachControl(new Swatch(IRECT{40, 100, 160, 160}, 0), 200);
+      ui.AttachControl(new Chart(IRECT{190, 90, 370, 180}), 300);
       ui.AttachCornerResizer(iplug::igraphics::EUIResizerMode::Scale, false, {0, 0, 0, 10},
                              {0, 0, 0, 255}, {0, 0, 0, 255}, 20.f);
     };
@@ -352,6 +383,47 @@ void X11EditorWindow::ExpectPixelsOfTheHeadlessRendering() {
   EXPECT_LE(MaxDifference(child, headless.Pixels()), 2)
       << (std::getenv("KEST_X11_SHM") ? "without" : "with") << " shared memory";
   gui->destroy(p);
+}
+
+// The window repeats the frame's slides on screen (XCopyArea) and blits only
+// what came in: after many steps, one, two or three between frames, the
+// window shows what a full rendering of the same state shows, with and
+// without shared memory, and also when the window was exposed in between.
+TEST_F(X11EditorWindow, AfterSlidingThePixelsEqualAFullRendering) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared memory" : "plain blits");
+    if (!shared)
+      setenv("KEST_X11_SHM", "0", 1);
+    const clap_plugin* p = nullptr;
+    GuiPlug* plug = NewPlug(&p);
+    ASSERT_TRUE(Attach(p, mParent));
+    Pump(p);
+    const ::Window child = Children(mParent).at(0);
+    auto* chart = dynamic_cast<Chart*>(plug->GetUI()->GetControlWithTag(300));
+    ASSERT_NE(chart, nullptr);
+    for (int i = 0; i < 40; ++i) {
+      for (int k = 0; k <= i % 3; ++k)
+        chart->Step(1 + (i + k) % 4);
+      if (i == 20) {
+        // Covered and uncovered: the server asks for the pixels again.
+        XClearArea(mDisplay, child, 150, 80, 200, 60, True);
+        XSync(mDisplay, False);
+      }
+      Pump(p, 1);
+    }
+    Pump(p);
+
+    const clap_plugin* q = nullptr;
+    GuiPlug* reference = NewPlug(&q);
+    iplug::igraphics::HeadlessWindow headless(*reference);
+    ASSERT_NE(headless.Open(1.f), nullptr);
+    dynamic_cast<Chart*>(headless.UI()->GetControlWithTag(300))->mShift = chart->mShift;
+    headless.UI()->SetAllControlsDirty();
+    headless.Frame();
+    EXPECT_LE(MaxDifference(child, headless.Pixels()), 2);
+    Gui(p)->destroy(p);
+    unsetenv("KEST_X11_SHM");
+  }
 }
 
 TEST_F(X11EditorWindow, AClickReachesTheHostAndTheWindowShowsIt) {

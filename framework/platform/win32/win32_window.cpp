@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -321,11 +322,24 @@ private:
   void Frame() {
     mClient.SetTime(Now());
     mUpdated.clear();
+    mScrolls.clear();
     mClient.DrawFrame(mUpdated);
+    mClient.FrameScrolls(mScrolls);
     const FrameView frame = mClient.Frame();
     if (frame.width != mWidth || frame.height != mHeight) {
       FollowFrameSize();
     } else {
+      // The screen slides what it shows and the window's copy slides along,
+      // so that what the screen could not slide (covered parts, which are
+      // invalidated) is painted right from the copy. Pending paints go
+      // first: the screen must show the copy when it slides.
+      if (!mScrolls.empty())
+        UpdateWindow(mHwnd);
+      for (const PixelScroll& s : mScrolls) {
+        Slide(s);
+        RECT rect = {s.rect.left, s.rect.top, s.rect.right, s.rect.bottom};
+        ScrollWindowEx(mHwnd, -s.dx, 0, &rect, &rect, nullptr, nullptr, SW_INVALIDATE);
+      }
       for (const PixelRect& r : mUpdated) {
         Convert(frame, r);
         RECT rect = {r.left, r.top, r.right, r.bottom};
@@ -379,6 +393,19 @@ private:
     mInfo.bmiHeader.biCompression = BI_RGB;
   }
 
+  // The copy's pixels of a slide, moved as the client's frame moved them.
+  void Slide(const PixelScroll& s) {
+    const int left = std::max(s.rect.left, 0), right = std::min(s.rect.right, mWidth);
+    const int top = std::max(s.rect.top, 0), bottom = std::min(s.rect.bottom, mHeight);
+    if (s.dx <= 0 || right - left <= s.dx)
+      return;
+    for (int row = top; row < bottom; ++row) {
+      std::uint8_t* p = mPixels.data() + static_cast<size_t>(row) * static_cast<size_t>(mWidth) * 4;
+      std::memmove(p + static_cast<size_t>(left) * 4, p + static_cast<size_t>(left + s.dx) * 4,
+                   static_cast<size_t>(right - left - s.dx) * 4);
+    }
+  }
+
   void Convert(const FrameView& frame, PixelRect r) {
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
@@ -399,6 +426,7 @@ private:
   std::vector<std::uint8_t> mPixels; // BGRA, top-down
   BITMAPINFO mInfo = {};
   std::vector<PixelRect> mUpdated;
+  std::vector<PixelScroll> mScrolls;
   int mWheelRemainder = 0;
   bool mTrackingLeave = false;
   bool mPointerHidden = false;

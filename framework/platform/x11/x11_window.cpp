@@ -285,16 +285,34 @@ public:
     if (mLost)
       return;
     mUpdated.clear();
+    mScrolls.clear();
     mClient.DrawFrame(mUpdated);
+    mClient.FrameScrolls(mScrolls);
     const FrameView frame = mClient.Frame();
     if (frame.width != mWidth || frame.height != mHeight) {
       FollowFrameSize();
     } else {
-      for (const PixelRect& r : mUpdated) {
-        Convert(frame, r);
-        Blit(r);
+      // The server slides what the window shows, unless parts of it were
+      // lost since the last frame: then the slid rectangles are blitted.
+      for (const PixelScroll& s : mScrolls) {
+        const PixelRect& r = s.rect;
+        if (!mExposed.empty())
+          mUpdated.push_back(r);
+        else
+          XCopyArea(mDisplay, mWindow, mWindow, mGC, r.left + s.dx, r.top,
+                    static_cast<unsigned>(r.right - r.left - s.dx),
+                    static_cast<unsigned>(r.bottom - r.top), r.left, r.top);
       }
+      // Exposed areas last, from the frame as it is now.
+      mUpdated.insert(mUpdated.end(), mExposed.begin(), mExposed.end());
+      // All conversions before any shared blit: the pixels may change
+      // only while the server is not reading them.
+      for (const PixelRect& r : mUpdated)
+        Convert(frame, r);
+      for (const PixelRect& r : mUpdated)
+        Blit(r);
     }
+    mExposed.clear();
     UpdatePointerAndFocus();
     XFlush(mDisplay);
   }
@@ -318,12 +336,22 @@ private:
   }
 
   void Handle(XEvent& event) {
+    // A slide whose source the server did not have (hidden or outside the
+    // screen): shown at the next frame too. Its drawable is not in `window`.
+    if (event.type == GraphicsExpose) {
+      if (event.xgraphicsexpose.drawable == mWindow)
+        mExposed.push_back(PixelRect{event.xgraphicsexpose.x, event.xgraphicsexpose.y,
+                                     event.xgraphicsexpose.x + event.xgraphicsexpose.width,
+                                     event.xgraphicsexpose.y + event.xgraphicsexpose.height});
+      return;
+    }
     if (event.xany.window != mWindow)
       return;
     switch (event.type) {
     case Expose: {
+      // Shown at the next frame: the frame's slides must not move them.
       const XExposeEvent& e = event.xexpose;
-      Blit(PixelRect{e.x, e.y, e.x + e.width, e.y + e.height});
+      mExposed.push_back(PixelRect{e.x, e.y, e.x + e.width, e.y + e.height});
       break;
     }
     case ButtonPress: {
@@ -539,7 +567,9 @@ private:
                h = static_cast<unsigned>(r.bottom - r.top);
     if (mSharedAttached) {
       mSharedBlitRequest = NextRequest(mDisplay);
-      XShmPutImage(mDisplay, mWindow, mGC, mImage, r.left, r.top, r.left, r.top, w, h, False);
+      // The completion event tells, without a round trip, when the pixels
+      // may change again.
+      XShmPutImage(mDisplay, mWindow, mGC, mImage, r.left, r.top, r.left, r.top, w, h, True);
     } else {
       XPutImage(mDisplay, mWindow, mGC, mImage, r.left, r.top, r.left, r.top, w, h);
     }
@@ -561,6 +591,8 @@ private:
   unsigned long mSharedBlitRequest = 0; // the request number of the last shared blit
   int mWidth = 0, mHeight = 0;
   std::vector<PixelRect> mUpdated;
+  std::vector<PixelScroll> mScrolls;
+  std::vector<PixelRect> mExposed; // lost on screen, shown at the next frame
   double mLastPressTime = -1.0;
   int mLastPressX = 0, mLastPressY = 0;
   bool mPointerHidden = false;

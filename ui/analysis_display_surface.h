@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ui/analysis_display.h"
+#include "ui/surface.h"
+
+namespace kest_ui {
+
+// The analysis display's Surface. Marked for repaint, it works out what
+// changed since it last was: when only time moved on in a history view, the
+// plot slides by whole device pixels (IGraphics::ScrollRect) and only the
+// newest columns, the oldest ones and the readouts whose texts changed are
+// redrawn; in the Spectrum view only the curves' plots, the change caption
+// and changed readouts are; anything else (view, scales, hold, pair, peak, scale, a restart)
+// repaints it all. Every draw still draws the current state, so that any
+// area the framework redraws is right. Main thread.
+class AnalysisDisplaySurface final : public Surface {
+public:
+  using InputsFunc = std::function<DisplayInputs()>;
+
+  AnalysisDisplaySurface(const iplug::igraphics::IRECT& bounds, DrawFunc draw, InputsFunc inputs);
+
+  void SetDirty(bool triggerAction = true) override;
+
+private:
+  // What the picture on screen shows, as far as marking needs to know.
+  struct Shown {
+    // A change in any of these repaints everything.
+    int view = -1, pair = 0;
+    bool hold = false, showingPeak = false;
+    double rangeBottom = 0, rangeTop = 0, rangeStep = 0, depth = 0, change = 0;
+    const kest::AnalysisState* state = nullptr;
+    uint64_t restartCount = 0;
+    double sampleRate = 0;
+    float deviceScale = 0;
+    // History views: now in device pixels, the newest and oldest entries.
+    int64_t anchor = 0;
+    int32_t fill = 0;
+    uint64_t newestEnd = 0, oldestEnd = 0;
+    // Spectrum view: the analysers' computations.
+    uint64_t liveComputes = 0, peakComputes = 0;
+    ReadoutTexts readouts;
+  };
+
+  Shown ShownOf(const DisplayInputs& in, float deviceScale) const;
+  // Marks what changed in a history view when only time moved; false when
+  // sliding does not pay or was refused.
+  bool MarkHistory(const Shown& now, const DisplayInputs& in);
+  void MarkChangedReadouts(const Shown& now);
+
+  InputsFunc mInputs;
+  Shown mShown;
+};
+
+} // namespace kest_ui
