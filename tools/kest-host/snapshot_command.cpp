@@ -19,7 +19,6 @@
 #include "plugin_instance.h"
 #include "png_file.h"
 #include "render_job.h"
-#include "state_file.h"
 
 namespace kest_host {
 
@@ -137,10 +136,7 @@ int RunSnapshot(const CommandLine& line) {
 
   AudioReader input(request.input);
   const SF_INFO& format = input.Info();
-  if (format.channels < 1 || format.channels > 2)
-    throw RuntimeFailure(request.input + " has " + std::to_string(format.channels) +
-                         " channels; kest-host plays mono and stereo files only");
-  const auto channels = static_cast<uint32_t>(format.channels);
+  const uint32_t channels = CheckPlayedChannels(request.input, format);
   const double sampleRate = format.samplerate;
 
   ClapModule module(request.modulePath);
@@ -149,11 +145,7 @@ int RunSnapshot(const CommandLine& line) {
   std::optional<HostWindow::Image> image;
   {
     PluginInstance instance(module, host);
-    std::vector<ParameterSetting> settings = ResolveSettings(instance, request.settings);
-    if (!request.loadState.empty())
-      LoadStateFile(instance, request.loadState);
-    ApplySettings(instance, settings);
-    MatchChannels(instance, channels);
+    PrepareInstance(instance, request.settings, request.loadState, channels);
 
     EditorSession editor(instance, request.scale);
     editor.Serve(50); // the first frame
