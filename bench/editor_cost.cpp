@@ -14,6 +14,7 @@
 #include "framework/editor/headless_window.h"
 #include "plugin/kest.h"
 #include "support/editor_programme.h"
+#include "support/processing_kest.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ const clap_host kHost = {CLAP_VERSION, nullptr,     "bench", "",      "",
 class EditorRig {
 public:
   EditorRig(float scale, int view) {
-    mKest = std::make_unique<kest::Kest>(nullptr, &kHost);
-    mPlugin = mKest->GetClapPlugin();
-    mPlugin->init(mPlugin);
-    mPlugin->activate(mPlugin, kest::bench::EditorProgramme::kSampleRate, 1,
-                      kest::bench::EditorProgramme::kBlock);
-    mPlugin->start_processing(mPlugin);
     mWindow = std::make_unique<iplug::igraphics::HeadlessWindow>(*mKest);
     mWindow->Open(1.f);
     mWindow->UI()->SetDrawScale(scale);
@@ -50,13 +45,7 @@ public:
     }
     mWindow->Frame();
   }
-  ~EditorRig() {
-    mWindow.reset();
-    mPlugin->stop_processing(mPlugin);
-    mPlugin->deactivate(mPlugin);
-    mPlugin->destroy(mPlugin);
-    mKest.release(); // destroy deleted it
-  }
+  ~EditorRig() { mWindow.reset(); } // the editor closes before the instance goes
 
   void Audio() { mProgramme.Tick(mPlugin); }
 
@@ -74,8 +63,9 @@ public:
   }
 
 private:
-  std::unique_ptr<kest::Kest> mKest;
-  const clap_plugin* mPlugin = nullptr;
+  kest::bench::ProcessingKest mInstance{&kHost};
+  kest::Kest* mKest = mInstance.Instance();
+  const clap_plugin* mPlugin = mInstance.Plugin();
   std::unique_ptr<iplug::igraphics::HeadlessWindow> mWindow;
   kest::bench::EditorProgramme mProgramme;
 };

@@ -44,6 +44,7 @@
 #include "framework/editor/igraphics.h"
 #include "plugin/kest.h"
 #include "support/editor_programme.h"
+#include "support/processing_kest.h"
 
 // After the framework's headers: Xlib's macros (None, Bool) clash with names.
 #include <X11/Xlib.h>
@@ -193,12 +194,6 @@ public:
   // never opened.
   WindowRig(Display* display, double scale, int view, bool open = true, int fillTicks = kFillTicks)
       : mDisplay(display) {
-    mKest = std::make_unique<kest::Kest>(nullptr, mHost.Host());
-    mPlugin = mKest->GetClapPlugin();
-    mPlugin->init(mPlugin);
-    mPlugin->activate(mPlugin, kest::bench::EditorProgramme::kSampleRate, 1,
-                      kest::bench::EditorProgramme::kBlock);
-    mPlugin->start_processing(mPlugin);
     if (view == 3) {
       if (!mKest->Analysis().View().atPeak)
         mKest->Analysis().ToggleAtPeak();
@@ -233,10 +228,6 @@ public:
   ~WindowRig() {
     if (mGui)
       mGui->destroy(mPlugin);
-    mPlugin->stop_processing(mPlugin);
-    mPlugin->deactivate(mPlugin);
-    mPlugin->destroy(mPlugin);
-    mKest.release(); // destroy deleted it
     if (mParent)
       XDestroyWindow(mDisplay, mParent);
     XSync(mDisplay, False);
@@ -288,8 +279,9 @@ public:
 private:
   Display* mDisplay;
   BenchHost mHost;
-  std::unique_ptr<kest::Kest> mKest;
-  const clap_plugin* mPlugin = nullptr;
+  kest::bench::ProcessingKest mInstance{mHost.Host()};
+  kest::Kest* mKest = mInstance.Instance();
+  const clap_plugin* mPlugin = mInstance.Plugin();
   const clap_plugin_gui* mGui = nullptr;
   ::Window mParent = 0;
   bool mOpen = false;

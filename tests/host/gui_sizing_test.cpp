@@ -19,6 +19,7 @@
 #include "support/clap_test_host.h"
 
 // After the plug-in's headers: Xlib's macros clash with their names.
+#include "host/editor_host_test.h"
 #include "host/host_window.h"
 
 namespace kest::test {
@@ -39,27 +40,19 @@ Size Natural(double screenScale) {
           static_cast<uint32_t>(std::lround(710 * screenScale))};
 }
 
-class GuiSizingTest : public ::testing::Test {
+class GuiSizingTest : public EditorHostTest {
 public: // the cases reach the fixture through a reference
   void SetUp() override {
-    mHost.mOfferTimerSupport = true;
     mHost.mOfferPosixFdSupport = true;
-    ASSERT_TRUE(mModule.Loaded()) << mModule.Error();
+    EditorHostTest::SetUp();
+    if (HasFatalFailure())
+      return;
     if (!mParent.Valid())
       GTEST_SKIP() << "no window system (the test command runs these under xvfb-run)";
   }
-  void TearDown() override { Destroy(); }
   void Make() {
     mHost.mResizeRequests = 0;
-    mPlugin = mModule.Create(mHost);
-    ASSERT_NE(mPlugin, nullptr);
-    mGui = static_cast<const clap_plugin_gui*>(mPlugin->get_extension(mPlugin, CLAP_EXT_GUI));
-    ASSERT_NE(mGui, nullptr);
-  }
-  void Destroy() {
-    if (mPlugin)
-      mPlugin->destroy(mPlugin);
-    mPlugin = nullptr;
+    EditorHostTest::Make();
   }
   bool Create() { return mGui->create(mPlugin, kApi, false); }
   bool SetParent() {
@@ -98,11 +91,7 @@ public: // the cases reach the fixture through a reference
     }
   }
 
-  TestHost mHost;
-  PluginModule mModule{KestModulePath()};
   HostWindow mParent;
-  const clap_plugin* mPlugin = nullptr;
-  const clap_plugin_gui* mGui = nullptr;
 };
 
 struct Sequence {

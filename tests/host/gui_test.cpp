@@ -18,27 +18,17 @@
 #include "support/clap_test_host.h"
 
 // After the plug-in's headers: Xlib's macros clash with their names.
+#include "host/editor_host_test.h"
 #include "host/host_window.h"
 
 namespace kest::test {
 namespace {
 
-class GuiTest : public ::testing::Test {
+class GuiTest : public EditorHostTest {
 protected:
   void SetUp() override {
-    mHost.mOfferTimerSupport = true;
     mHost.mOfferPosixFdSupport = true;
-    ASSERT_TRUE(mModule.Loaded()) << mModule.Error();
-  }
-  void TearDown() override {
-    if (mPlugin)
-      mPlugin->destroy(mPlugin);
-  }
-  void Make() {
-    mPlugin = mModule.Create(mHost);
-    ASSERT_NE(mPlugin, nullptr);
-    mGui = static_cast<const clap_plugin_gui*>(mPlugin->get_extension(mPlugin, CLAP_EXT_GUI));
-    ASSERT_NE(mGui, nullptr);
+    EditorHostTest::SetUp();
   }
   bool Open(const HostWindow& parent) {
     clap_window w;
@@ -46,11 +36,6 @@ protected:
     return mGui->create(mPlugin, kApi, false) && mGui->set_parent(mPlugin, &w);
   }
   void Size(uint32_t& w, uint32_t& h) { ASSERT_TRUE(mGui->get_size(mPlugin, &w, &h)); }
-
-  TestHost mHost;
-  PluginModule mModule{KestModulePath()};
-  const clap_plugin* mPlugin = nullptr;
-  const clap_plugin_gui* mGui = nullptr;
 };
 
 TEST_F(GuiTest, WindowSystemsAndHints) {
@@ -411,8 +396,7 @@ TEST_F(GuiTest, AHostThatChangesTheEditorInsideRequestResize) {
     EXPECT_TRUE(parent.Children().empty());
     EXPECT_TRUE(other.Children().empty());
     EXPECT_TRUE(mHost.mTimers.empty());
-    mPlugin->destroy(mPlugin);
-    mPlugin = nullptr;
+    Destroy();
   }
   HostWindow::PointerAway();
 }

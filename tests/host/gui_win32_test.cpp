@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/plug/iplug_clap.h"
+#include "host/editor_host_test.h"
 #include "support/clap_test_host.h"
 
 #include <windows.h>
@@ -253,32 +254,18 @@ TEST(GuiWin32, EditorHooksRunAtEachStepThroughTheRealWindow) {
 
 // ---- The module itself ----
 
-class GuiWin32Module : public ::testing::Test {
+class GuiWin32Module : public EditorHostTest {
 protected:
   void SetUp() override {
-    host.mOfferTimerSupport = true;
-    ASSERT_TRUE(module.Loaded()) << module.Error();
+    EditorHostTest::SetUp();
     ASSERT_NE(parent.Hwnd(), nullptr);
-  }
-  void TearDown() override {
-    for (const clap_plugin* p : plugins)
-      p->destroy(p);
-  }
-  const clap_plugin* Make(const PluginModule& from) {
-    const clap_plugin* p = from.Create(host);
-    if (p)
-      plugins.push_back(p);
-    return p;
   }
   static bool Open(const clap_plugin* p, const Parent& in) {
     const clap_window w = in.Window();
     return Gui(p)->create(p, CLAP_WINDOW_API_WIN32, false) && Gui(p)->set_parent(p, &w);
   }
 
-  TestHost host;
-  PluginModule module{KestModulePath()};
   Parent parent;
-  std::vector<const clap_plugin*> plugins;
 };
 
 // Keys belong to the host's window unless the editor's text entry is open. A
@@ -287,7 +274,7 @@ protected:
 // parameter's value, inside a gesture, and the host's window sees none of
 // them; after the entry closes, keys go to the host's window again.
 TEST_F(GuiWin32Module, KeysTypedIntoTheTextEntryReachTheHost) {
-  const clap_plugin* p = Make(module);
+  const clap_plugin* p = NewInstance(mModule);
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(Open(p, parent));
   Pump();
@@ -340,7 +327,7 @@ TEST_F(GuiWin32Module, KeysTypedIntoTheTextEntryReachTheHost) {
 // window and its timer go with it, nothing uses the old handle, and the
 // module's window class is unregistered once the editor is destroyed.
 TEST_F(GuiWin32Module, TheParentDestroyedFirstLeavesNoWindowOrTimer) {
-  const clap_plugin* p = Make(module);
+  const clap_plugin* p = NewInstance(mModule);
   ASSERT_NE(p, nullptr);
   auto parentGoing = std::make_unique<Parent>();
   ASSERT_TRUE(Open(p, *parentGoing));
@@ -376,7 +363,7 @@ TEST_F(GuiWin32Module, TheParentDestroyedFirstLeavesNoWindowOrTimer) {
 // audio with frames between the ticks, the screen shows what a full redraw
 // of the same state shows.
 TEST_F(GuiWin32Module, SlidHistoryOnScreenEqualsAFullRedraw) {
-  const clap_plugin* p = Make(module);
+  const clap_plugin* p = NewInstance(mModule);
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->activate(p, 48000.0, 1, 240));
   ASSERT_TRUE(p->start_processing(p));
@@ -399,7 +386,7 @@ TEST_F(GuiWin32Module, SlidHistoryOnScreenEqualsAFullRedraw) {
       }
       ASSERT_NE(buffers.Process(p, 240), CLAP_PROCESS_ERROR);
     }
-    host.FireTimers(p);
+    mHost.FireTimers(p);
     Pump(1);
   }
   Pump(2); // the last tick's frame
@@ -440,9 +427,9 @@ TEST_F(GuiWin32Module, TwoCopiesOfTheModuleShowEditorsSideBySide) {
   {
     PluginModule second(copyPath.string());
     ASSERT_TRUE(second.Loaded()) << second.Error();
-    ASSERT_NE(second.Handle(), module.Handle());
-    const clap_plugin* a = Make(module);
-    const clap_plugin* b = second.Create(host);
+    ASSERT_NE(second.Handle(), mModule.Handle());
+    const clap_plugin* a = NewInstance(mModule);
+    const clap_plugin* b = second.Create(mHost);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     Parent otherParent;

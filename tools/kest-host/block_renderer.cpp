@@ -52,33 +52,7 @@ namespace {
 class BlockLoop {
 public:
   BlockLoop(PluginInstance& instance, const BlockFormat& format)
-      : mInstance(instance), mFormat(format) {
-    const size_t n = format.blockSize;
-    const size_t channels = format.channels;
-    mInterleaved.resize(n * channels);
-    mIn64.assign(channels, std::vector<double>(n));
-    mOut64.assign(channels, std::vector<double>(n));
-    mIn32.assign(channels, std::vector<float>(n));
-    mOut32.assign(channels, std::vector<float>(n));
-    for (size_t c = 0; c < channels; ++c) {
-      mInPointers64.push_back(mIn64[c].data());
-      mOutPointers64.push_back(mOut64[c].data());
-      mInPointers32.push_back(mIn32[c].data());
-      mOutPointers32.push_back(mOut32[c].data());
-    }
-    for (clap_audio_buffer* buffer : {&mInBuffer, &mOutBuffer}) {
-      buffer->channel_count = format.channels;
-      buffer->latency = 0;
-      buffer->constant_mask = 0;
-    }
-    if (format.float32) {
-      mInBuffer.data32 = mInPointers32.data();
-      mOutBuffer.data32 = mOutPointers32.data();
-    } else {
-      mInBuffer.data64 = mInPointers64.data();
-      mOutBuffer.data64 = mOutPointers64.data();
-    }
-  }
+      : mInstance(instance), mFormat(format), mBlock(format) {}
 
   // Source has Read and Sink has Write as AudioReader and AudioWriter do;
   // loudness and progress may be null.
@@ -87,48 +61,27 @@ public:
            BlockTotals& totals) {
     const clap_plugin* plugin = mInstance.Plugin();
     const size_t channels = mFormat.channels;
+    double* interleaved = mBlock.Interleaved();
     for (;;) {
-      const sf_count_t frames = input.Read(mInterleaved.data(), mFormat.blockSize);
+      const sf_count_t frames = input.Read(interleaved, mFormat.blockSize);
       if (frames <= 0)
         break;
       const size_t n = static_cast<size_t>(frames);
-      totals.inputPeak.Add(mInterleaved.data(), n * channels);
-      for (size_t i = 0; i < n; ++i)
-        for (size_t c = 0; c < channels; ++c) {
-          const double sample = mInterleaved[i * channels + c];
-          mIn64[c][i] = sample;
-          mIn32[c][i] = static_cast<float>(sample);
-        }
+      totals.inputPeak.Add(interleaved, n * channels);
+      mBlock.TakeInput(n);
 
       const clap_event_transport transport = PlayingTransport(totals.frames, mFormat.sampleRate);
-      clap_process process{};
-      process.steady_time = totals.frames;
-      process.frames_count = static_cast<uint32_t>(n);
-      process.transport = &transport;
-      process.audio_inputs = &mInBuffer;
-      process.audio_outputs = &mOutBuffer;
-      process.audio_inputs_count = 1;
-      process.audio_outputs_count = 1;
-      process.in_events = mNoEvents.List();
-      process.out_events = mDiscarded.List();
-      if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR)
+      if (!mBlock.Process(plugin, totals.frames, static_cast<uint32_t>(n), &transport,
+                          mNoEvents.List(), mDiscarded.List()))
         throw RuntimeFailure(
             "the plug-in failed to process the block at " +
             std::to_string(static_cast<double>(totals.frames) / mFormat.sampleRate) + " s");
 
-      for (size_t i = 0; i < n; ++i)
-        for (size_t c = 0; c < channels; ++c) {
-          double sample = mFormat.float32 ? static_cast<double>(mOut32[c][i]) : mOut64[c][i];
-          if (!std::isfinite(sample)) {
-            sample = 0.0;
-            ++totals.nonFiniteSamples;
-          }
-          mInterleaved[i * channels + c] = sample;
-        }
-      totals.outputPeak.Add(mInterleaved.data(), n * channels);
+      totals.nonFiniteSamples += mBlock.GiveOutput(n);
+      totals.outputPeak.Add(interleaved, n * channels);
       if (loudness)
-        loudness->Add(mInterleaved.data(), n);
-      output.Write(mInterleaved.data(), frames);
+        loudness->Add(interleaved, n);
+      output.Write(interleaved, frames);
       totals.frames += frames;
       if (progress)
         progress->Update(totals.frames);
@@ -138,12 +91,7 @@ public:
 private:
   PluginInstance& mInstance;
   BlockFormat mFormat;
-  std::vector<double> mInterleaved;
-  std::vector<std::vector<double>> mIn64, mOut64;
-  std::vector<std::vector<float>> mIn32, mOut32;
-  std::vector<double*> mInPointers64, mOutPointers64;
-  std::vector<float*> mInPointers32, mOutPointers32;
-  clap_audio_buffer mInBuffer{}, mOutBuffer{};
+  ProcessBlock mBlock;
   ParamValueEvents mNoEvents;
   DiscardedOutputEvents mDiscarded;
 };

@@ -10,6 +10,7 @@
 
 #include <clap/clap.h>
 
+#include "process_block.h"
 #include "sample_peak.h"
 
 namespace kest_host {
@@ -19,13 +20,6 @@ class AudioWriter;
 class LoudnessMeasurement;
 class PluginInstance;
 class ProgressBar;
-
-struct BlockFormat {
-  uint32_t channels = 2;
-  double sampleRate = 48000.0;
-  uint32_t blockSize = 512;
-  bool float32 = false; // data32 buffers instead of data64
-};
 
 struct BlockTotals {
   int64_t frames = 0;

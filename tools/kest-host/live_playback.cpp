@@ -27,30 +27,7 @@ constexpr std::chrono::milliseconds kRetry{1};
 LivePlayback::LivePlayback(PluginInstance& instance, const BlockFormat& format, int64_t loopFrames)
     : mInstance(instance), mFormat(format), mLoopFrames(loopFrames),
       mInput(RingFrames(format.sampleRate, format.blockSize), format.channels),
-      mOutput(RingFrames(format.sampleRate, format.blockSize), format.channels) {
-  const size_t n = format.blockSize;
-  const size_t channels = format.channels;
-  mInterleaved.resize(n * channels);
-  mIn64.assign(channels, std::vector<double>(n));
-  mOut64.assign(channels, std::vector<double>(n));
-  mIn32.assign(channels, std::vector<float>(n));
-  mOut32.assign(channels, std::vector<float>(n));
-  for (size_t c = 0; c < channels; ++c) {
-    mInPointers64.push_back(mIn64[c].data());
-    mOutPointers64.push_back(mOut64[c].data());
-    mInPointers32.push_back(mIn32[c].data());
-    mOutPointers32.push_back(mOut32[c].data());
-  }
-  for (clap_audio_buffer* buffer : {&mInBuffer, &mOutBuffer})
-    buffer->channel_count = format.channels;
-  if (format.float32) {
-    mInBuffer.data32 = mInPointers32.data();
-    mOutBuffer.data32 = mOutPointers32.data();
-  } else {
-    mInBuffer.data64 = mInPointers64.data();
-    mOutBuffer.data64 = mOutPointers64.data();
-  }
-}
+      mOutput(RingFrames(format.sampleRate, format.blockSize), format.channels), mBlock(format) {}
 
 LivePlayback::~LivePlayback() {
   mStopping.store(true);
@@ -122,15 +99,9 @@ void LivePlayback::Loop() {
 }
 
 bool LivePlayback::PlayBlock(uint32_t frames) {
-  const clap_plugin* plugin = mInstance.Plugin();
-  const size_t channels = mFormat.channels;
-  mInput.Read(mInterleaved.data(), frames);
-  for (size_t i = 0; i < frames; ++i)
-    for (size_t c = 0; c < channels; ++c) {
-      const double sample = mInterleaved[i * channels + c];
-      mIn64[c][i] = sample;
-      mIn32[c][i] = static_cast<float>(sample);
-    }
+  double* interleaved = mBlock.Interleaved();
+  mInput.Read(interleaved, frames);
+  mBlock.TakeInput(frames);
 
   // Within the loop the transport runs from the loop's start again, with
   // the loop announced, as a DAW's does.
@@ -144,32 +115,14 @@ bool LivePlayback::PlayBlock(uint32_t frames) {
     transport.loop_end_beats = end.song_pos_beats;
     transport.loop_end_seconds = end.song_pos_seconds;
   }
-  clap_process process{};
-  process.steady_time = mPlayed;
-  process.frames_count = frames;
-  process.transport = &transport;
-  process.audio_inputs = &mInBuffer;
-  process.audio_outputs = &mOutBuffer;
-  process.audio_inputs_count = 1;
-  process.audio_outputs_count = 1;
-  process.in_events = mNoEvents.List();
-  process.out_events = mChanges.List();
-  if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR)
+  if (!mBlock.Process(mInstance.Plugin(), mPlayed, frames, &transport, mNoEvents.List(),
+                      mChanges.List()))
     return false;
 
-  uint64_t nonFinite = 0;
-  for (size_t i = 0; i < frames; ++i)
-    for (size_t c = 0; c < channels; ++c) {
-      double sample = mFormat.float32 ? static_cast<double>(mOut32[c][i]) : mOut64[c][i];
-      if (!std::isfinite(sample)) {
-        sample = 0.0;
-        ++nonFinite;
-      }
-      mInterleaved[i * channels + c] = sample;
-    }
+  const uint64_t nonFinite = mBlock.GiveOutput(frames);
   if (nonFinite)
     mNonFinite.fetch_add(nonFinite, std::memory_order_relaxed);
-  mOutput.Write(mInterleaved.data(), frames);
+  mOutput.Write(interleaved, frames);
   mPlayed += frames;
   return true;
 }

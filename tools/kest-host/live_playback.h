@@ -20,6 +20,7 @@
 #include "block_renderer.h"
 #include "event_lists.h"
 #include "output_param_events.h"
+#include "process_block.h"
 #include "sample_ring.h"
 
 namespace kest_host {
@@ -66,12 +67,7 @@ private:
   SampleRing mInput, mOutput;
   OutputParamEvents mChanges;
   ParamValueEvents mNoEvents;
-  std::vector<double> mInterleaved;
-  std::vector<std::vector<double>> mIn64, mOut64;
-  std::vector<std::vector<float>> mIn32, mOut32;
-  std::vector<double*> mInPointers64, mOutPointers64;
-  std::vector<float*> mInPointers32, mOutPointers32;
-  clap_audio_buffer mInBuffer{}, mOutBuffer{};
+  ProcessBlock mBlock;
   int64_t mPlayed = 0; // [audio thread]
   std::atomic<bool> mInputFinished{false}, mStopping{false}, mEnded{false};
   std::atomic<bool> mFailed{false};

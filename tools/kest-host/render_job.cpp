@@ -77,6 +77,24 @@ void CheckRenderChannels(const std::string& path, const SF_INFO& format) {
                          " channels; kest-host renders mono and stereo files only");
 }
 
+uint32_t CheckPlayedChannels(const std::string& path, const SF_INFO& format) {
+  if (format.channels < 1 || format.channels > 2)
+    throw RuntimeFailure(path + " has " + std::to_string(format.channels) +
+                         " channels; kest-host plays mono and stereo files only");
+  return static_cast<uint32_t>(format.channels);
+}
+
+std::vector<ParameterSetting> PrepareInstance(PluginInstance& instance,
+                                              const std::vector<std::string>& settings,
+                                              const std::string& loadState, uint32_t channels) {
+  std::vector<ParameterSetting> applied = ResolveSettings(instance, settings);
+  if (!loadState.empty())
+    LoadStateFile(instance, loadState);
+  ApplySettings(instance, applied);
+  MatchChannels(instance, channels);
+  return applied;
+}
+
 RenderReport RunRender(const RenderRequest& request) {
   CheckRenderFiles(request);
   AudioReader input(request.input);
@@ -98,13 +116,7 @@ RenderReport RunRender(const RenderRequest& request) {
     r.outputFormat = ChooseOutputFormat(request.output, format);
     r.blockSize = request.blockSize;
 
-    // Settings are read before anything changes, so a typo costs nothing.
-    r.settings = ResolveSettings(instance, request.settings);
-    if (!request.loadState.empty())
-      LoadStateFile(instance, request.loadState);
-    ApplySettings(instance, r.settings);
-
-    MatchChannels(instance, channels);
+    r.settings = PrepareInstance(instance, request.settings, request.loadState, channels);
     r.float32 = request.float32 || !Supports64Bit(instance);
     if (const clap_plugin_render* render = instance.Render())
       render->set(instance.Plugin(), CLAP_RENDER_OFFLINE);

@@ -50,12 +50,22 @@ RenderReport RunRender(const RenderRequest& request);
 void CheckRenderFiles(const RenderRequest& request);
 // Throws RuntimeFailure unless the file is mono or stereo.
 void CheckRenderChannels(const std::string& path, const SF_INFO& format);
+// The same for a file played through the editor; returns its channels.
+uint32_t CheckPlayedChannels(const std::string& path, const SF_INFO& format);
 
 class PluginInstance;
 
 // [main thread, inactive] Makes the plug-in's main ports channels wide, or
 // throws RuntimeFailure.
 void MatchChannels(PluginInstance& instance, uint32_t channels);
+
+// [main thread, inactive] Brings a fresh instance to where a command starts:
+// the settings resolved before anything changes (so a typo costs nothing),
+// the state file loaded and the settings applied over it, the ports made
+// channels wide. Returns the settings as applied.
+std::vector<ParameterSetting> PrepareInstance(PluginInstance& instance,
+                                              const std::vector<std::string>& settings,
+                                              const std::string& loadState, uint32_t channels);
 
 // Whether both main ports take 64-bit samples (else kest-host sends 32-bit).
 bool Supports64Bit(const PluginInstance& instance);

@@ -18,8 +18,8 @@
 #include "parameter_settings.h"
 #include "plugin_instance.h"
 #include "png_file.h"
+#include "process_block.h"
 #include "render_job.h"
-#include "state_file.h"
 
 namespace kest_host {
 
@@ -60,18 +60,8 @@ Point ViewButton(AnalysisView view) {
 class Player {
 public:
   Player(PluginInstance& instance, AudioReader& input, uint32_t channels, double sampleRate)
-      : mInstance(instance), mInput(input), mChannels(channels), mSampleRate(sampleRate),
-        mInterleaved(static_cast<size_t>(kBlockSize) * channels),
-        mIn(channels, std::vector<float>(kBlockSize)),
-        mOut(channels, std::vector<float>(kBlockSize)) {
-    for (uint32_t c = 0; c < channels; ++c) {
-      mInPointers.push_back(mIn[c].data());
-      mOutPointers.push_back(mOut[c].data());
-    }
-    mInBuffer.data32 = mInPointers.data();
-    mOutBuffer.data32 = mOutPointers.data();
-    mInBuffer.channel_count = mOutBuffer.channel_count = channels;
-  }
+      : mInstance(instance), mInput(input), mSampleRate(sampleRate),
+        mBlock(BlockFormat{channels, sampleRate, kBlockSize, true}) {}
 
   int64_t Position() const { return mPosition; }
   bool Ended() const { return mEnded; }
@@ -81,27 +71,16 @@ public:
     const clap_plugin* plugin = mInstance.Plugin();
     while (frames > 0 && !mEnded) {
       const auto wanted = static_cast<sf_count_t>(std::min<int64_t>(frames, kBlockSize));
-      const sf_count_t got = mInput.Read(mInterleaved.data(), wanted);
+      const sf_count_t got = mInput.Read(mBlock.Interleaved(), wanted);
       if (got <= 0) {
         mEnded = true;
         break;
       }
       const auto n = static_cast<size_t>(got);
-      for (size_t i = 0; i < n; ++i)
-        for (size_t c = 0; c < mChannels; ++c)
-          mIn[c][i] = static_cast<float>(mInterleaved[i * mChannels + c]);
+      mBlock.TakeInput(n);
       const clap_event_transport transport = PlayingTransport(mPosition, mSampleRate);
-      clap_process process{};
-      process.steady_time = mPosition;
-      process.frames_count = static_cast<uint32_t>(n);
-      process.transport = &transport;
-      process.audio_inputs = &mInBuffer;
-      process.audio_outputs = &mOutBuffer;
-      process.audio_inputs_count = 1;
-      process.audio_outputs_count = 1;
-      process.in_events = mNoEvents.List();
-      process.out_events = mDiscarded.List();
-      if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR)
+      if (!mBlock.Process(plugin, mPosition, static_cast<uint32_t>(n), &transport, mNoEvents.List(),
+                          mDiscarded.List()))
         throw RuntimeFailure("the plug-in failed to process the block at " +
                              std::to_string(static_cast<double>(mPosition) / mSampleRate) + " s");
       mPosition += got;
@@ -114,12 +93,8 @@ public:
 private:
   PluginInstance& mInstance;
   AudioReader& mInput;
-  size_t mChannels;
   double mSampleRate;
-  std::vector<double> mInterleaved;
-  std::vector<std::vector<float>> mIn, mOut;
-  std::vector<float*> mInPointers, mOutPointers;
-  clap_audio_buffer mInBuffer{}, mOutBuffer{};
+  ProcessBlock mBlock;
   ParamValueEvents mNoEvents;
   DiscardedOutputEvents mDiscarded;
   int64_t mPosition = 0;
@@ -137,10 +112,7 @@ int RunSnapshot(const CommandLine& line) {
 
   AudioReader input(request.input);
   const SF_INFO& format = input.Info();
-  if (format.channels < 1 || format.channels > 2)
-    throw RuntimeFailure(request.input + " has " + std::to_string(format.channels) +
-                         " channels; kest-host plays mono and stereo files only");
-  const auto channels = static_cast<uint32_t>(format.channels);
+  const uint32_t channels = CheckPlayedChannels(request.input, format);
   const double sampleRate = format.samplerate;
 
   ClapModule module(request.modulePath);
@@ -149,11 +121,7 @@ int RunSnapshot(const CommandLine& line) {
   std::optional<HostWindow::Image> image;
   {
     PluginInstance instance(module, host);
-    std::vector<ParameterSetting> settings = ResolveSettings(instance, request.settings);
-    if (!request.loadState.empty())
-      LoadStateFile(instance, request.loadState);
-    ApplySettings(instance, settings);
-    MatchChannels(instance, channels);
+    PrepareInstance(instance, request.settings, request.loadState, channels);
 
     EditorSession editor(instance, request.scale);
     editor.Serve(50); // the first frame

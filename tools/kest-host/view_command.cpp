@@ -23,7 +23,6 @@
 #include "plugin_instance.h"
 #include "render_job.h"
 #include "sample_peak.h"
-#include "state_file.h"
 #include "stop_signals.h"
 #include "view_summary.h"
 
@@ -129,10 +128,7 @@ int RunView(const CommandLine& line) {
 
   AudioReader input(request.input);
   const SF_INFO& format = input.Info();
-  if (format.channels < 1 || format.channels > 2)
-    throw RuntimeFailure(request.input + " has " + std::to_string(format.channels) +
-                         " channels; kest-host plays mono and stereo files only");
-  const auto channels = static_cast<uint32_t>(format.channels);
+  const uint32_t channels = CheckPlayedChannels(request.input, format);
   const double sampleRate = format.samplerate;
 
   ClapModule module(request.modulePath);
@@ -150,11 +146,7 @@ int RunView(const CommandLine& line) {
     r.blockSize = kBlockSize;
     r.loop = request.loop && format.frames > 0;
 
-    r.settings = ResolveSettings(instance, request.settings);
-    if (!request.loadState.empty())
-      LoadStateFile(instance, request.loadState);
-    ApplySettings(instance, r.settings);
-    MatchChannels(instance, channels);
+    r.settings = PrepareInstance(instance, request.settings, request.loadState, channels);
     r.float32 = !Supports64Bit(instance);
 
     // The window first: without a display nothing is written.

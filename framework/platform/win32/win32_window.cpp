@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "framework/platform/child_window.h"
 #include "framework/platform/module_handle.h"
+#include "framework/platform/pointer_input.h"
 
 namespace iplug::platform {
 
@@ -22,11 +22,6 @@ constexpr int kWheelNotch = WHEEL_DELTA; // 120
 // Sent to a child window after its parent's dots per inch changed, under
 // per-monitor awareness (Windows 10 1703 on); older headers lack the name.
 constexpr UINT kDpiChangedAfterParent = 0x02E3;
-
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 HINSTANCE Instance() {
   if (void* module = ModuleHandle())
@@ -66,14 +61,14 @@ void ReleaseClass() {
     UnregisterClassW(gClassName, Instance());
 }
 
+// Mouse messages carry no bit for Alt; it is read from the keyboard and put
+// above the key state's word.
+constexpr unsigned long kAltHeld = 0x10000;
+constexpr ModBits kModBits{MK_LBUTTON, MK_RBUTTON, MK_SHIFT, MK_CONTROL, kAltHeld};
+
 WindowMods ModsFrom(WPARAM wParam) {
-  WindowMods mods;
-  mods.left = (wParam & MK_LBUTTON) != 0;
-  mods.right = (wParam & MK_RBUTTON) != 0;
-  mods.shift = (wParam & MK_SHIFT) != 0;
-  mods.ctrl = (wParam & MK_CONTROL) != 0;
-  mods.alt = GetKeyState(VK_MENU) < 0;
-  return mods;
+  const unsigned long alt = GetKeyState(VK_MENU) < 0 ? kAltHeld : 0;
+  return ModsFromBits((static_cast<unsigned long>(wParam) & 0xFFFF) | alt, kModBits);
 }
 
 WindowKey KeyFrom(WPARAM vk) {
@@ -199,31 +194,25 @@ public:
       return 1;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-      SetCapture(mHwnd);
-      mClient.SetTime(Now());
-      mClient.OnMouseDown(x, y, ModsFrom(wParam));
-      AfterInput();
-      return 0;
     case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK: {
       SetCapture(mHwnd);
-      mClient.SetTime(Now());
-      mClient.OnMouseDblClick(x, y, ModsFrom(wParam));
+      mClient.SetTime(PointerClock());
+      const bool left = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK;
+      const bool systemDouble = message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK;
+      if (ClickTracker::SystemPress(left, systemDouble))
+        mClient.OnMouseDblClick(x, y, ModsFrom(wParam));
+      else
+        mClient.OnMouseDown(x, y, ModsFrom(wParam));
       AfterInput();
       return 0;
-    case WM_RBUTTONDBLCLK: // a second right press is a press like any other
-      SetCapture(mHwnd);
-      mClient.SetTime(Now());
-      mClient.OnMouseDown(x, y, ModsFrom(wParam));
-      AfterInput();
-      return 0;
+    }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: {
-      WindowMods mods = ModsFrom(wParam);
-      mods.left = message == WM_LBUTTONUP; // the button released
-      mods.right = message == WM_RBUTTONUP;
+      const WindowMods mods = ReleaseMods(ModsFrom(wParam), message == WM_LBUTTONUP);
       if (!(wParam & (MK_LBUTTON | MK_RBUTTON)) && GetCapture() == mHwnd)
         ReleaseCapture();
-      mClient.SetTime(Now());
+      mClient.SetTime(PointerClock());
       mClient.OnMouseUp(x, y, mods);
       AfterInput();
       return 0;
@@ -236,7 +225,7 @@ public:
         track.hwndTrack = mHwnd;
         mTrackingLeave = TrackMouseEvent(&track) != FALSE;
       }
-      mClient.SetTime(Now());
+      mClient.SetTime(PointerClock());
       mClient.OnMouseMove(x, y, ModsFrom(wParam));
       AfterInput();
       return 0;
@@ -253,7 +242,7 @@ public:
       const int notches = mWheelRemainder / kWheelNotch;
       mWheelRemainder -= notches * kWheelNotch;
       if (notches != 0) {
-        mClient.SetTime(Now());
+        mClient.SetTime(PointerClock());
         mClient.OnMouseWheel(static_cast<float>(p.x), static_cast<float>(p.y),
                              ModsFrom(GET_KEYSTATE_WPARAM(wParam)), static_cast<float>(notches));
         AfterInput();
@@ -320,7 +309,7 @@ private:
   }
 
   void Frame() {
-    mClient.SetTime(Now());
+    mClient.SetTime(PointerClock());
     mUpdated.clear();
     mScrolls.clear();
     mClient.DrawFrame(mUpdated);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +6,7 @@
 
 // Before Xlib, whose macros (None, Window) would clash with its names.
 #include "framework/platform/child_window.h"
+#include "framework/platform/pointer_input.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -114,20 +114,7 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
 constexpr double kDoubleClickSeconds = 0.4;
 constexpr int kDoubleClickPixels = 4;
 
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-WindowMods ModsFromState(unsigned state) {
-  WindowMods mods;
-  mods.left = (state & Button1Mask) != 0;
-  mods.right = (state & Button3Mask) != 0;
-  mods.shift = (state & ShiftMask) != 0;
-  mods.ctrl = (state & ControlMask) != 0;
-  mods.alt = (state & Mod1Mask) != 0;
-  return mods;
-}
+constexpr ModBits kModBits{Button1Mask, Button3Mask, ShiftMask, ControlMask, Mod1Mask};
 
 WindowKey KeyFromSym(KeySym sym) {
   switch (sym) {
@@ -327,7 +314,7 @@ private:
   }
 
   void HandlePending() {
-    mClient.SetTime(Now());
+    mClient.SetTime(PointerClock());
     while (XPending(mDisplay) > 0) {
       XEvent event;
       XNextEvent(mDisplay, &event);
@@ -356,7 +343,7 @@ private:
     }
     case ButtonPress: {
       const XButtonEvent& e = event.xbutton;
-      WindowMods mods = ModsFromState(e.state);
+      WindowMods mods = ModsFromBits(e.state, kModBits);
       const auto x = static_cast<float>(e.x), y = static_cast<float>(e.y);
       if (e.button == 4 || e.button == 5) {
         mClient.OnMouseWheel(x, y, mods, e.button == 4 ? 1.f : -1.f);
@@ -366,36 +353,25 @@ private:
         break;
       mods.left = mods.left || e.button == 1;
       mods.right = mods.right || e.button == 3;
-      const double now = Now();
-      if (e.button == 1 && now - mLastPressTime <= kDoubleClickSeconds &&
-          std::abs(e.x - mLastPressX) <= kDoubleClickPixels &&
-          std::abs(e.y - mLastPressY) <= kDoubleClickPixels) {
-        mLastPressTime = -1.0; // a third press starts afresh
+      if (mClicks.Press(e.button == 1, PointerClock(), e.x, e.y))
         mClient.OnMouseDblClick(x, y, mods);
-      } else {
-        if (e.button == 1) {
-          mLastPressTime = now;
-          mLastPressX = e.x;
-          mLastPressY = e.y;
-        }
+      else
         mClient.OnMouseDown(x, y, mods);
-      }
       break;
     }
     case ButtonRelease: {
       const XButtonEvent& e = event.xbutton;
       if (e.button != 1 && e.button != 3)
         break;
-      WindowMods mods = ModsFromState(e.state);
       // The state still holds the button being released; the release is of it.
-      mods.left = e.button == 1;
-      mods.right = e.button == 3;
-      mClient.OnMouseUp(static_cast<float>(e.x), static_cast<float>(e.y), mods);
+      mClient.OnMouseUp(static_cast<float>(e.x), static_cast<float>(e.y),
+                        ReleaseMods(ModsFromBits(e.state, kModBits), e.button == 1));
       break;
     }
     case MotionNotify: {
       const XMotionEvent& e = event.xmotion;
-      mClient.OnMouseMove(static_cast<float>(e.x), static_cast<float>(e.y), ModsFromState(e.state));
+      mClient.OnMouseMove(static_cast<float>(e.x), static_cast<float>(e.y),
+                          ModsFromBits(e.state, kModBits));
       break;
     }
     case EnterNotify:
@@ -593,8 +569,7 @@ private:
   std::vector<PixelRect> mUpdated;
   std::vector<PixelScroll> mScrolls;
   std::vector<PixelRect> mExposed; // lost on screen, shown at the next frame
-  double mLastPressTime = -1.0;
-  int mLastPressX = 0, mLastPressY = 0;
+  ClickTracker mClicks{kDoubleClickSeconds, kDoubleClickPixels};
   bool mPointerHidden = false;
   bool mHasFocus = false;
   ::Window mFocusBefore = PointerRoot;
