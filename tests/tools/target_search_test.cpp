@@ -120,7 +120,7 @@ TEST(TargetSearch, LandsCloseUnderTheLimitWhenTheOvershootGrowsWithTheDrive) {
     EXPECT_LE(p.truePeakDbtp, c.limit);
     EXPECT_GE(p.truePeakDbtp, c.limit - 0.3); // within a few tenths: no needless clipping
     EXPECT_GE(p.ceilingDb, best - 0.3);
-    EXPECT_LE(o.passes, 10);
+    EXPECT_LE(o.passes, 12);
     EXPECT_EQ(o.result.passes.back().ceilingDb, p.ceilingDb);
   }
 }

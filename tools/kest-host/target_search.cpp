@@ -35,6 +35,7 @@ public:
     // gain's range could not make up the loudness.
     std::optional<TargetPass> over, under, solved, earlier;
     double tooLow = -INFINITY;
+    int stalled = 0; // over passes in a row whose peak hardly followed the Ceiling
     for (int move = 0; move < kMostCeilingMoves; ++move) {
       // The last pass that met the loudness, moved with the Ceiling (dB for
       // dB after the limiter), is a point of this Ceiling's curve for free.
@@ -64,7 +65,16 @@ public:
         // The true peak overshoots the Ceiling by an amount that grows with
         // the drive, but slowly once the clipper works: step the Ceiling by
         // the peak's distance from the aim, as if the overshoot stayed put.
-        next = pass->ceilingDb + (limit - kPeakAim - pass->truePeakDbtp);
+        // Where the peak has stopped following the Ceiling for more than one
+        // move (the limiter does not reach the peaks yet), double the step
+        // each time it stays so.
+        if (!meets && earlier && earlier->truePeakDbtp > limit)
+          stalled = earlier->truePeakDbtp - pass->truePeakDbtp <
+                            0.5 * (earlier->ceilingDb - pass->ceilingDb)
+                        ? stalled + 1
+                        : 0;
+        const double stride = meets ? 1.0 : std::ldexp(1.0, std::clamp(stalled - 1, 0, 3));
+        next = pass->ceilingDb + (limit - kPeakAim - pass->truePeakDbtp) * stride;
         // Stay inside what the passes so far have shown.
         if (over && next >= over->ceilingDb)
           next = under ? (under->ceilingDb + over->ceilingDb) / 2 : over->ceilingDb;
