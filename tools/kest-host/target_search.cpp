@@ -15,6 +15,9 @@ constexpr int kMostCeilingMoves = 12;
 // small change in the overshoot lands inside it too.
 constexpr double kPeakSlack = 0.3;
 constexpr double kPeakAim = kPeakSlack / 2;
+// The true peak moves by about as much as the Ceiling: a gap narrower than
+// this between Ceilings tried changes nothing that matters.
+constexpr double kNarrowestGap = 0.1;
 
 struct Point {
   double gain = 0.0, lufs = -INFINITY;
@@ -84,10 +87,17 @@ public:
         if (!over)
           break; // out of reach at the Ceiling given
         tooLow = std::max(tooLow, ceiling);
+        if (!under && over->ceilingDb - tooLow < kNarrowestGap)
+          break;
         next = ((under ? under->ceilingDb : tooLow) + over->ceilingDb) / 2;
       }
-      if (next <= tooLow)
+      if (next <= tooLow) {
+        // Between a Ceiling the gain cannot make up for and one with too
+        // high a peak: halve that gap, till it is too narrow to matter.
+        if (over->ceilingDb - tooLow < kNarrowestGap)
+          break;
         next = (tooLow + over->ceilingDb) / 2;
+      }
       next = std::clamp(next, mGoal.ceilingLow, mGoal.ceilingHigh);
       if (std::fabs(next - ceiling) < 0.005)
         break; // the Ceiling has no room left
@@ -106,8 +116,11 @@ public:
       ceiling = next;
     }
     if (under) {
-      // Out of moves past the best pass: render it again, as OUT receives
-      // the last render.
+      // Out of moves past the best pass: OUT receives the last render, so
+      // render the best one again unless it is the last.
+      const TargetPass& last = mResult.passes.back();
+      if (last.gainDb == under->gainDb && last.ceilingDb == under->ceilingDb)
+        return Reached(*under);
       TargetPass pass = Pass(under->gainDb, under->ceilingDb);
       MeasurePeak(pass);
       return Reached(pass);
