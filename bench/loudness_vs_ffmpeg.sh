@@ -124,11 +124,13 @@ for t in "${targets[@]}"; do
       --max-true-peak "$peak" --no-progress)")
     ffmpeg_times+=("$(timed ffmpeg.txt bash -c "loudnorm_two_passes sixty.wav ffmpeg.wav $lufs $peak")")
   done
-  # "  chosen       In Gain = +0.88 dB, Ceiling = -3.78 dB after 11 passes"
+  # "  pass 11 ..." lines, then "  chosen       In Gain = +0.88 dB, Ceiling = -3.78 dB ..."
+  # or, out of reach, none chosen.
   read -r gain ceiling passes < <(python3 -c '
 import re, sys
-m = re.search(r"In Gain = ([-+0-9.]+) dB, Ceiling = ([-+0-9.]+) dB after ([0-9]+) pass", open(sys.argv[1]).read())
-print(*(m.groups() if m else ("-", "-", "-")))' kest.txt)
+text = open(sys.argv[1]).read()
+m = re.search(r"In Gain = ([-+0-9.]+) dB, Ceiling = ([-+0-9.]+) dB", text)
+print(*(m.groups() if m else ("unreached", "-")), len(re.findall(r"^  pass ", text, re.M)))' kest.txt)
   for tool in kest ffmpeg; do
     file=$tool.wav
     if [[ -f $file ]]; then
