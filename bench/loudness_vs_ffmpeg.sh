@@ -10,8 +10,9 @@
 #    (the whole search, IN read once, OUT written once) against ffmpeg's
 #    loudnorm in its two passes (a measuring pass, then the pass that applies
 #    the measured values, linear where it can, OUT at 48 kHz), on the 60 s
-#    file; the wall time of each (least of REPEATS runs), and how far each OUT
-#    lands from the target, measured by both meters.
+#    file; the wall time of each (REPEATS runs, the tools taking turns, least
+#    and most), kest-host's passes and the In Gain and Ceiling it chose, and
+#    how far each OUT lands from the target, measured by both meters.
 #
 # Not part of the tests; ffmpeg is needed only here. Skips (exit 0) when
 # ffmpeg or python3 is missing. Usage:
@@ -95,15 +96,41 @@ print("measured_I=%s:measured_TP=%s:measured_LRA=%s:measured_thresh=%s:offset=%s
 }
 export -f loudnorm_two_passes
 
+# Runs a command, its output into a file; prints the wall time in seconds.
+timed() { # OUTPUT_FILE COMMAND...
+  local file=$1 start end
+  shift
+  start=$(date +%s.%N)
+  "$@" >"$file" 2>&1 || true
+  end=$(date +%s.%N)
+  python3 -c "print($end - $start)"
+}
+
+# "least-most" of some times.
+time_range() {
+  python3 -c 'import sys; v = [float(x) for x in sys.argv[1:]]; print("%.2f-%.2f" % (min(v), max(v)))' "$@"
+}
+
 echo
-echo "Mastering sixty.wav (60 s, 48 kHz stereo) to a target; wall time, least of $repeats runs"
-printf '  %-13s %-22s %9s %10s %10s %10s %10s\n' target tool "time s" "I kest" "TP kest" "I ffmpeg" \
-  "TP ffmpeg"
+echo "Mastering sixty.wav (60 s, 48 kHz stereo) to a target; wall time of $repeats runs of each,"
+echo "the two tools taking turns (least-most); In Gain and Ceiling as kest-host chose them"
+printf '  %-13s %-19s %11s %6s %8s %8s %8s %8s %9s %9s\n' target tool "time s" passes "In Gain" \
+  Ceiling "I kest" "TP kest" "I ffmpeg" "TP ffmpeg"
 for t in "${targets[@]}"; do
   read -r lufs peak <<<"$t"
-  kest_time=$(least_time "$kest_host" render sixty.wav kest.wav --target-lufs "$lufs" \
-    --max-true-peak "$peak" --no-progress)
-  ffmpeg_time=$(least_time bash -c "loudnorm_two_passes sixty.wav ffmpeg.wav $lufs $peak")
+  kest_times=() ffmpeg_times=()
+  for ((i = 0; i < repeats; ++i)); do
+    kest_times+=("$(timed kest.txt "$kest_host" render sixty.wav kest.wav --target-lufs "$lufs" \
+      --max-true-peak "$peak" --no-progress)")
+    ffmpeg_times+=("$(timed ffmpeg.txt bash -c "loudnorm_two_passes sixty.wav ffmpeg.wav $lufs $peak")")
+  done
+  # "  pass 11 ..." lines, then "  chosen       In Gain = +0.88 dB, Ceiling = -3.78 dB ..."
+  # or, out of reach, none chosen.
+  read -r gain ceiling passes < <(python3 -c '
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r"In Gain = ([-+0-9.]+) dB, Ceiling = ([-+0-9.]+) dB", text)
+print(*(m.groups() if m else ("unreached", "-")), len(re.findall(r"^  pass ", text, re.M)))' kest.txt)
   for tool in kest ffmpeg; do
     file=$tool.wav
     if [[ -f $file ]]; then
@@ -112,10 +139,13 @@ for t in "${targets[@]}"; do
     else
       ki="-" kt="-" fi="-" ft="-"
     fi
-    [[ $tool == kest ]] && name="kest-host render" time=$kest_time ||
-      name="ffmpeg loudnorm x2" time=$ffmpeg_time
-    printf '  %-13s %-22s %9s %10s %10s %10s %10s\n' "$lufs / $peak" "$name" "$time" "$ki" "$kt" \
-      "$fi" "$ft"
+    if [[ $tool == kest ]]; then
+      printf '  %-13s %-19s %11s %6s %8s %8s %8s %8s %9s %9s\n' "$lufs / $peak" "kest-host render" \
+        "$(time_range "${kest_times[@]}")" "$passes" "$gain" "$ceiling" "$ki" "$kt" "$fi" "$ft"
+    else
+      printf '  %-13s %-19s %11s %6s %8s %8s %8s %8s %9s %9s\n' "" "ffmpeg loudnorm x2" \
+        "$(time_range "${ffmpeg_times[@]}")" 2 - - "$ki" "$kt" "$fi" "$ft"
+    fi
     rm -f "$file"
   done
 done

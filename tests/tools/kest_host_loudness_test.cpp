@@ -361,16 +361,14 @@ TEST_F(KestHostTargetTest, ReachesTheTargetAsAnalyseMeasuresIt) {
       }
   // The demo programme is mastered loud: at the In Gain's -12 dB it still
   // reads -22.5 LUFS, so -23 is out of reach. At -9 LUFS the clipper works
-  // so hard that its peaks between the samples stay above -1 dBTP (the demo
-  // programme) or -2 dBTP (the dense one) however low the Ceiling goes.
-  // Everything else is reached.
+  // so hard on it that its peaks between the samples stay above -1 dBTP
+  // however low the Ceiling goes. Everything else is reached.
   EXPECT_THAT(mUnreached,
               ::testing::UnorderedElementsAre("kest-demo-in.wav at -23.000000",
                                               "kest-demo-in.wav at -23.000000 under -1.000000",
                                               "kest-demo-in.wav at -23.000000 under -2.000000",
                                               "kest-demo-in.wav at -9.000000 under -1.000000",
-                                              "kest-demo-in.wav at -9.000000 under -2.000000",
-                                              "dense.wav at -9.000000 under -2.000000"));
+                                              "kest-demo-in.wav at -9.000000 under -2.000000"));
 }
 
 // Targets no setting reaches: too quiet for the In Gain's -12 dB, silence,

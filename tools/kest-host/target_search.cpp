@@ -9,10 +9,15 @@ namespace {
 
 constexpr double kAim = kTargetTolerance / 2;
 constexpr int kMostGainPasses = 16;
-constexpr int kMostCeilingMoves = 8;
-// Below the true-peak limit by this much, so that the next gain search,
-// which may clip a little harder, does not push the peak back over it.
-constexpr double kPeakMargin = 0.05;
+constexpr int kMostCeilingMoves = 12;
+// Where the true-peak limit moves the Ceiling, a peak within this of the
+// limit is close enough; the Ceiling aims at the middle of that band, so a
+// small change in the overshoot lands inside it too.
+constexpr double kPeakSlack = 0.3;
+constexpr double kPeakAim = kPeakSlack / 2;
+// The true peak moves by about as much as the Ceiling: a gap narrower than
+// this between Ceilings tried changes nothing that matters.
+constexpr double kNarrowestGap = 0.1;
 
 struct Point {
   double gain = 0.0, lufs = -INFINITY;
@@ -28,56 +33,117 @@ public:
   TargetResult Run() {
     double ceiling = std::clamp(mGoal.startCeilingDb, mGoal.ceilingLow, mGoal.ceilingHigh);
     double gain = std::clamp(mGoal.startGainDb, mGoal.gainLow, mGoal.gainHigh);
-    // The Ceiling's bracket: over holds a ceiling whose pass met the loudness
-    // with too high a peak (and that pass); at or below tooLow the gain's
-    // range could not make up the loudness.
-    std::optional<TargetPass> over, earlierOver;
+    // over: the lowest Ceiling whose pass met the loudness with too high a
+    // peak; under: the highest one that met both; at or below tooLow the
+    // gain's range could not make up the loudness.
+    std::optional<TargetPass> over, under, solved, earlier;
     double tooLow = -INFINITY;
+    int stalled = 0; // over passes in a row whose peak hardly followed the Ceiling
     for (int move = 0; move < kMostCeilingMoves; ++move) {
-      std::optional<TargetPass> pass = SolveGain(ceiling, gain);
+      // The last pass that met the loudness, moved with the Ceiling (dB for
+      // dB after the limiter), is a point of this Ceiling's curve for free.
+      std::optional<Point> known;
+      if (solved && std::isfinite(solved->lufs))
+        known = Point{solved->gainDb, solved->lufs + (ceiling - solved->ceilingDb)};
+      std::optional<TargetPass> pass = SolveGain(ceiling, gain, known);
+      double next;
       if (pass) {
-        pass->truePeakDbtp = mTruePeak();
-        mResult.passes.back().truePeakDbtp = pass->truePeakDbtp;
-        if (mResult.chosen.gainDb == pass->gainDb && mResult.chosen.ceilingDb == pass->ceilingDb)
-          mResult.chosen.truePeakDbtp = pass->truePeakDbtp;
-        mPassDone(*pass);
-        if (!mGoal.maxTruePeakDbtp || pass->truePeakDbtp <= *mGoal.maxTruePeakDbtp) {
-          mResult.reached = true;
-          mResult.chosen = *pass;
-          return mResult;
-        }
-        earlierOver = over;
-        over = pass;
+        MeasurePeak(*pass);
+        if (!mGoal.maxTruePeakDbtp)
+          return Reached(*pass);
+        const double limit = *mGoal.maxTruePeakDbtp;
+        const bool meets = pass->truePeakDbtp <= limit;
+        if (meets && (!under || pass->ceilingDb > under->ceilingDb))
+          under = pass;
+        if (!meets && (!over || pass->ceilingDb < over->ceilingDb))
+          over = pass;
+        // A pass at the Ceiling given that meets the limit ends the search
+        // there; once the limit has moved the Ceiling, a pass close under it
+        // does, as no higher Ceiling (less clipping) would meet it.
+        if (meets && (!over || pass->truePeakDbtp >= limit - kPeakSlack ||
+                      pass->ceilingDb >= mGoal.ceilingHigh))
+          return Reached(*pass);
+        earlier = solved;
+        solved = pass;
+        // The true peak overshoots the Ceiling by an amount that grows with
+        // the drive, but slowly once the clipper works: step the Ceiling by
+        // the peak's distance from the aim, as if the overshoot stayed put.
+        // Where the peak has stopped following the Ceiling for more than one
+        // move (the limiter does not reach the peaks yet), double the step
+        // each time it stays so.
+        if (!meets && earlier && earlier->truePeakDbtp > limit)
+          stalled = earlier->truePeakDbtp - pass->truePeakDbtp <
+                            0.5 * (earlier->ceilingDb - pass->ceilingDb)
+                        ? stalled + 1
+                        : 0;
+        const double stride = meets ? 1.0 : std::ldexp(1.0, std::clamp(stalled - 1, 0, 3));
+        next = pass->ceilingDb + (limit - kPeakAim - pass->truePeakDbtp) * stride;
+        // Stay inside what the passes so far have shown.
+        if (over && next >= over->ceilingDb)
+          next = under ? (under->ceilingDb + over->ceilingDb) / 2 : over->ceilingDb;
+        if (under && next <= under->ceilingDb)
+          next = over ? (under->ceilingDb + over->ceilingDb) / 2 : under->ceilingDb;
       } else {
         if (!over)
-          return mResult; // out of reach at the Ceiling given
-        tooLow = ceiling;
+          break; // out of reach at the Ceiling given
+        tooLow = std::max(tooLow, ceiling);
+        if (!under && over->ceilingDb - tooLow < kNarrowestGap)
+          break;
+        next = ((under ? under->ceilingDb : tooLow) + over->ceilingDb) / 2;
       }
-      // Everything after the limiter scales with the Ceiling, so at one gain
-      // the peak falls by as much as the Ceiling; but the gain that makes up
-      // the loudness clips harder and raises the peak again. The first move
-      // assumes dB for dB, later ones the slope the earlier moves showed;
-      // a move past the bracket halves it instead.
-      const double wanted = *mGoal.maxTruePeakDbtp - kPeakMargin;
-      double slope = 1.0;
-      if (earlierOver && earlierOver->ceilingDb != over->ceilingDb)
-        slope = std::clamp((over->truePeakDbtp - earlierOver->truePeakDbtp) /
-                               (over->ceilingDb - earlierOver->ceilingDb),
-                           0.2, 1.0);
-      double next =
-          std::max(mGoal.ceilingLow, over->ceilingDb - (over->truePeakDbtp - wanted) / slope);
-      if (next <= tooLow)
+      if (next <= tooLow) {
+        // Between a Ceiling the gain cannot make up for and one with too
+        // high a peak: halve that gap, till it is too narrow to matter.
+        if (over->ceilingDb - tooLow < kNarrowestGap)
+          break;
         next = (tooLow + over->ceilingDb) / 2;
-      if (next >= over->ceilingDb || over->ceilingDb - next < 0.005)
-        return mResult; // the Ceiling has no room left
-      gain = std::clamp(over->gainDb + (over->ceilingDb - next) / mSlope, mGoal.gainLow,
-                        mGoal.gainHigh);
+      }
+      next = std::clamp(next, mGoal.ceilingLow, mGoal.ceilingHigh);
+      if (std::fabs(next - ceiling) < 0.005)
+        break; // the Ceiling has no room left
+      // The gain makes up the loudness the move takes: at the rate the last
+      // two moves showed, else dB for dB after the limiter at the loudness
+      // curve's slope last measured.
+      if (solved) {
+        double perCeilingDb = -1.0 / mSlope;
+        if (earlier && earlier->ceilingDb != solved->ceilingDb)
+          perCeilingDb = std::clamp((solved->gainDb - earlier->gainDb) /
+                                        (solved->ceilingDb - earlier->ceilingDb),
+                                    -4.0, -0.5);
+        gain = std::clamp(solved->gainDb + (next - solved->ceilingDb) * perCeilingDb, mGoal.gainLow,
+                          mGoal.gainHigh);
+      }
       ceiling = next;
+    }
+    if (under) {
+      // Out of moves past the best pass: OUT receives the last render, so
+      // render the best one again unless it is the last.
+      const TargetPass& last = mResult.passes.back();
+      if (last.gainDb == under->gainDb && last.ceilingDb == under->ceilingDb)
+        return Reached(*under);
+      TargetPass pass = Pass(under->gainDb, under->ceilingDb);
+      MeasurePeak(pass);
+      return Reached(pass);
     }
     return mResult;
   }
 
 private:
+  // The true peak of the pass just rendered, recorded on it.
+  void MeasurePeak(TargetPass& pass) {
+    pass.truePeakDbtp = mTruePeak();
+    mResult.passes.back().truePeakDbtp = pass.truePeakDbtp;
+    if (mResult.chosen.gainDb == pass.gainDb && mResult.chosen.ceilingDb == pass.ceilingDb)
+      mResult.chosen.truePeakDbtp = pass.truePeakDbtp;
+    mPassDone(pass);
+  }
+
+  TargetResult Reached(const TargetPass& pass) {
+    mResult.reached = true;
+    mResult.chosen = pass;
+    return mResult;
+  }
+
   TargetPass Pass(double gain, double ceiling) {
     TargetPass pass;
     pass.gainDb = gain;
@@ -111,14 +177,19 @@ private:
   bool Hit(double lufs) const { return std::fabs(lufs - mGoal.lufs) <= kAim; }
 
   // The gain at this ceiling that meets the loudness target; nothing when
-  // the gain's range cannot reach it.
-  std::optional<TargetPass> SolveGain(double ceiling, double start) {
+  // the gain's range cannot reach it. known: a point of the curve at this
+  // ceiling from an earlier pass, to start the secant from.
+  std::optional<TargetPass> SolveGain(double ceiling, double start, std::optional<Point> known) {
     TargetPass pass = Pass(start, ceiling);
     if (Hit(pass.lufs))
       return pass;
     std::optional<Point> below, above; // the bracket: quieter and louder than the target
     Point last{pass.gainDb, pass.lufs};
     std::optional<Point> previous;
+    if (known && known->gain != last.gain) {
+      (known->lufs < mGoal.lufs ? below : above) = *known;
+      previous = known;
+    }
     int sameSide = 0;
     for (int n = 1; n < kMostGainPasses; ++n) {
       (last.lufs < mGoal.lufs ? below : above) = last;

@@ -5,8 +5,10 @@
 // under it. The loudness rises with the In Gain, so the gain is found by a
 // bracketing secant that falls back to halving the bracket when the secant
 // stalls; lowering the Ceiling lowers the loudness with the peaks, so each
-// move of the Ceiling is followed by a new gain search. Rendering and
-// measuring are the caller's: the search only asks for passes.
+// move of the Ceiling is followed by a new gain search. The Ceiling steps by
+// the true peak's excess, lands a little under the limit and stays as high
+// as meets it, for the harder drive a lower Ceiling needs clips more.
+// Rendering and measuring are the caller's: the search only asks for passes.
 
 #include <functional>
 #include <optional>
