@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "plugin/kest.h"
 #include "editor_programme.h"
+#include "plugin/kest.h"
 
 namespace kest::bench {
 
