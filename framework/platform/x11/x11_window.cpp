@@ -7,6 +7,8 @@
 // Before Xlib, whose macros (None, Window) would clash with its names.
 #include "framework/platform/child_window.h"
 #include "framework/platform/pointer_input.h"
+#include "framework/platform/x11/x11_error_trap.h"
+#include "framework/platform/x11/x11_keys.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -20,90 +22,6 @@ namespace iplug::platform {
 
 namespace {
 
-// Xlib's default error handler ends the process. Around every call of ours
-// that may meet a window the host already destroyed, a handler of our own
-// takes the error instead, and the previous handler comes back afterwards.
-int gTrappedErrors = 0;
-
-int CountError(Display*, XErrorEvent*) {
-  ++gTrappedErrors;
-  return 0;
-}
-
-// Xlib's default handler of a lost server connection ends the process
-// (before the connection's own exit handler runs), and a host's may do the
-// same. While a call of ours runs, a handler of our own takes the loss of our
-// connection and returns; a loss of any other connection still goes to the
-// handler installed before ours. The host's handler comes back afterwards.
-Display* gTrappedDisplay = nullptr;
-int gLossTrapDepth = 0;
-XIOErrorHandler gPreviousIOHandler = nullptr;
-
-int TakeConnectionLoss(Display* display) {
-  if (display != gTrappedDisplay && gPreviousIOHandler)
-    return gPreviousIOHandler(display);
-  return 0;
-}
-
-class LossTrap {
-public:
-  explicit LossTrap(Display* display) : mPreviousDisplay(gTrappedDisplay) {
-    gTrappedDisplay = display;
-    if (gLossTrapDepth++ == 0)
-      gPreviousIOHandler = XSetIOErrorHandler(TakeConnectionLoss);
-  }
-  ~LossTrap() {
-    if (--gLossTrapDepth == 0)
-      XSetIOErrorHandler(gPreviousIOHandler);
-    gTrappedDisplay = mPreviousDisplay;
-  }
-  LossTrap(const LossTrap&) = delete;
-  LossTrap& operator=(const LossTrap&) = delete;
-
-private:
-  Display* mPreviousDisplay;
-};
-
-class ErrorTrap {
-public:
-  explicit ErrorTrap(Display* display) : mLossTrap(display), mDisplay(display) {
-    // Errors of earlier requests are not ours to take: they arrive first.
-    // Each sync is a round trip, so none is made when the server has
-    // already answered every request sent.
-    if (LastKnownRequestProcessed(mDisplay) + 1 != NextRequest(mDisplay))
-      XSync(mDisplay, False);
-    mErrorsBefore = gTrappedErrors;
-    mPrevious = XSetErrorHandler(CountError);
-    mFirstRequest = NextRequest(mDisplay);
-  }
-  ~ErrorTrap() {
-    if (NextRequest(mDisplay) != mFirstRequest) // requests of ours may still fail
-      XSync(mDisplay, False);
-    XSetErrorHandler(mPrevious);
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-  // Whether a request since the trap was set failed (flushes first).
-  bool Failed() {
-    XSync(mDisplay, False);
-    return gTrappedErrors != mErrorsBefore;
-  }
-  // The same, for a failure that is handled here: traps around this one do
-  // not see it.
-  bool TakeFailure() {
-    const bool failed = Failed();
-    gTrappedErrors = mErrorsBefore;
-    return failed;
-  }
-
-private:
-  LossTrap mLossTrap; // first in, last out: the syncs below may meet the loss
-  Display* mDisplay;
-  int mErrorsBefore = 0;
-  unsigned long mFirstRequest = 0;
-  int (*mPrevious)(Display*, XErrorEvent*) = nullptr;
-};
-
 // Keys are not among them: they belong to the host (its transport keys, its
 // shortcuts) unless the client's text entry is open, and an event the window
 // does not select goes on to the host's window.
@@ -115,55 +33,6 @@ constexpr double kDoubleClickSeconds = 0.4;
 constexpr int kDoubleClickPixels = 4;
 
 constexpr ModBits kModBits{Button1Mask, Button3Mask, ShiftMask, ControlMask, Mod1Mask};
-
-WindowKey KeyFromSym(KeySym sym) {
-  switch (sym) {
-  case XK_BackSpace:
-    return WindowKey::Backspace;
-  case XK_Delete:
-  case XK_KP_Delete:
-    return WindowKey::Delete;
-  case XK_Left:
-  case XK_KP_Left:
-    return WindowKey::Left;
-  case XK_Right:
-  case XK_KP_Right:
-    return WindowKey::Right;
-  case XK_Home:
-  case XK_KP_Home:
-    return WindowKey::Home;
-  case XK_End:
-  case XK_KP_End:
-    return WindowKey::End;
-  case XK_Return:
-  case XK_KP_Enter:
-    return WindowKey::Enter;
-  case XK_Escape:
-    return WindowKey::Escape;
-  case XK_Tab:
-  case XK_ISO_Left_Tab:
-    return WindowKey::Tab;
-  default:
-    return WindowKey::Other;
-  }
-}
-
-// XLookupString gives Latin-1.
-std::string Latin1ToUtf8(const char* text, int length) {
-  std::string out;
-  for (int i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f)
-      continue;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
-  return out;
-}
 
 class X11Window final : public ChildWindow {
 public:
