@@ -13,6 +13,7 @@
 #include "host_record.h"
 #include "loudness_measurement.h"
 #include "plugin_instance.h"
+#include "render_job.h"
 #include "replacing_file.h"
 #include "sample_peak.h"
 #include "state_file.h"
@@ -59,10 +60,8 @@ public:
   TargetGoal Goal() {
     HostRecord host;
     PluginInstance instance(mModule, host);
-    std::vector<ParameterSetting> settings = ResolveSettings(instance, mRequest.settings);
-    if (!mRequest.loadState.empty())
-      LoadStateFile(instance, mRequest.loadState);
-    ApplySettings(instance, settings);
+    PrepareInstance(instance, mRequest.settings, mRequest.loadState,
+                    static_cast<uint32_t>(mFormat.channels));
     const ParameterReading gain = ReadParameter(instance, kGainName);
     const ParameterReading ceiling = ReadParameter(instance, kCeilingName);
     TargetGoal goal;
@@ -86,16 +85,12 @@ public:
     std::vector<std::string> assignments = mRequest.settings;
     assignments.push_back(Assignment(kGainName, gainDb));
     assignments.push_back(Assignment(kCeilingName, ceilingDb));
-    applied = ResolveSettings(instance, assignments);
-    if (!mRequest.loadState.empty())
-      LoadStateFile(instance, mRequest.loadState);
-    ApplySettings(instance, applied);
+    const auto channels = static_cast<uint32_t>(mFormat.channels);
+    applied = PrepareInstance(instance, assignments, mRequest.loadState, channels);
     if (state) {
       *state = SavedState(instance).Bytes();
       return {};
     }
-    const auto channels = static_cast<uint32_t>(mFormat.channels);
-    MatchChannels(instance, channels);
     mFloat32 = mRequest.float32 || !Supports64Bit(instance);
     if (const clap_plugin_render* render = instance.Render())
       render->set(instance.Plugin(), CLAP_RENDER_OFFLINE);
