@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace kest_host {
 
@@ -281,6 +282,31 @@ double TruePeakMeter::Peak() const {
 
 double TruePeakMeter::Dbtp() const {
   const double peak = Peak();
+  return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY;
+}
+
+double MeasureTruePeakDbtp(const double* interleaved, size_t frames, unsigned channels,
+                           double sampleRate) {
+  std::vector<double> peaks(channels, 0.0);
+  const auto measure = [&](unsigned c) {
+    TruePeakMeter meter(1, sampleRate);
+    std::vector<double> one(kBlockFrames);
+    for (size_t at = 0; at < frames; at += kBlockFrames) {
+      const size_t n = std::min(kBlockFrames, frames - at);
+      for (size_t i = 0; i < n; ++i)
+        one[i] = interleaved[(at + i) * channels + c];
+      meter.Add(one.data(), n);
+    }
+    peaks[c] = meter.Peak();
+  };
+  std::vector<std::thread> others;
+  for (unsigned c = 1; c < channels; ++c)
+    others.emplace_back(measure, c);
+  if (channels > 0)
+    measure(0);
+  for (std::thread& t : others)
+    t.join();
+  const double peak = channels > 0 ? *std::max_element(peaks.begin(), peaks.end()) : 0.0;
   return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY;
 }
 
