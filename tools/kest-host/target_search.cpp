@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace kest_host {
 
@@ -189,14 +190,40 @@ private:
     auto above = mLevels.lower_bound(gain);
     if (above != mLevels.end() && above->first == gain)
       return above->second;
+    double straight;
+    Level near;
     if (above != mLevels.begin() && above != mLevels.end()) {
       const auto below = std::prev(above);
-      return below->second + (gain - below->first) * (above->second - below->second) /
-                                 (above->first - below->first);
+      straight = below->second + (gain - below->first) * (above->second - below->second) /
+                                     (above->first - below->first);
+      near = gain - below->first < above->first - gain ? below : above;
+    } else {
+      const bool low = above == mLevels.begin();
+      near = low ? mLevels.begin() : std::prev(mLevels.end());
+      straight = near->second + (gain - near->first) * EdgeSlope(low);
     }
-    const bool low = above == mLevels.begin();
-    const auto near = low ? mLevels.begin() : std::prev(mLevels.end());
-    return near->second + (gain - near->first) * EdgeSlope(low);
+    // The curve bends (the clipper takes more of each further dB): a
+    // parabola through the three passes nearest to gain follows it better,
+    // where it stays within the slopes the chain can have.
+    if (mLevels.size() < 3)
+      return straight;
+    std::vector<Level> nearest;
+    for (Level it = mLevels.begin(); it != mLevels.end(); ++it)
+      nearest.push_back(it);
+    std::partial_sort(nearest.begin(), nearest.begin() + 3, nearest.end(),
+                      [gain](Level a, Level b) {
+                        return std::fabs(a->first - gain) < std::fabs(b->first - gain);
+                      });
+    double curved = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      double term = nearest[i]->second;
+      for (int j = 0; j < 3; ++j)
+        if (j != i)
+          term *= (gain - nearest[j]->first) / (nearest[i]->first - nearest[j]->first);
+      curved += term;
+    }
+    const double slope = (curved - near->second) / (gain - near->first);
+    return slope >= 0.25 && slope <= 1.0 ? curved : straight;
   }
 
   double EdgeSlope(bool low) const {
@@ -360,6 +387,7 @@ private:
   const std::function<void(const TargetPass&)>& mPassDone;
   TargetResult mResult;
   std::map<double, double> mLevels; // In Gain -> level at a Ceiling of 0 dB, as measured
+  using Level = std::map<double, double>::const_iterator;
 };
 
 } // namespace
