@@ -23,13 +23,14 @@ constexpr double kPeakAim = kPeakSlack / 2;
 // this between Ceilings tried changes nothing that matters.
 constexpr double kNarrowestGap = 0.1;
 
-// What one In Gain does, whatever the Ceiling: below the clipper and the
-// limiter the Ceiling only scales the signal, so a pass at gain g and
-// Ceiling c gives level(g) + c LUFS and a true peak peakAbove(g) over that.
+// A pass at the one Ceiling of a gain search.
 struct Point {
   double gain = 0.0, lufs = -INFINITY;
 };
 
+// What one In Gain does, whatever the Ceiling: the limiter's make-up only
+// scales what it lets through, so a pass at gain g and Ceiling c gives
+// level(g) + c LUFS and a true peak peakAbove(g) over that.
 struct Drive {
   double gain = 0.0;
   double level = -INFINITY; // LUFS at a Ceiling of 0 dB
