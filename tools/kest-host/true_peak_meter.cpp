@@ -54,8 +54,10 @@ double Kernel(double u, int halfLength, double beta) {
 // in window), the sample kHalfLength1 back and the point half a sample after
 // it. Eight partial sums per point, so that the dot product vectorises, and
 // four points at once, so that their sums do not wait on each other; each
-// point's sums are added in the same order either way. Built for AVX2 too
-// where the processor has it (the same operations, wider).
+// point's sums are added in the same order either way. Built for AVX2 too,
+// chosen where the processor has it: the same operations, wider, so the
+// same result. (Chosen by a test at run time rather than by the loader,
+// whose resolver would run before a sanitizer's runtime is up.)
 typedef float Eight __attribute__((vector_size(32)));
 
 // Unaligned, into a reference: a vector this wide is not returned by value
@@ -68,8 +70,8 @@ inline float SumOfEight(const Eight& acc) {
   return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
 }
 
-__attribute__((target_clones("avx2", "default"))) void
-Double(const float* window, size_t frames, const float* coefficients, float* out) {
+inline __attribute__((always_inline)) void DoubleAny(const float* window, size_t frames,
+                                                     const float* coefficients, float* out) {
   size_t n = 0;
   for (; n + 4 <= frames; n += 4) {
     const float* x = window + n;
@@ -105,6 +107,23 @@ Double(const float* window, size_t frames, const float* coefficients, float* out
     out[2 * n] = x[kHalfLength1 - 1];
     out[2 * n + 1] = SumOfEight(acc);
   }
+}
+
+__attribute__((target("avx2"))) void DoubleAvx2(const float* window, size_t frames,
+                                                const float* coefficients, float* out) {
+  DoubleAny(window, frames, coefficients, out);
+}
+
+void DoubleBase(const float* window, size_t frames, const float* coefficients, float* out) {
+  DoubleAny(window, frames, coefficients, out);
+}
+
+void Double(const float* window, size_t frames, const float* coefficients, float* out) {
+  static const auto chosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? DoubleAvx2 : DoubleBase;
+  }();
+  chosen(window, frames, coefficients, out);
 }
 
 // The second stage: L points per input point (after kTaps2 - 1 of history
