@@ -267,7 +267,7 @@ private:
         std::isfinite(mResult.chosen.lufs)) {
       const TargetPass& last = mResult.passes.back();
       if (last.gainDb == mResult.chosen.gainDb && last.ceilingDb == mResult.chosen.ceilingDb)
-        MeasurePeak(mResult.passes.back());
+        MeasurePeak(mResult.passes.back(), false);
       else
         Pass(mResult.chosen.gainDb, mResult.chosen.ceilingDb, true);
     }
@@ -275,14 +275,16 @@ private:
     return mResult;
   }
 
-  // The true peak of the pass just rendered, recorded on it.
-  void MeasurePeak(TargetPass& pass) {
+  // The true peak of the pass just rendered, recorded on it; announced
+  // with the pass unless the pass has been already.
+  void MeasurePeak(TargetPass& pass, bool announce = true) {
     pass.truePeakDbtp = mTruePeak();
     if (mResult.chosen.gainDb == pass.gainDb && mResult.chosen.ceilingDb == pass.ceilingDb)
       mResult.chosen.truePeakDbtp = pass.truePeakDbtp;
     if (Closer(pass))
       mResult.chosen = pass;
-    mPassDone(pass);
+    if (announce)
+      mPassDone(pass);
   }
 
   // One render. The true peak is measured only where it decides something:
@@ -375,8 +377,10 @@ private:
     }
     // Out of passes: near enough still counts.
     if (std::fabs(pass.lufs - mGoal.lufs) <= kTargetTolerance) {
-      if (mGoal.maxTruePeakDbtp && std::isnan(pass.truePeakDbtp))
-        MeasurePeak(mResult.passes.back()), pass = mResult.passes.back();
+      if (mGoal.maxTruePeakDbtp && std::isnan(pass.truePeakDbtp)) {
+        MeasurePeak(mResult.passes.back(), false);
+        pass = mResult.passes.back();
+      }
       return pass;
     }
     return std::nullopt;
