@@ -47,12 +47,12 @@ public:
   TargetResult Run() {
     const double ceiling = std::clamp(mGoal.startCeilingDb, mGoal.ceilingLow, mGoal.ceilingHigh);
     const double gain = std::clamp(mGoal.startGainDb, mGoal.gainLow, mGoal.gainHigh);
-    // Under a limit the first pass measures its true peak. When it is
-    // louder than the target and its peak already stands too far over its
-    // loudness, less drive will not do better (the clipper squares the
-    // waves more the harder it is driven): the Ceiling must come down, and
-    // the search for it starts from here.
-    const TargetPass start = Pass(gain, ceiling, mGoal.maxTruePeakDbtp.has_value());
+    // Under a limit a first pass louder than the target measures its true
+    // peak. When that already stands too far over its loudness, less drive
+    // will not do better (the clipper squares the waves more the harder it
+    // is driven): the Ceiling must come down, and the search for it starts
+    // from here.
+    const TargetPass start = Pass(gain, ceiling, Peak::WhenLouder);
     if (mGoal.maxTruePeakDbtp && std::isfinite(start.lufs) && start.lufs > mGoal.lufs + kAim &&
         DriveOf(start).peakAbove > *mGoal.maxTruePeakDbtp - mGoal.lufs)
       return LowerTheCeiling(start);
@@ -109,7 +109,7 @@ private:
       }
       const double ceiling =
           std::clamp(mGoal.lufs - LevelAt(gain), mGoal.ceilingLow, mGoal.ceilingHigh);
-      const TargetPass pass = Pass(gain, ceiling, true);
+      const TargetPass pass = Pass(gain, ceiling, Peak::Always);
       if (!std::isfinite(pass.lufs))
         break;
       const Drive d = DriveOf(pass);
@@ -156,7 +156,7 @@ private:
       return pass;
     const double ceiling =
         std::clamp(mGoal.lufs - (pass.lufs - pass.ceilingDb), mGoal.ceilingLow, mGoal.ceilingHigh);
-    const TargetPass again = Pass(pass.gainDb, ceiling, true);
+    const TargetPass again = Pass(pass.gainDb, ceiling, Peak::Always);
     if (Hit(again.lufs) && again.truePeakDbtp <= limit)
       return again;
     return std::nullopt;
@@ -269,7 +269,7 @@ private:
       if (last.gainDb == mResult.chosen.gainDb && last.ceilingDb == mResult.chosen.ceilingDb)
         MeasurePeak(mResult.passes.back(), false);
       else
-        Pass(mResult.chosen.gainDb, mResult.chosen.ceilingDb, true);
+        Pass(mResult.chosen.gainDb, mResult.chosen.ceilingDb, Peak::Always);
     }
     mResult.reached = false;
     return mResult;
@@ -287,10 +287,12 @@ private:
       mPassDone(pass);
   }
 
-  // One render. The true peak is measured only where it decides something:
-  // always while the Ceiling moves (peak), else on a pass that meets the
-  // loudness under a limit.
-  TargetPass Pass(double gain, double ceiling, bool peak) {
+  // Which passes measure their true peak under a limit, beside every pass
+  // that meets the loudness: only where it decides something.
+  enum class Peak { WhenHit, WhenLouder, Always };
+
+  // One render.
+  TargetPass Pass(double gain, double ceiling, Peak peak) {
     TargetPass pass;
     pass.gainDb = gain;
     pass.ceilingDb = ceiling;
@@ -301,7 +303,9 @@ private:
       mResult.chosen = pass;
     if (std::isfinite(pass.lufs)) {
       mLevels[gain] = pass.lufs - ceiling;
-      if (mGoal.maxTruePeakDbtp && (peak || Hit(pass.lufs))) {
+      const bool measure = peak == Peak::Always || Hit(pass.lufs) ||
+                           (peak == Peak::WhenLouder && pass.lufs > mGoal.lufs);
+      if (mGoal.maxTruePeakDbtp && measure) {
         MeasurePeak(mResult.passes.back());
         return mResult.passes.back();
       }
@@ -366,7 +370,8 @@ private:
       }
       // A pass at the range's end may be the closest one if the target is
       // out of reach: under a limit its peak is then wanted too.
-      pass = Pass(gain, ceiling, gain == mGoal.gainLow || gain == mGoal.gainHigh);
+      pass = Pass(gain, ceiling,
+                  gain == mGoal.gainLow || gain == mGoal.gainHigh ? Peak::Always : Peak::WhenHit);
       if (Hit(pass.lufs))
         return pass;
       const bool quieter = pass.lufs < mGoal.lufs;
