@@ -12,7 +12,10 @@
 #    the measured values, linear where it can, OUT at 48 kHz), on the 60 s
 #    file; the wall time of each (REPEATS runs, the tools taking turns, least
 #    and most), kest-host's passes and the In Gain and Ceiling it chose, and
-#    how far each OUT lands from the target, measured by both meters.
+#    how far each OUT lands from the target, measured by both meters. A
+#    target without a true-peak limit ("none") gives loudnorm its loosest,
+#    0 dBTP, as it always limits. The load average is printed before and
+#    after, as the machine may be shared.
 #
 # Not part of the tests; ffmpeg is needed only here. Skips (exit 0) when
 # ffmpeg or python3 is missing. Usage:
@@ -21,7 +24,7 @@ set -euo pipefail
 
 build_dir=${1:-build/linux}
 repeats=${REPEATS:-3}
-targets=("-14 -1" "-16 -1" "-9 -1")
+targets=("-23 -1" "-16 -1" "-14 -1" "-14 none" "-9 -1")
 
 skip() {
   echo "loudness_vs_ffmpeg: skipped: $1"
@@ -112,17 +115,22 @@ time_range() {
 }
 
 echo
+echo "Load average: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 echo "Mastering sixty.wav (60 s, 48 kHz stereo) to a target; wall time of $repeats runs of each,"
 echo "the two tools taking turns (least-most); In Gain and Ceiling as kest-host chose them"
 printf '  %-13s %-19s %11s %6s %8s %8s %8s %8s %9s %9s\n' target tool "time s" passes "In Gain" \
   Ceiling "I kest" "TP kest" "I ffmpeg" "TP ffmpeg"
 for t in "${targets[@]}"; do
   read -r lufs peak <<<"$t"
+  limit=(--max-true-peak "$peak") ffmpeg_peak=$peak
+  if [[ $peak == none ]]; then
+    limit=() ffmpeg_peak=0
+  fi
   kest_times=() ffmpeg_times=()
   for ((i = 0; i < repeats; ++i)); do
     kest_times+=("$(timed kest.txt "$kest_host" render sixty.wav kest.wav --target-lufs "$lufs" \
-      --max-true-peak "$peak" --no-progress)")
-    ffmpeg_times+=("$(timed ffmpeg.txt bash -c "loudnorm_two_passes sixty.wav ffmpeg.wav $lufs $peak")")
+      "${limit[@]}" --no-progress)")
+    ffmpeg_times+=("$(timed ffmpeg.txt bash -c "loudnorm_two_passes sixty.wav ffmpeg.wav $lufs $ffmpeg_peak")")
   done
   # "  pass 11 ..." lines, then "  chosen       In Gain = +0.88 dB, Ceiling = -3.78 dB ..."
   # or, out of reach, none chosen.
@@ -149,3 +157,4 @@ print(*(m.groups() if m else ("unreached", "-")), len(re.findall(r"^  pass ", te
     rm -f "$file"
   done
 done
+echo "Load average: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"

@@ -120,7 +120,7 @@ TEST(TargetSearch, LandsCloseUnderTheLimitWhenTheOvershootGrowsWithTheDrive) {
     EXPECT_LE(p.truePeakDbtp, c.limit);
     EXPECT_GE(p.truePeakDbtp, c.limit - 0.3); // within a few tenths: no needless clipping
     EXPECT_GE(p.ceilingDb, best - 0.3);
-    EXPECT_LE(o.passes, 12);
+    EXPECT_LE(o.passes, 8);
     EXPECT_EQ(o.result.passes.back().ceilingDb, p.ceilingDb);
   }
 }
@@ -154,6 +154,10 @@ TEST(TargetSearch, EndsWithTheClosestPassWhereNoSettingReaches) {
     EXPECT_FALSE(o.result.reached);
     EXPECT_GE(o.passes, 1);
     EXPECT_LT(o.passes, 100); // it gives up instead of circling
+    // Under a limit, the closest pass reported has its true peak measured.
+    if (c.limit && std::isfinite(o.result.chosen.lufs)) {
+      EXPECT_FALSE(std::isnan(o.result.chosen.truePeakDbtp));
+    }
     // Without a peak limit, the closest pass is the one nearest the target.
     for (const TargetPass& p : o.result.passes) {
       if (!c.limit && std::isfinite(p.lufs)) {

@@ -90,14 +90,19 @@ Mastering to a loudness target:
 
 With --target-lufs, kest-host reads IN once and renders it in memory as often
 as the search needs (a few passes: the loudness rises with the In Gain, so
-each pass narrows the range that holds the target). It prints every pass (In
-Gain, Ceiling, loudness, and the true peak of each pass that meets the
-loudness) and the settings chosen, writes OUT once at the end, and with
---save-state stores those settings for a DAW. A target the parameters' ranges
-cannot reach (louder or quieter than the In Gain's range allows, a true-peak
-limit under what the Ceiling's range allows, or IN silent) ends with the
-closest pass, exit code 1 and no OUT. Loudness and true peak are measured as
-analyse measures them.
+each pass narrows the range that holds the target; the Ceiling scales what the
+limiter lets through, so with --max-true-peak each pass also tells what its In
+Gain would give at the Ceiling that meets the loudness). It prints every pass
+(In Gain, Ceiling, loudness, and the true peak where it was measured: under a
+limit, on a first pass louder than the target, on each pass that meets the
+loudness and on each pass while the Ceiling moves) and the settings chosen,
+writes OUT once at the end, and with --save-state stores those settings for a
+DAW. A target the parameters' ranges cannot reach (louder or quieter than the
+In Gain's range allows, a true-peak limit under what the Ceiling's range
+allows, or IN silent) ends with the closest pass (under a limit, one whose
+true peak was measured), exit code 1 and no OUT. Loudness and true peak are
+measured as analyse measures them; the true peak of each channel on a thread
+of its own.
 
 Exit codes: 0 success; 1 a file that cannot be read or written, more than two
 channels, a plug-in failure, or a target out of reach; 2 bad usage (unknown

@@ -11,9 +11,13 @@ struct SamplePeak {
   double mPeak = 0.0;
 
   void Add(const double* samples, size_t count) {
+    // A NaN compares false and is passed over, as fmax would; written as a
+    // comparison so that the loop vectorises.
     double p = mPeak;
-    for (size_t i = 0; i < count; ++i)
-      p = std::fmax(p, std::fabs(samples[i]));
+    for (size_t i = 0; i < count; ++i) {
+      const double a = std::fabs(samples[i]);
+      p = a > p ? a : p;
+    }
     mPeak = p;
   }
 

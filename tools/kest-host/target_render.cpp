@@ -18,6 +18,7 @@
 #include "sample_peak.h"
 #include "state_file.h"
 #include "target_search.h"
+#include "true_peak_meter.h"
 
 namespace kest_host {
 
@@ -112,11 +113,11 @@ private:
   bool mFloat32 = false;
 };
 
-double Measure(const std::vector<double>& samples, const SF_INFO& format, bool truePeak) {
+double MeasureLufs(const std::vector<double>& samples, const SF_INFO& format) {
   LoudnessMeasurement measurement(static_cast<unsigned>(format.channels),
-                                  static_cast<unsigned long>(format.samplerate), truePeak);
+                                  static_cast<unsigned long>(format.samplerate), false);
   measurement.Add(samples.data(), samples.size() / static_cast<size_t>(format.channels));
-  return truePeak ? measurement.TruePeakDbtp() : measurement.IntegratedLufs();
+  return measurement.IntegratedLufs();
 }
 
 } // namespace
@@ -172,9 +173,13 @@ RenderReport RunTargetRender(const RenderRequest& request, std::ostream& out) {
         goal,
         [&](double gainDb, double ceilingDb) {
           totals = trials.Render(input, gainDb, ceilingDb, rendered, report.settings);
-          return Measure(rendered, format, false);
+          return MeasureLufs(rendered, format);
         },
-        [&] { return Measure(rendered, format, true); },
+        [&] {
+          const auto channels = static_cast<unsigned>(format.channels);
+          return MeasureTruePeakDbtp(rendered.data(), rendered.size() / channels, channels,
+                                     format.samplerate);
+        },
         [&](const TargetPass& pass) { out << PassText(++passes, pass) << '\n'
                                           << std::flush; });
 

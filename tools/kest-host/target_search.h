@@ -4,11 +4,12 @@
 // loudness, and with a true-peak limit the Ceiling that keeps the true peak
 // under it. The loudness rises with the In Gain, so the gain is found by a
 // bracketing secant that falls back to halving the bracket when the secant
-// stalls; lowering the Ceiling lowers the loudness with the peaks, so each
-// move of the Ceiling is followed by a new gain search. The Ceiling steps by
-// the true peak's excess, lands a little under the limit and stays as high
-// as meets it, for the harder drive a lower Ceiling needs clips more.
-// Rendering and measuring are the caller's: the search only asks for passes.
+// stalls. The Ceiling scales what the limiter lets through, so every pass,
+// whatever its Ceiling, shows the loudness its gain gives at any Ceiling and
+// how far its true peak stands over that loudness; under a limit the search
+// looks for the least drive (the least clipping) whose peak over the
+// loudness fits, at the Ceiling that meets the loudness with it. Rendering
+// and measuring are the caller's: the search only asks for passes.
 
 #include <functional>
 #include <optional>

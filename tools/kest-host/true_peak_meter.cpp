@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 namespace kest_host {
 
@@ -50,18 +52,78 @@ double Kernel(double u, int halfLength, double beta) {
 
 // The first stage: for each of frames samples (after kTaps1 - 1 of history
 // in window), the sample kHalfLength1 back and the point half a sample after
-// it. Eight partial sums, so that the dot product vectorises.
-void Double(const float* window, size_t frames, const float* coefficients, float* out) {
-  for (size_t n = 0; n < frames; ++n) {
+// it. Eight partial sums per point, so that the dot product vectorises, and
+// four points at once, so that their sums do not wait on each other; each
+// point's sums are added in the same order either way. Built for AVX2 too,
+// chosen where the processor has it: the same operations, wider, so the
+// same result. (Chosen by a test at run time rather than by the loader,
+// whose resolver would run before a sanitizer's runtime is up.)
+typedef float Eight __attribute__((vector_size(32)));
+
+// Unaligned, into a reference: a vector this wide is not returned by value
+// in the build without AVX.
+inline void LoadEight(Eight& v, const float* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+
+inline float SumOfEight(const Eight& acc) {
+  return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+}
+
+inline __attribute__((always_inline)) void DoubleAny(const float* window, size_t frames,
+                                                     const float* coefficients, float* out) {
+  size_t n = 0;
+  for (; n + 4 <= frames; n += 4) {
     const float* x = window + n;
-    float acc[8] = {};
-    for (int j = 0; j < kTaps1; j += 8)
-      for (int q = 0; q < 8; ++q)
-        acc[q] += coefficients[j + q] * x[j + q];
-    out[2 * n] = x[kHalfLength1 - 1];
-    out[2 * n + 1] =
-        ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+    Eight acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
+    for (int j = 0; j < kTaps1; j += 8) {
+      Eight c, x0, x1, x2, x3;
+      LoadEight(c, coefficients + j);
+      LoadEight(x0, x + j);
+      LoadEight(x1, x + j + 1);
+      LoadEight(x2, x + j + 2);
+      LoadEight(x3, x + j + 3);
+      acc0 += c * x0;
+      acc1 += c * x1;
+      acc2 += c * x2;
+      acc3 += c * x3;
+    }
+    for (size_t k = 0; k < 4; ++k)
+      out[2 * (n + k)] = x[kHalfLength1 - 1 + k];
+    out[2 * n + 1] = SumOfEight(acc0);
+    out[2 * n + 3] = SumOfEight(acc1);
+    out[2 * n + 5] = SumOfEight(acc2);
+    out[2 * n + 7] = SumOfEight(acc3);
   }
+  for (; n < frames; ++n) {
+    const float* x = window + n;
+    Eight acc = {};
+    for (int j = 0; j < kTaps1; j += 8) {
+      Eight c, xj;
+      LoadEight(c, coefficients + j);
+      LoadEight(xj, x + j);
+      acc += c * xj;
+    }
+    out[2 * n] = x[kHalfLength1 - 1];
+    out[2 * n + 1] = SumOfEight(acc);
+  }
+}
+
+__attribute__((target("avx2"))) void DoubleAvx2(const float* window, size_t frames,
+                                                const float* coefficients, float* out) {
+  DoubleAny(window, frames, coefficients, out);
+}
+
+void DoubleBase(const float* window, size_t frames, const float* coefficients, float* out) {
+  DoubleAny(window, frames, coefficients, out);
+}
+
+void Double(const float* window, size_t frames, const float* coefficients, float* out) {
+  static const auto chosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? DoubleAvx2 : DoubleBase;
+  }();
+  chosen(window, frames, coefficients, out);
 }
 
 // The second stage: L points per input point (after kTaps2 - 1 of history
@@ -85,6 +147,39 @@ void Interpolate(const float* window, size_t frames, const float* coefficients, 
       lanes[p] = lanes[p] < m ? m : lanes[p];
     }
   }
+}
+
+// Four phases (8x in all) as one vector, four input points at once so that
+// their sums do not wait on each other; the same sums in the same order.
+typedef float Four __attribute__((vector_size(16)));
+
+void InterpolateFour(const float* window, size_t frames, const float* coefficients, float* points,
+                     float* lanes) {
+  Four top;
+  std::memcpy(&top, lanes, sizeof top);
+  const auto magnitude = [](Four v) { return v < 0.0f ? -v : v; };
+  size_t n = 0;
+  for (; n + 4 <= frames; n += 4) {
+    const float* x = window + n;
+    Four acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
+    for (int j = 0; j < kTaps2; ++j) {
+      Four c;
+      std::memcpy(&c, coefficients + 4 * j, sizeof c);
+      acc0 += c * x[j];
+      acc1 += c * x[j + 1];
+      acc2 += c * x[j + 2];
+      acc3 += c * x[j + 3];
+    }
+    float* out = points + 4 * n;
+    std::memcpy(out, &acc0, sizeof acc0);
+    std::memcpy(out + 4, &acc1, sizeof acc1);
+    std::memcpy(out + 8, &acc2, sizeof acc2);
+    std::memcpy(out + 12, &acc3, sizeof acc3);
+    for (const Four m : {magnitude(acc0), magnitude(acc1), magnitude(acc2), magnitude(acc3)})
+      top = top < m ? m : top;
+  }
+  std::memcpy(lanes, &top, sizeof top);
+  Interpolate<4>(window + n, frames - n, coefficients, points + 4 * n, lanes);
 }
 
 } // namespace
@@ -123,7 +218,7 @@ void TruePeakMeter::Run(Channel& ch, size_t frames, std::vector<float>& points) 
   float lanes[4] = {};
   switch (mFactor) {
   case 8:
-    Interpolate<4>(ch.doubled.data(), 2 * frames, mSecond.data(), points.data(), lanes);
+    InterpolateFour(ch.doubled.data(), 2 * frames, mSecond.data(), points.data(), lanes);
     break;
   case 4:
     Interpolate<2>(ch.doubled.data(), 2 * frames, mSecond.data(), points.data(), lanes);
@@ -206,6 +301,31 @@ double TruePeakMeter::Peak() const {
 
 double TruePeakMeter::Dbtp() const {
   const double peak = Peak();
+  return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY;
+}
+
+double MeasureTruePeakDbtp(const double* interleaved, size_t frames, unsigned channels,
+                           double sampleRate) {
+  std::vector<double> peaks(channels, 0.0);
+  const auto measure = [&](unsigned c) {
+    TruePeakMeter meter(1, sampleRate);
+    std::vector<double> one(kBlockFrames);
+    for (size_t at = 0; at < frames; at += kBlockFrames) {
+      const size_t n = std::min(kBlockFrames, frames - at);
+      for (size_t i = 0; i < n; ++i)
+        one[i] = interleaved[(at + i) * channels + c];
+      meter.Add(one.data(), n);
+    }
+    peaks[c] = meter.Peak();
+  };
+  std::vector<std::thread> others;
+  for (unsigned c = 1; c < channels; ++c)
+    others.emplace_back(measure, c);
+  if (channels > 0)
+    measure(0);
+  for (std::thread& t : others)
+    t.join();
+  const double peak = channels > 0 ? *std::max_element(peaks.begin(), peaks.end()) : 0.0;
   return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY;
 }
 

@@ -23,6 +23,12 @@ namespace kest_host {
 // 8x below 96 kHz, 4x below 192 kHz, 2x above.
 int TruePeakOversampling(double sampleRate);
 
+// The true peak of interleaved samples held in memory, dBTP (-inf for
+// silence): the reading of one TruePeakMeter fed them all, with each channel
+// measured on a thread of its own.
+double MeasureTruePeakDbtp(const double* interleaved, size_t frames, unsigned channels,
+                           double sampleRate);
+
 class TruePeakMeter {
 public:
   TruePeakMeter(unsigned channels, double sampleRate);
