@@ -101,6 +101,9 @@ public:
     XFreePixmap(mDisplay, bitmap);
 
     XMapWindow(mDisplay, mWindow);
+    // The server keeps what the window shows while it is visible and slides
+    // it; what it loses comes back as exposures, redrawn.
+    mClient.LeaveSlidesToScreen();
     const char* shm = std::getenv("KEST_X11_SHM");
     mUseShared = XShmQueryExtension(mDisplay) && !(shm && std::strcmp(shm, "0") == 0);
     Reallocate(frame);
@@ -143,6 +146,11 @@ public:
       return;
     mUpdated.clear();
     mScrolls.clear();
+    // Lost areas are redrawn, wherever the slides carried out after the
+    // loss took what the server showed there.
+    for (const Exposure& e : mExposed)
+      mClient.MarkLost(CarriedBySlides(e));
+    mExposed.clear();
     mClient.DrawFrame(mUpdated);
     mClient.FrameScrolls(mScrolls);
     const FrameView frame = mClient.Frame();
@@ -157,10 +165,6 @@ public:
                   static_cast<unsigned>(r.right - r.left - s.dx),
                   static_cast<unsigned>(r.bottom - r.top), r.left, r.top);
       }
-      // Lost areas last, from the frame as it is now, wherever the slides
-      // carried out after the loss took what the server showed there.
-      for (const Exposure& e : mExposed)
-        mUpdated.push_back(CarriedBySlides(e));
       // All conversions before any shared blit: the pixels may change
       // only while the server is not reading them.
       for (const PixelRect& r : mUpdated)
@@ -168,7 +172,6 @@ public:
       for (const PixelRect& r : mUpdated)
         Blit(r);
     }
-    mExposed.clear();
     ForgetSettledCopies();
     UpdatePointerAndFocus();
     XFlush(mDisplay);
