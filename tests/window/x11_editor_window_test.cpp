@@ -298,7 +298,7 @@ TEST_F(X11EditorWindow, LifecycleRunsTheHooksAndTheHostsServicesAtEachStep) {
   EXPECT_TRUE(plug->mWindowAtLayout);
   EXPECT_TRUE(plug->mWindowAtOpen);
   EXPECT_EQ(Children(mParent).size(), 1u);
-  EXPECT_EQ(mHost.mTimers.size(), 2u); // the 20 ms tick and the redraw
+  EXPECT_EQ(mHost.mTimers.size(), 1u); // the 20 ms tick, which draws the frame too
   EXPECT_EQ(mHost.mFds.size(), 1u);
   EXPECT_TRUE(gui->show(p)); // already open, and shown
   EXPECT_EQ(plug->mOpened, 1);
