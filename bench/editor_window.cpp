@@ -1,7 +1,7 @@
 // What an open editor costs in a real X11 window: the plug-in embedded
 // through "clap.gui" (api "x11") in a top-level window of the benchmark's
 // own, driven as a host drives it through "clap.timer-support" (the 20 ms
-// tick and the redraw timer) and "clap.posix-fd-support"; every frame is
+// tick, which draws the frame) and "clap.posix-fd-support"; every frame is
 // blitted as the window does it (MIT-SHM where the server offers it, as
 // Xvfb does). Skipped without a display (run under
 // `xvfb-run -a -s "-screen 0 2560x1600x24"`).
@@ -257,8 +257,8 @@ public:
   // MainThread() of a measured tick: not inlined, for callgrind.
   [[gnu::noinline]] void MeasuredMainThread() { MainThread(); }
 
-  // The host's main thread for the next 20 ms: the timers due (the tick and
-  // the redraw timer) and the window's events.
+  // The host's main thread for the next 20 ms: the timers due (the tick)
+  // and the window's events.
   void MainThread() {
     mClock += 20.0;
     mHost.RunUntil(mPlugin, mClock);

@@ -242,11 +242,13 @@ bool IGraphics::ScrollRect(const IControl& control, const IRECT& deviceRect, int
       !d.HasArea() || m.scrolls.size() >= kMaxPendingScrolls || IsCoveredAbove(control, d))
     return false;
 
-  const auto x0 = static_cast<int>(d.l), x1 = static_cast<int>(d.r);
-  const auto kept = static_cast<std::size_t>(x1 - x0 - dx) * 4;
-  for (int y = static_cast<int>(d.t); y < static_cast<int>(d.b); ++y) {
-    std::uint8_t* row = mBackbuffer.Row(y);
-    std::memmove(row + 4 * x0, row + 4 * (x0 + dx), kept);
+  if (!m.slidesLeftToScreen) {
+    const auto x0 = static_cast<int>(d.l), x1 = static_cast<int>(d.r);
+    const auto kept = static_cast<std::size_t>(x1 - x0 - dx) * 4;
+    for (int y = static_cast<int>(d.t); y < static_cast<int>(d.b); ++y) {
+      std::uint8_t* row = mBackbuffer.Row(y);
+      std::memmove(row + 4 * x0, row + 4 * (x0 + dx), kept);
+    }
   }
   m.scrolls.push_back({d, dx});
 
@@ -266,6 +268,26 @@ bool IGraphics::ScrollRect(const IControl& control, const IRECT& deviceRect, int
 
 const std::vector<IScroll>& IGraphics::FrameScrolls() const {
   return mImpl->frameScrolls;
+}
+
+void IGraphics::SetSlidesLeftToScreen(bool leftToScreen) {
+  if (!leftToScreen && mImpl->slidesLeftToScreen)
+    SetAllControlsDirty(); // the backbuffer holds all of the picture again
+  mImpl->slidesLeftToScreen = leftToScreen;
+}
+
+void IGraphics::MarkLostDeviceRect(const IRECT& deviceRect) {
+  // Each waiting slide carries the part of the area inside its source to
+  // the left; the bounds of the area and where it went.
+  IRECT a = deviceRect;
+  for (const IScroll& s : mImpl->scrolls) {
+    const IRECT& r = s.rect;
+    const auto dx = static_cast<float>(s.dx);
+    if (a.r <= r.l + dx || a.l >= r.r || a.b <= r.t || a.t >= r.b)
+      continue;
+    a.l = std::min(a.l, std::max(r.l, a.l - dx));
+  }
+  MarkDeviceRect(a);
 }
 
 IRECT IGraphics::RedrawRegion() const {

@@ -126,10 +126,21 @@ public:
   // order; the window repeats them before blitting the updated rectangles.
   // Empty after a full redraw.
   const std::vector<IScroll>& FrameScrolls() const;
+  // For a window whose screen keeps what it shows and slides it itself, and
+  // which has what its screen loses redrawn (MarkLostDeviceRect) instead of
+  // taking it from the backbuffer: slides then leave the backbuffer's pixels
+  // where they are, so that outside the rectangles drawn since, the slid
+  // areas hold stale pixels. Off (slides move the pixels) by default.
+  void SetSlidesLeftToScreen(bool leftToScreen);
+  // The window's screen lost a device rectangle before it carried out the
+  // slides still waiting for the next frame: marks it dirty, and where those
+  // slides will carry what the screen shows there.
+  void MarkLostDeviceRect(const IRECT& deviceRect);
   // The area being redrawn (logical units), while a frame draws a region;
   // everything otherwise. Controls may leave out what lies outside it.
   IRECT RedrawRegion() const;
-  // The backbuffer: premultiplied RGBA, WindowWidth() x WindowHeight().
+  // The backbuffer: premultiplied RGBA, WindowWidth() x WindowHeight()
+  // (see SetSlidesLeftToScreen).
   const Pixmap& Backbuffer() const { return mBackbuffer; }
   // What the last frame recorded (logical units), for tests.
   const DisplayList& LastFrameList() const { return mCanvas.List(); }

@@ -64,6 +64,7 @@ struct IGraphics::Impl {
   // Slides since the last frame, and those the last frame made up.
   std::vector<IScroll> scrolls, frameScrolls;
   std::vector<IRECT> slid; // scratch of ScrollRect
+  bool slidesLeftToScreen = false;
   // The region being redrawn, logical units; empty between regions.
   IRECT redrawRegion;
 

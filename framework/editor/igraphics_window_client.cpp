@@ -114,6 +114,15 @@ void IGraphicsWindowClient::FrameScrolls(std::vector<platform::PixelScroll>& scr
                        s.dx});
 }
 
+void IGraphicsWindowClient::LeaveSlidesToScreen() {
+  mGraphics.SetSlidesLeftToScreen(true);
+}
+
+void IGraphicsWindowClient::MarkLost(const platform::PixelRect& r) {
+  mGraphics.MarkLostDeviceRect({static_cast<float>(r.left), static_cast<float>(r.top),
+                                static_cast<float>(r.right), static_cast<float>(r.bottom)});
+}
+
 platform::FrameView IGraphicsWindowClient::Frame() const {
   const Pixmap& pixels = mGraphics.Backbuffer();
   return {pixels.Data(), pixels.Width(), pixels.Height(),

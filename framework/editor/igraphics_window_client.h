@@ -29,6 +29,8 @@ public:
   bool DrawFrame(std::vector<platform::PixelRect>& updated) override;
   void FrameScrolls(std::vector<platform::PixelScroll>& scrolls) const override;
   platform::FrameView Frame() const override;
+  void LeaveSlidesToScreen() override;
+  void MarkLost(const platform::PixelRect& r) override;
 
 private:
   float ToLogical(float devicePixels) const;

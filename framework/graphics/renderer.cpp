@@ -235,16 +235,66 @@ void Renderer::FillSolid(const ClipBox& clip, Pixmap& target, Color c) {
   mRasterizer.Fill(mPath, clip, sink);
 }
 
-void Renderer::StrokePolylines(const DisplayList& list, const DrawCommand& cmd) {
+void Renderer::StrokePolylines(const DisplayList& list, const DrawCommand& cmd,
+                               const Transform& device, const ClipBox& clip) {
+  // Only the pieces of a polyline near the clip are stroked: a long curve
+  // redrawn in a strip a few pixels wide would otherwise be stroked and
+  // scan-converted whole. A segment is left out when its stroke and the joins
+  // at its ends (within half the width times the miter limit of it) stay
+  // clear of the clip and its neighbouring pixels; a stroke is the union of
+  // its segments' and joins' areas, so what remains covers the same pixels
+  // inside the clip. The clip's box in the command's units, two device
+  // pixels wider each side for antialiased edges.
+  const Transform toUser = device.Inverted();
+  const Point corners[4] = {
+      toUser.Apply({clip.l - 2.f, clip.t - 2.f}), toUser.Apply({clip.r + 2.f, clip.t - 2.f}),
+      toUser.Apply({clip.l - 2.f, clip.b + 2.f}), toUser.Apply({clip.r + 2.f, clip.b + 2.f})};
+  const float reach = 0.5f * cmd.width * std::max(Stroker::kDefaultMiterLimit, 1.f);
+  Rect near{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const Point& c : corners) {
+    near.l = std::min(near.l, c.x);
+    near.t = std::min(near.t, c.y);
+    near.r = std::max(near.r, c.x);
+    near.b = std::max(near.b, c.y);
+  }
+  near = {near.l - reach, near.t - reach, near.r + reach, near.b + reach};
+  const bool cull = device.Det() != 0 && std::isfinite(near.l) && std::isfinite(near.t) &&
+                    std::isfinite(near.r) && std::isfinite(near.b);
+  const auto segmentNear = [&](Point a, Point b) {
+    return std::max(a.x, b.x) >= near.l && std::min(a.x, b.x) <= near.r &&
+           std::max(a.y, b.y) >= near.t && std::min(a.y, b.y) <= near.b;
+  };
+
   const auto vertices = list.Path(cmd);
   std::size_t i = 0;
   while (i < vertices.size()) {
+    // One subpath, without the points the stroker would skip (they must not
+    // break it into pieces here).
     mPolyline.clear();
-    mPolyline.push_back(vertices[i].p);
-    ++i;
-    while (i < vertices.size() && !vertices[i].move)
-      mPolyline.push_back(vertices[i++].p);
-    mStroker.Stroke(mPolyline, cmd.width, mPath);
+    do {
+      const Point p = vertices[i].p;
+      if (std::isfinite(p.x) && std::isfinite(p.y))
+        mPolyline.push_back(p);
+      ++i;
+    } while (i < vertices.size() && !vertices[i].move);
+    if (!cull) {
+      mStroker.Stroke(mPolyline, cmd.width, mPath);
+      continue;
+    }
+    // Runs of consecutive segments near the clip, each stroked on its own.
+    const std::size_t n = mPolyline.size();
+    std::size_t start = 0;
+    while (start + 1 < n) {
+      while (start + 1 < n && !segmentNear(mPolyline[start], mPolyline[start + 1]))
+        ++start;
+      std::size_t end = start;
+      while (end + 1 < n && segmentNear(mPolyline[end], mPolyline[end + 1]))
+        ++end;
+      if (end > start)
+        mStroker.Stroke(std::span<const Point>(mPolyline).subspan(start, end - start + 1),
+                        cmd.width, mPath);
+      start = end;
+    }
   }
 }
 
@@ -296,7 +346,7 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale, cons
       break;
     }
     case DrawOp::StrokePath:
-      StrokePolylines(list, cmd);
+      StrokePolylines(list, cmd, device, clip);
       break;
     case DrawOp::StrokeArc: {
       const float hw = 0.5f * cmd.width;

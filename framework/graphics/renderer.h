@@ -40,7 +40,10 @@ private:
                  Pixmap& target);
   void DrawText(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,
                 Pixmap& target);
-  void StrokePolylines(const DisplayList& list, const DrawCommand& cmd);
+  // Strokes the command's subpaths, only their parts that reach the clip
+  // (device pixels) through `device`.
+  void StrokePolylines(const DisplayList& list, const DrawCommand& cmd, const Transform& device,
+                       const ClipBox& clip);
 
   std::map<std::string, std::unique_ptr<Font>, std::less<>> mFonts;
   Path mPath;

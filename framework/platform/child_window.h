@@ -85,6 +85,14 @@ public:
   virtual void FrameScrolls(std::vector<PixelScroll>& scrolls) const = 0;
   // The whole current frame. Its size is the size the window should have.
   virtual FrameView Frame() const = 0;
+  // A window whose screen keeps what it shows says so once: the client may
+  // then leave the slid parts of its frame stale (the window never reads
+  // them) and the window reports what its screen loses with MarkLost, which
+  // the next DrawFrame redraws and reports updated. Otherwise the frame
+  // holds the whole picture at all times.
+  virtual void LeaveSlidesToScreen() {}
+  // A rectangle the screen lost before the slides of the next DrawFrame.
+  virtual void MarkLost(const PixelRect&) {}
 };
 
 // A child window of a host's window that shows a client's frames and feeds

@@ -2,6 +2,7 @@
 // window's life in the host's window, and the size negotiated with the host.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -13,10 +14,11 @@ namespace iplug {
 
 namespace {
 
-// The main-thread tick, and the redraw timer of a window system that needs
-// the host's timer (X11), which runs besides it.
+// The main-thread tick; a window system that needs the host's timer (X11)
+// draws its frame in it, and between ticks after input, no sooner than
+// this after the last frame (60 frames a second).
 constexpr uint32_t kTickMs = 20;
-constexpr uint32_t kRedrawTimerMs = 16;
+constexpr std::chrono::microseconds kFrameInterval{16667};
 
 // The screen scales a host may set. Desktops offer 1 to 3.5 (Windows at
 // 350 %, X at 336 dots per inch); beyond 4 the editor at its largest draw
@@ -233,10 +235,7 @@ bool IPlugCLAP::StartEditorTimers() {
     return mTimer->Start();
   if (mHostTimerId == CLAP_INVALID_ID && !mHostServices.RegisterTimer(kTickMs, &mHostTimerId))
     mHostTimerId = CLAP_INVALID_ID;
-  if (mRedrawTimerId == CLAP_INVALID_ID &&
-      !mHostServices.RegisterTimer(kRedrawTimerMs, &mRedrawTimerId))
-    mRedrawTimerId = CLAP_INVALID_ID;
-  if (mHostTimerId == CLAP_INVALID_ID || mRedrawTimerId == CLAP_INVALID_ID) {
+  if (mHostTimerId == CLAP_INVALID_ID) {
     mHostServices.Log(CLAP_LOG_ERROR, "The editor did not open: the host refused its timer");
     return false;
   }
@@ -254,11 +253,9 @@ void IPlugCLAP::StopEditorTimers() {
     mHostServices.UnregisterFd(mEditorFd);
     mEditorFd = -1;
   }
-  for (clap_id* id : {&mHostTimerId, &mRedrawTimerId}) {
-    if (*id != CLAP_INVALID_ID) {
-      mHostServices.UnregisterTimer(*id);
-      *id = CLAP_INVALID_ID;
-    }
+  if (mHostTimerId != CLAP_INVALID_ID) {
+    mHostServices.UnregisterTimer(mHostTimerId);
+    mHostTimerId = CLAP_INVALID_ID;
   }
 }
 
@@ -316,17 +313,17 @@ void IPlugCLAP::RequestPendingResize() {
   // Nothing after this: the editor may be gone or elsewhere now.
 }
 
-void IPlugCLAP::OnEditorTimer() {
+void IPlugCLAP::PumpEditorWindow() {
   if (!mEditorWindow)
     return;
   try {
+    mLastFrame = std::chrono::steady_clock::now();
     mEditorWindow->Pump();
   } catch (const std::bad_alloc&) {
     CloseEditorForLackOfMemory();
     return;
   }
   CloseLostEditorWindow();
-  RequestPendingResize();
 }
 
 void IPlugCLAP::OnEditorFd(int fd) {
@@ -339,6 +336,11 @@ void IPlugCLAP::OnEditorFd(int fd) {
     return;
   }
   CloseLostEditorWindow();
+  // What the input changed shows now, unless a frame was drawn very
+  // recently: then the next tick draws it.
+  const igraphics::IGraphics* ui = mEditorWindow ? GetUI() : nullptr;
+  if (ui && ui->IsDirty() && std::chrono::steady_clock::now() - mLastFrame >= kFrameInterval)
+    PumpEditorWindow();
   RequestPendingResize();
 }
 

@@ -26,14 +26,11 @@ std::vector<std::pair<int, int>> ParseChannelIO(const char* text) {
 
 } // namespace
 
-// "clap.timer-support", where the host drives the timers: the 20 ms tick and
-// the editor window's redraw timer.
+// "clap.timer-support", where the host drives the 20 ms tick.
 void ClapExtensions::TimerOnTimer(const clap_plugin* p, clap_id timerId) noexcept {
   IPlugCLAP* self = IPlugCLAP::Self(p);
   if (timerId == self->mHostTimerId)
     self->OnTimer();
-  else if (timerId == self->mRedrawTimerId)
-    self->OnEditorTimer();
 }
 
 IPlugCLAP::IPlugCLAP(const Config& config, const clap_plugin_descriptor* descriptor,
@@ -188,6 +185,7 @@ void IPlugCLAP::OnTimer() {
   FollowParentScreenScale();
   CloseLostEditorWindow(); // a window that draws on its own may have run out of memory
   OnIdle();
+  PumpEditorWindow();     // what the update changed, shown at once
   RequestPendingResize(); // last: the host may close the editor in it
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -162,13 +163,15 @@ private:
   // get_size's answer: the open window's size, or the size the next opening
   // will have.
   void StoreEditorPixelSize();
-  void OnEditorTimer();
+  // The window's frame where the window system needs the caller (X11): in
+  // the tick and after input.
+  void PumpEditorWindow();
   void OnEditorFd(int fd);
   // Closes the editor window whose window system connection was lost (or
   // whose window ran out of memory), and tells the host's log.
   void CloseLostEditorWindow();
-  // The 20 ms tick and, with the host's timer support, the redraw timer and
-  // the connection's descriptor: only while the editor window is open.
+  // The 20 ms tick and, with the host's timer support, the connection's
+  // descriptor: only while the editor window is open.
   bool StartEditorTimers();
   void StopEditorTimers();
   // Asks the host to follow the editor's own resize. Called only where
@@ -211,8 +214,8 @@ private:
   float mHostScreenScale = 0.f; // the host's set_scale; 0 while it gave none
   std::unique_ptr<igraphics::IGraphicsWindowClient> mWindowClient;
   std::unique_ptr<platform::ChildWindow> mEditorWindow;
-  clap_id mRedrawTimerId = CLAP_INVALID_ID;
   int mEditorFd = -1;
+  std::chrono::steady_clock::time_point mLastFrame; // of PumpEditorWindow
   bool mResizePending = false;
 
   // The 20 ms main-thread timer: the OS's where it has one (Win32), else the

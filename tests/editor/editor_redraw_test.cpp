@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,6 +84,31 @@ TEST(EditorFrames, TwoMarkedControlsFarApartAreTwoAreas) {
   ASSERT_TRUE(window.Frame(&updated));
   ASSERT_EQ(updated.size(), 1u);
   EXPECT_EQ(updated[0], (IRECT{99, 99, 251, 251}));
+}
+
+// A slide moves the backbuffer's pixels, unless the window's screen keeps
+// and slides the picture itself; an area that screen lost before a waiting
+// slide is redrawn where that slide will carry it.
+TEST(EditorFrames, SlidesLeftToTheScreenKeepTheBackbufferAndRedrawWhatItLost) {
+  for (const bool leftToScreen : {false, true}) {
+    SCOPED_TRACE(leftToScreen);
+    TestDelegate delegate;
+    HeadlessWindow window(delegate);
+    IGraphics& g = *window.Open();
+    window.Frame();
+    g.SetSlidesLeftToScreen(leftToScreen);
+    window.Frame();
+    const Pixmap before = window.Pixels();
+    const IRECT area{600, 300, 700, 340};
+    ASSERT_TRUE(g.ScrollRect(*g.GetControlWithTag(kTagPlain), area, 5));
+    const PixelDiff moved = Compare(before, window.Pixels());
+    EXPECT_EQ(moved.count > 0, !leftToScreen);
+    g.MarkLostDeviceRect({640, 310, 660, 320});
+    std::vector<IRECT> updated;
+    ASSERT_TRUE(window.Frame(&updated));
+    EXPECT_THAT(updated, ::testing::Contains(IRECT{635, 310, 660, 320}));
+    EXPECT_THAT(updated, ::testing::Contains(IRECT{695, 300, 700, 340}));
+  }
 }
 
 TEST(EditorFrames, HiddenControlIsNeitherDrawnNorPressed) {

@@ -135,6 +135,55 @@ TEST_F(Strokes, ZigZagWithSharpTurnsLeavesNoHoles) {
     }
 }
 
+// A long curve redrawn in a narrow strip (as a sliding plot redraws its
+// newest columns) gives there what the whole curve's rendering gives: the
+// parts left out never reach the strip, miters of sharp turns just outside
+// it included, at a fractional scale and under a rotation.
+TEST_F(Strokes, ANarrowClipShowsWhatTheWholeStrokeShowsThere) {
+  mCanvas.BeginPath();
+  mCanvas.MoveTo({4, 60});
+  for (int i = 1; i < 400; ++i) {
+    // A wave with a sharp spike every 23 points and a loop back to the left.
+    const float x = 4.f + i * 0.6f - (i > 300 ? (i - 300) * 1.5f : 0.f);
+    const float y = 60.f + 25.f * std::sin(i * 0.05f) + (i % 23 == 0 ? -30.f : 0.f);
+    mCanvas.LineTo({x, y});
+    // Now and then a narrow spike to the right, whose miter reaches about
+    // seven widths beyond its tip.
+    if (i % 37 == 0) {
+      mCanvas.LineTo({x + 8.f, y + 1.2f});
+      mCanvas.LineTo({x, y + 2.4f});
+    }
+  }
+  mCanvas.StrokePath(kWhite, 3.f);
+  for (const float degrees : {0.f, 7.f}) {
+    SCOPED_TRACE(degrees);
+    Canvas rotated;
+    rotated.Translate(20, 0);
+    rotated.Rotate(degrees);
+    // The same path under the transform.
+    const auto& list = mCanvas.List();
+    rotated.BeginPath();
+    const auto vertices = list.Path(list.Commands().back());
+    for (const auto& v : vertices) {
+      if (v.move)
+        rotated.MoveTo(v.p);
+      else
+        rotated.LineTo(v.p);
+    }
+    rotated.StrokePath(kWhite, 3.f);
+    Pixmap whole(400, 200), strip(400, 200);
+    mRenderer.Render(rotated.List(), whole, 1.5f);
+    for (float left = 3.3f; left < 390.f; left += 17.9f) {
+      strip.Fill({0, 0, 0, 0});
+      mRenderer.Render(rotated.List(), strip, 1.5f, {left, 0.f, left + 4.4f, 200.f}, 0,
+                       rotated.List().Size());
+      for (int y = 0; y < 200; ++y)
+        for (int x = static_cast<int>(left) + 1; x < static_cast<int>(left + 4.4f); ++x)
+          ASSERT_EQ(strip.Pixel(x, y)[3], whole.Pixel(x, y)[3]) << x << "," << y;
+    }
+  }
+}
+
 // Whether q lies in the convex polygon (either winding).
 bool InConvex(const std::array<Point, 4>& poly, double qx, double qy) {
   int sign = 0;

@@ -605,7 +605,7 @@ TEST_F(GuiMisuseTest, TheXServerEndingClosesTheEditorAndTheHostLivesOn) {
       mHost.FireTimers(mPlugin);
     }
     ASSERT_EQ(mHost.mFds.size(), 1u);
-    ASSERT_EQ(mHost.mTimers.size(), baseTimers + 2); // the 20 ms tick and the redraw
+    ASSERT_EQ(mHost.mTimers.size(), baseTimers + 1); // the 20 ms tick, which draws the frame too
     const size_t logsBefore = mHost.mLogs.size();
 
     server.Kill();

@@ -234,7 +234,7 @@ TEST_F(GuiTest, AStrictHostLoadsKestAndOpensItsEditor) {
   parent.Pump(mHost, mPlugin);
   ASSERT_EQ(parent.Children().size(), 1u);
 #ifndef _WIN32
-  EXPECT_EQ(mHost.mTimers.size(), 2u); // the 20 ms tick and the redraw
+  EXPECT_EQ(mHost.mTimers.size(), 1u); // the 20 ms tick, which draws the frame too
   EXPECT_EQ(mHost.mFds.size(), 1u);
 #endif
   EXPECT_TRUE(mGui->hide(mPlugin));

@@ -298,7 +298,7 @@ TEST_F(X11EditorWindow, LifecycleRunsTheHooksAndTheHostsServicesAtEachStep) {
   EXPECT_TRUE(plug->mWindowAtLayout);
   EXPECT_TRUE(plug->mWindowAtOpen);
   EXPECT_EQ(Children(mParent).size(), 1u);
-  EXPECT_EQ(mHost.mTimers.size(), 2u); // the 20 ms tick and the redraw
+  EXPECT_EQ(mHost.mTimers.size(), 1u); // the 20 ms tick, which draws the frame too
   EXPECT_EQ(mHost.mFds.size(), 1u);
   EXPECT_TRUE(gui->show(p)); // already open, and shown
   EXPECT_EQ(plug->mOpened, 1);
@@ -424,6 +424,49 @@ TEST_F(X11EditorWindow, AfterSlidingThePixelsEqualAFullRendering) {
     Gui(p)->destroy(p);
     unsetenv("KEST_X11_SHM");
   }
+}
+
+// The server loses part of the window after the editor sent a slide but
+// before it carried it out: the slide moves the lost pixels (here red) to the
+// left of the area the server then reports. What the window shows at the end
+// is still the editor's picture. The server is held (grabbed) while the
+// editor's frame, on a thread of its own, waits for it; the loss comes then.
+TEST_F(X11EditorWindow, PixelsLostBeforeASlideAreRepaintedWhereItCarriedThem) {
+  const clap_plugin* p = nullptr;
+  GuiPlug* plug = NewPlug(&p);
+  ASSERT_TRUE(Attach(p, mParent));
+  Pump(p);
+  const ::Window child = Children(mParent).at(0);
+  auto* chart = dynamic_cast<Chart*>(plug->GetUI()->GetControlWithTag(300));
+  ASSERT_NE(chart, nullptr);
+
+  XGrabServer(mDisplay);
+  XSync(mDisplay, False);
+  chart->Step(9);
+  // The slide and the new columns go out and wait at the server; the frame
+  // then waits for its answer. Should the loss come first, the frame sees
+  // it before it slides, which is right too.
+  std::thread frame([&] { mHost.FireTimers(p); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  GC gc = XCreateGC(mDisplay, child, 0, nullptr);
+  XSetForeground(mDisplay, gc, 0xff0000);
+  XFillRectangle(mDisplay, child, gc, 250, 100, 40, 60);
+  XClearArea(mDisplay, child, 250, 100, 40, 60, True); // the loss, reported
+  XFreeGC(mDisplay, gc);
+  XUngrabServer(mDisplay);
+  XSync(mDisplay, False);
+  frame.join();
+  Pump(p);
+
+  const clap_plugin* q = nullptr;
+  GuiPlug* reference = NewPlug(&q);
+  iplug::igraphics::HeadlessWindow headless(*reference);
+  ASSERT_NE(headless.Open(1.f), nullptr);
+  dynamic_cast<Chart*>(headless.UI()->GetControlWithTag(300))->mShift = chart->mShift;
+  headless.UI()->SetAllControlsDirty();
+  headless.Frame();
+  EXPECT_LE(MaxDifference(child, headless.Pixels()), 2);
+  Gui(p)->destroy(p);
 }
 
 TEST_F(X11EditorWindow, AClickReachesTheHostAndTheWindowShowsIt) {

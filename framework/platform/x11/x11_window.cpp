@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // Before Xlib, whose macros (None, Window) would clash with its names.
 #include "framework/platform/child_window.h"
@@ -100,6 +101,9 @@ public:
     XFreePixmap(mDisplay, bitmap);
 
     XMapWindow(mDisplay, mWindow);
+    // The server keeps what the window shows while it is visible and slides
+    // it; what it loses comes back as exposures, redrawn.
+    mClient.LeaveSlidesToScreen();
     const char* shm = std::getenv("KEST_X11_SHM");
     mUseShared = XShmQueryExtension(mDisplay) && !(shm && std::strcmp(shm, "0") == 0);
     Reallocate(frame);
@@ -142,25 +146,25 @@ public:
       return;
     mUpdated.clear();
     mScrolls.clear();
+    // Lost areas are redrawn, wherever the slides carried out after the
+    // loss took what the server showed there.
+    for (const Exposure& e : mExposed)
+      mClient.MarkLost(CarriedBySlides(e));
+    mExposed.clear();
     mClient.DrawFrame(mUpdated);
     mClient.FrameScrolls(mScrolls);
     const FrameView frame = mClient.Frame();
     if (frame.width != mWidth || frame.height != mHeight) {
       FollowFrameSize();
     } else {
-      // The server slides what the window shows, unless parts of it were
-      // lost since the last frame: then the slid rectangles are blitted.
+      // The server slides what the window shows.
       for (const PixelScroll& s : mScrolls) {
         const PixelRect& r = s.rect;
-        if (!mExposed.empty())
-          mUpdated.push_back(r);
-        else
-          XCopyArea(mDisplay, mWindow, mWindow, mGC, r.left + s.dx, r.top,
-                    static_cast<unsigned>(r.right - r.left - s.dx),
-                    static_cast<unsigned>(r.bottom - r.top), r.left, r.top);
+        mCopies.push_back({NextRequest(mDisplay), s});
+        XCopyArea(mDisplay, mWindow, mWindow, mGC, r.left + s.dx, r.top,
+                  static_cast<unsigned>(r.right - r.left - s.dx),
+                  static_cast<unsigned>(r.bottom - r.top), r.left, r.top);
       }
-      // Exposed areas last, from the frame as it is now.
-      mUpdated.insert(mUpdated.end(), mExposed.begin(), mExposed.end());
       // All conversions before any shared blit: the pixels may change
       // only while the server is not reading them.
       for (const PixelRect& r : mUpdated)
@@ -168,7 +172,7 @@ public:
       for (const PixelRect& r : mUpdated)
         Blit(r);
     }
-    mExposed.clear();
+    ForgetSettledCopies();
     UpdatePointerAndFocus();
     XFlush(mDisplay);
   }
@@ -178,6 +182,18 @@ public:
   bool IsLost() const override { return mLost; }
 
 private:
+  // An area the server lost, with the last of our requests it had carried
+  // out then.
+  struct Exposure {
+    PixelRect rect;
+    unsigned long serial = 0;
+  };
+  // A slide sent, with its request number.
+  struct Copy {
+    unsigned long request = 0;
+    PixelScroll scroll;
+  };
+
   static void OnConnectionLost(Display*, void* window) {
     static_cast<X11Window*>(window)->mLost = true;
   }
@@ -195,19 +211,18 @@ private:
     // A slide whose source the server did not have (hidden or outside the
     // screen): shown at the next frame too. Its drawable is not in `window`.
     if (event.type == GraphicsExpose) {
-      if (event.xgraphicsexpose.drawable == mWindow)
-        mExposed.push_back(PixelRect{event.xgraphicsexpose.x, event.xgraphicsexpose.y,
-                                     event.xgraphicsexpose.x + event.xgraphicsexpose.width,
-                                     event.xgraphicsexpose.y + event.xgraphicsexpose.height});
+      const XGraphicsExposeEvent& e = event.xgraphicsexpose;
+      if (e.drawable == mWindow)
+        mExposed.push_back({PixelRect{e.x, e.y, e.x + e.width, e.y + e.height}, e.serial});
       return;
     }
     if (event.xany.window != mWindow)
       return;
     switch (event.type) {
     case Expose: {
-      // Shown at the next frame: the frame's slides must not move them.
+      // Shown at the next frame.
       const XExposeEvent& e = event.xexpose;
-      mExposed.push_back(PixelRect{e.x, e.y, e.x + e.width, e.y + e.height});
+      mExposed.push_back({PixelRect{e.x, e.y, e.x + e.width, e.y + e.height}, e.serial});
       break;
     }
     case ButtonPress: {
@@ -267,6 +282,30 @@ private:
     default:
       break;
     }
+  }
+
+  // A lost area grown by every slide the server carried out after the loss
+  // (the slides with a later request than the last one it had done then):
+  // each carried what the server showed there, lost pixels too, to the left.
+  // The bounds of the area and where it went (slides are sideways); a slide
+  // moves a few pixels, so they are hardly larger.
+  PixelRect CarriedBySlides(const Exposure& e) const {
+    PixelRect a = e.rect;
+    for (const Copy& c : mCopies) {
+      const PixelRect& r = c.scroll.rect;
+      if (c.request <= e.serial || a.right <= r.left + c.scroll.dx || a.left >= r.right ||
+          a.bottom <= r.top || a.top >= r.bottom)
+        continue;
+      a.left = std::min(a.left, std::max(r.left, a.left - c.scroll.dx));
+    }
+    return a;
+  }
+
+  // A loss reported later happened after every request the server has
+  // already reported done; slides up to those cannot have carried it.
+  void ForgetSettledCopies() {
+    const unsigned long done = LastKnownRequestProcessed(mDisplay);
+    std::erase_if(mCopies, [done](const Copy& c) { return c.request <= done; });
   }
 
   void UpdatePointerAndFocus() {
@@ -437,7 +476,8 @@ private:
   int mWidth = 0, mHeight = 0;
   std::vector<PixelRect> mUpdated;
   std::vector<PixelScroll> mScrolls;
-  std::vector<PixelRect> mExposed; // lost on screen, shown at the next frame
+  std::vector<Exposure> mExposed; // lost on screen, shown at the next frame
+  std::vector<Copy> mCopies;      // slides sent that a loss not yet reported may have preceded
   ClickTracker mClicks{kDoubleClickSeconds, kDoubleClickPixels};
   bool mPointerHidden = false;
   bool mHasFocus = false;
