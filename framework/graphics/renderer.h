@@ -40,6 +40,7 @@ private:
                  Pixmap& target);
   void DrawText(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,
                 Pixmap& target);
+  void CopyPixels(const DrawCommand& cmd, const ClipBox& clip, float scale, Pixmap& target);
   void StrokePolylines(const DisplayList& list, const DrawCommand& cmd);
 
   std::map<std::string, std::unique_ptr<Font>, std::less<>> mFonts;
