@@ -91,8 +91,11 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
   if (sameFrame && now.view == kSpectrum) {
     if (now.liveComputes != was.liveComputes)
       g->MarkRectDirty(kSpectrumPlot);
-    if (now.liveComputes != was.liveComputes || now.peakComputes != was.peakComputes ||
-        now.showingPeak != was.showingPeak)
+    // The change plot shows the analyser chosen: at a peak, a new live
+    // spectrum leaves it as it is.
+    const bool changeMoved = now.showingPeak ? now.peakComputes != was.peakComputes
+                                             : now.liveComputes != was.liveComputes;
+    if (changeMoved || now.showingPeak != was.showingPeak)
       g->MarkRectDirty(kChangePlot);
     // "Change at peak" or "Live change".
     if (now.showingPeak != was.showingPeak)
