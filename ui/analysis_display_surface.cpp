@@ -172,6 +172,10 @@ void AnalysisDisplaySurface::Draw(IGraphics& g) {
   const IRECT r = g.RedrawRegion();
   const IRECT region{std::round(r.l * s), std::round(r.t * s), std::round(r.r * s),
                      std::round(r.b * s)};
+  // The history views need no layer: its memory goes until the Spectrum
+  // view is back.
+  if (in.view != kSpectrum)
+    mLayer = {};
   if (in.view != kSpectrum ||
       !(region.l >= area.l && region.t >= area.t && region.r <= area.r && region.b <= area.b)) {
     Surface::Draw(g);
