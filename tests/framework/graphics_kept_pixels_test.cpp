@@ -24,10 +24,10 @@ TEST(KeptPixels, CopiedWhereTheClipsHoldThemAtTheirScaleOnly) {
     }
   struct Case {
     const char* name;
-    float scale;          // of the rendering; the pixels were made at 2
-    Rect clip;            // canvas units; empty: none
-    ClipBox outer;        // device pixels
-    int l, t, r, b;       // the device pixels expected copied
+    float scale;    // of the rendering; the pixels were made at 2
+    Rect clip;      // canvas units; empty: none
+    ClipBox outer;  // device pixels
+    int l, t, r, b; // the device pixels expected copied
   };
   const Case cases[] = {
       {"whole", 2.f, {}, {0, 0, 10, 8}, 3, 2, 7, 5},
