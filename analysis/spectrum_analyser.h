@@ -48,7 +48,8 @@ struct SpectrumAnalyser {
   float mWindowLimiterReduction = 0.0f;                    // dB, largest in the window
   // Computes run so far; the editor's update promises a bounded number per tick.
   uint64_t mComputeCount = 0;
-  // Power per bin of the two stages; cleared at every compute.
+  // Power per bin (1 to 2048) of the two stages; the first transform of a
+  // compute overwrites it.
   std::array<std::array<double, kBins + 1>, 2> mPower{};
 
   SpectrumAnalyser();
@@ -72,6 +73,11 @@ struct SpectrumAnalyser {
   void ComplexTransform();
 
 private:
+  // The complex transform of `samples` packed into half_re, half_im.
+  void HalfTransform();
+  // The transform of `samples`, its bins' power times `share` added to
+  // `power` (bins 1 to 2048), or, when `first`, added to 0 and stored.
+  void AddPower(std::array<double, kBins + 1>& power, double share, bool first);
   // The complex transform's stages after the first (length 4 to 2048).
   void LaterStages();
 };

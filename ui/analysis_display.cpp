@@ -61,11 +61,6 @@ VerticalScale ScaleFor(const DisplayInputs& in, double bottom) {
   return {kPlotTop, bottom, in.rangeTop, in.rangeBottom};
 }
 
-// 20 Hz at the left edge, 20 kHz at the right: three decades over 800 units.
-float FrequencyX(double hz) {
-  return static_cast<float>(kPlotLeft + 800.0 * std::log10(hz / 20.0) / 3.0);
-}
-
 void GridLine(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale, double v) {
   if (v == 0.0)
     v = 0.0; // never print "-0"
@@ -94,9 +89,13 @@ void DrawGrid(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale)
   }
 }
 
-void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale) {
+void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale,
+                  DisplayPart part) {
+  const bool background = part != DisplayPart::Curves, curves = part != DisplayPart::Background;
   static constexpr int kFrequencies[] = {20, 100, 1000, 10000, 20000};
   for (int f : kFrequencies) {
+    if (!background)
+      break;
     const float x = FrequencyX(f);
     g.DrawLine(rule, x, 131, x, 304, 1);
     char label[12];
@@ -109,45 +108,52 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
 
   const kest::SpectrumAnalyser& chosen = in.showingPeak ? in.atPeak : in.live;
   const IColor second = StageColour(in.pair + 1);
+  // A band's x, kept by the caller or worked out.
+  const auto bandX = [](const float* xs, std::size_t i, const kest::SpectrumBand& band) {
+    return xs ? xs[i] : FrequencyX(band.centreFrequency);
+  };
 
   // Curves whose clip lies outside the area being redrawn are left out.
   const IRECT region = g.RedrawRegion();
   constexpr IRECT kCurvesClip{89, 130, 889, 239}, kChangeClip{89, 248, 889, 300};
   g.PathClipRegion(kCurvesClip);
-  for (int c = 0; c < 2 && Meets(kCurvesClip, region); ++c) {
+  for (int c = 0; c < 2 && curves && Meets(kCurvesClip, region); ++c) {
     g.PathClear();
-    bool first = true;
-    for (const kest::SpectrumBand& band : in.live.mBands) {
-      const float x = FrequencyX(band.centreFrequency);
-      const float y = scale.Y(c == 0 ? band.levelFirst : band.levelSecond);
-      if (first)
+    const std::vector<kest::SpectrumBand>& bands = in.live.mBands;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      const float x = bandX(in.liveBandX, i, bands[i]);
+      const float y = scale.Y(c == 0 ? bands[i].levelFirst : bands[i].levelSecond);
+      if (i == 0)
         g.PathMoveTo(x, y);
       else
         g.PathLineTo(x, y);
-      first = false;
     }
-    if (!first)
+    if (!bands.empty())
       g.PathStroke(c == 0 ? ink : second, c == 0 ? 1.3f : 2.0f);
   }
   g.PathClipRegion();
 
-  char changeText[24];
-  std::snprintf(changeText, sizeof changeText, "+/-%d", static_cast<int>(in.change));
-  Text(g, 16, ink, changeText, {30, 246, 89, 270});
-  Text(g, 16, ink, "dB", {30, 270, 89, 292});
-  g.DrawLine(rule, 89, static_cast<float>(kChangeZero), 889, static_cast<float>(kChangeZero), 1);
+  if (background) {
+    char changeText[24];
+    std::snprintf(changeText, sizeof changeText, "+/-%d", static_cast<int>(in.change));
+    Text(g, 16, ink, changeText, {30, 246, 89, 270});
+    Text(g, 16, ink, "dB", {30, 270, 89, 292});
+    g.DrawLine(rule, 89, static_cast<float>(kChangeZero), 889, static_cast<float>(kChangeZero), 1);
+  }
 
   g.PathClear();
   g.PathClipRegion(kChangeClip);
   bool drawn = false, startSubpath = true;
-  for (const kest::SpectrumBand& band : chosen.mBands) {
+  const std::vector<kest::SpectrumBand>& bands = chosen.mBands;
+  for (std::size_t i = 0; i < bands.size() && curves; ++i) {
+    const kest::SpectrumBand& band = bands[i];
     if (!Meets(kChangeClip, region))
       break;
     if (std::max(band.levelFirst, band.levelSecond) <= kChangeFloorDb) {
       startSubpath = true;
       continue;
     }
-    const float x = FrequencyX(band.centreFrequency);
+    const float x = bandX(in.chosenBandX, i, band);
     const float y = static_cast<float>(
         kChangeZero - kChangeHalfHeight * (band.levelSecond - band.levelFirst) / in.change);
     if (startSubpath)
@@ -161,6 +167,8 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
     g.PathStroke(second, 1.8f);
   g.PathClipRegion();
 
+  if (!background)
+    return;
   Text(g, 18, ink, in.pair == 0 ? "Input  /  Post-clip" : "Post-clip  /  Output",
        {64, 331, 280, 359});
   Text(g, 18, second, in.showingPeak ? "Change at peak" : "Live change", {282, 331, 450, 359});
@@ -275,7 +283,13 @@ IRECT AnalysisDisplayOpaqueRECT() {
           kPanelBounds.b - inset};
 }
 
-void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
+void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in, DisplayPart part) {
+  const bool spectrum = in.view == kSpectrum;
+  if (part == DisplayPart::Curves) {
+    if (spectrum)
+      DrawSpectrum(g, in, ScaleFor(in, kSpectrumBottom), part);
+    return;
+  }
   const IRECT bounds = kPanelBounds;
   // An area inside the panel's square middle meets neither its rounded
   // corners nor its border: there the panel is a plain rectangle.
@@ -292,12 +306,11 @@ void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
   Text(g, 22, ink, kTitles[std::clamp(in.view, 0, 2)], {45, 77, 250, 109});
   Text(g, 17, ink, in.view == kReduction ? "dB" : "dBFS", {30, 104, 89, 125});
 
-  const bool spectrum = in.view == kSpectrum;
   const VerticalScale scale = ScaleFor(in, spectrum ? kSpectrumBottom : kHistoryBottom);
   DrawGrid(g, in, scale);
 
   if (spectrum)
-    DrawSpectrum(g, in, scale);
+    DrawSpectrum(g, in, scale, part);
   else
     DrawHistory(g, in, scale);
 
@@ -305,6 +318,11 @@ void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in) {
 
   const char* status = in.hold ? "Held" : spectrum ? "Live spectrum" : "6 s history";
   Text(g, 18, ink, status, {915, 326, 1073, 358});
+}
+
+// 20 Hz at the left edge, 20 kHz at the right: three decades over 800 units.
+float FrequencyX(double hz) {
+  return static_cast<float>(kPlotLeft + 800.0 * std::log10(hz / 20.0) / 3.0);
 }
 
 HistoryTimeline::HistoryTimeline(const kest::AnalysisState& state, double deviceScale)

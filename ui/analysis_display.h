@@ -23,13 +23,27 @@ struct DisplayInputs {
   const kest::AnalysisState& state; // held when hold is on, else live
   const kest::SpectrumAnalyser& live;
   const kest::SpectrumAnalyser& atPeak;
+  // The x of every band of the live analyser and of the one the change plot
+  // reads, one per band, when the caller keeps them; else each draw works
+  // them out.
+  const float* liveBandX = nullptr;
+  const float* chosenBandX = nullptr;
 };
+
+// What a draw records: the whole display; the Spectrum view without its
+// three curves (the picture under them, which stays while the view, its
+// scales, Hold and the pair stay); or only those curves.
+enum class DisplayPart { Everything, Background, Curves };
 
 // Draws the whole display into its rectangle (28, 70, 1092, 372). Formats
 // into fixed buffers and allocates nothing beyond what the graphics context
 // does to record. The history curves leave out what lies far outside the
 // area being redrawn. Main thread.
-void DrawAnalysisDisplay(iplug::igraphics::IGraphics& g, const DisplayInputs& in);
+void DrawAnalysisDisplay(iplug::igraphics::IGraphics& g, const DisplayInputs& in,
+                         DisplayPart part = DisplayPart::Everything);
+
+// x in canvas units of a frequency on the Spectrum view's axis.
+float FrequencyX(double hz);
 
 // Where the history views put time: now at the plot's right edge (x 889),
 // six seconds ago at its left (x 89). Now is placed on a whole device pixel,

@@ -1,13 +1,19 @@
 #include "ui/analysis_display_surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
+#include "framework/graphics/canvas.h"
+
 namespace kest_ui {
 
+using iplug::igraphics::Canvas;
+using iplug::igraphics::ClipBox;
 using iplug::igraphics::IGraphics;
 using iplug::igraphics::IRECT;
+using iplug::igraphics::Pixmap;
 
 namespace {
 
@@ -17,6 +23,13 @@ constexpr IRECT kHistoryPlot{89, 130, 889, 303};
 constexpr IRECT kSpectrumPlot{89, 130, 889, 239};
 constexpr IRECT kChangePlot{89, 248, 889, 300};
 constexpr IRECT kChangeCaption{281, 330, 451, 360};
+// The Spectrum view's kept layer: both plots and a unit around them.
+constexpr IRECT kLayerArea{88, 129, 890, 301};
+
+// A rectangle of canvas units in whole device pixels, rounded out.
+IRECT DevicePixels(const IRECT& r, float s) {
+  return {std::floor(r.l * s), std::floor(r.t * s), std::ceil(r.r * s), std::ceil(r.b * s)};
+}
 
 const kest::HistoryEntry& Entry(const kest::AnalysisState& s, int j) {
   constexpr int kLength = kest::AnalysisState::kHistoryLength;
@@ -78,8 +91,11 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
   if (sameFrame && now.view == kSpectrum) {
     if (now.liveComputes != was.liveComputes)
       g->MarkRectDirty(kSpectrumPlot);
-    if (now.liveComputes != was.liveComputes || now.peakComputes != was.peakComputes ||
-        now.showingPeak != was.showingPeak)
+    // The change plot shows the analyser chosen: at a peak, a new live
+    // spectrum leaves it as it is.
+    const bool changeMoved = now.showingPeak ? now.peakComputes != was.peakComputes
+                                             : now.liveComputes != was.liveComputes;
+    if (changeMoved || now.showingPeak != was.showingPeak)
       g->MarkRectDirty(kChangePlot);
     // "Change at peak" or "Live change".
     if (now.showingPeak != was.showingPeak)
@@ -138,6 +154,88 @@ void AnalysisDisplaySurface::MarkChangedReadouts(const Shown& now) {
       const IRECT r = ReadoutValueRECT(now.view, k);
       GetUI()->MarkRectDirty({r.l - 1, r.t - 1, r.r + 1, r.b + 1});
     }
+}
+
+} // namespace kest_ui
+
+namespace kest_ui {
+
+void AnalysisDisplaySurface::Draw(IGraphics& g) {
+  if (!mInputs) {
+    Surface::Draw(g);
+    return;
+  }
+  DisplayInputs in = mInputs();
+  const float s = g.GetTotalScale();
+  const IRECT area = DevicePixels(kLayerArea, s);
+  // The region being redrawn came from whole device pixels.
+  const IRECT r = g.RedrawRegion();
+  const IRECT region{std::round(r.l * s), std::round(r.t * s), std::round(r.r * s),
+                     std::round(r.b * s)};
+  // The history views need no layer: its memory goes until the Spectrum
+  // view is back.
+  if (in.view != kSpectrum)
+    mLayer = {};
+  if (in.view != kSpectrum ||
+      !(region.l >= area.l && region.t >= area.t && region.r <= area.r && region.b <= area.b)) {
+    Surface::Draw(g);
+    return;
+  }
+  in.liveBandX = BandX(in.live, true);
+  in.chosenBandX = BandX(in.showingPeak ? in.atPeak : in.live, false);
+  const Layer& layer = PlotLayer(g, in);
+  g.DrawPixels(layer.pixels, layer.left, layer.top);
+  DrawAnalysisDisplay(g, in, DisplayPart::Curves);
+}
+
+const AnalysisDisplaySurface::Layer& AnalysisDisplaySurface::PlotLayer(IGraphics& g,
+                                                                       const DisplayInputs& in) {
+  const float s = g.GetTotalScale();
+  Layer& l = mLayer;
+  if (l.pixels && l.pair == in.pair && l.hold == in.hold && l.rangeBottom == in.rangeBottom &&
+      l.rangeTop == in.rangeTop && l.rangeStep == in.rangeStep && l.change == in.change &&
+      l.deviceScale == s)
+    return l;
+  // Rendered with every call of a full draw but the curves, so that its
+  // pixels are those a redraw of the same area would give.
+  const IRECT area = DevicePixels(kLayerArea, s);
+  Canvas recorded;
+  g.RecordInto(recorded, {area.l / s, area.t / s, area.r / s, area.b / s},
+               [&] { DrawAnalysisDisplay(g, in, DisplayPart::Background); });
+  const auto left = static_cast<int>(area.l), top = static_cast<int>(area.t);
+  const auto right = static_cast<int>(area.r), bottom = static_cast<int>(area.b);
+  Pixmap whole(right, bottom); // device pixels from the origin, as the backbuffer's
+  g.GetRenderer().Render(recorded.List(), whole, s, ClipBox{area.l, area.t, area.r, area.b}, 0,
+                         recorded.List().Size());
+  auto pixels = std::make_shared<Pixmap>(right - left, bottom - top);
+  for (int y = top; y < bottom; ++y)
+    std::memcpy(pixels->Row(y - top), whole.Row(y) + 4 * left,
+                4 * static_cast<std::size_t>(right - left));
+  l = {std::move(pixels), left,        top,          in.pair,   in.hold,
+       in.rangeBottom,    in.rangeTop, in.rangeStep, in.change, s};
+  return l;
+}
+
+const float* AnalysisDisplaySurface::BandX(const kest::SpectrumAnalyser& analyser, bool keep) {
+  const std::vector<kest::SpectrumBand>& bands = analyser.mBands;
+  if (bands.empty())
+    return nullptr;
+  const auto same = [&] {
+    return std::equal(bands.begin(), bands.end(), mBandCentres.begin(), mBandCentres.end(),
+                      [](const kest::SpectrumBand& b, double c) { return b.centreFrequency == c; });
+  };
+  if (same())
+    return mBandX.data();
+  if (!keep)
+    return nullptr;
+  // The bands follow the sample rate: new ones come with a new stream.
+  mBandCentres.clear();
+  mBandX.clear();
+  for (const kest::SpectrumBand& b : bands) {
+    mBandCentres.push_back(b.centreFrequency);
+    mBandX.push_back(FrequencyX(b.centreFrequency));
+  }
+  return mBandX.data();
 }
 
 } // namespace kest_ui

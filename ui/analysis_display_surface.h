@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "ui/analysis_display.h"
 #include "ui/surface.h"
@@ -15,7 +17,10 @@ namespace kest_ui {
 // redrawn; in the Spectrum view only the curves' plots, the change caption
 // and changed readouts are; anything else (view, scales, hold, pair, peak, scale, a restart)
 // repaints it all. Every draw still draws the current state, so that any
-// area the framework redraws is right. Main thread.
+// area the framework redraws is right. The Spectrum view keeps the picture
+// under its curves (panel and grid) as device pixels, and each band's x:
+// a repaint inside its plots copies those pixels and strokes the curves.
+// Main thread.
 class AnalysisDisplaySurface final : public Surface {
 public:
   using InputsFunc = std::function<DisplayInputs()>;
@@ -23,8 +28,24 @@ public:
   AnalysisDisplaySurface(const iplug::igraphics::IRECT& bounds, DrawFunc draw, InputsFunc inputs);
 
   void SetDirty(bool triggerAction = true) override;
+  void Draw(iplug::igraphics::IGraphics& g) override;
 
 private:
+  // The Spectrum view's plots without their curves, and what they show.
+  struct Layer {
+    std::shared_ptr<const iplug::igraphics::Pixmap> pixels;
+    int left = 0, top = 0; // device pixel of its top-left corner
+    int pair = -1;
+    bool hold = false;
+    double rangeBottom = 0, rangeTop = 0, rangeStep = 0, change = 0;
+    float deviceScale = 0;
+  };
+  // The layer for these inputs, rendered anew when they changed.
+  const Layer& PlotLayer(iplug::igraphics::IGraphics& g, const DisplayInputs& in);
+  // The x of each band of an analyser, or null when they are not kept for
+  // its bands; with `keep`, they are kept for its bands from now on.
+  const float* BandX(const kest::SpectrumAnalyser& analyser, bool keep);
+
   // What the picture on screen shows, as far as marking needs to know.
   struct Shown {
     // A change in any of these repaints everything.
@@ -52,6 +73,9 @@ private:
 
   InputsFunc mInputs;
   Shown mShown;
+  Layer mLayer;
+  std::vector<double> mBandCentres; // of the bands whose x are kept
+  std::vector<float> mBandX;
 };
 
 } // namespace kest_ui

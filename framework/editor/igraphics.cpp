@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "framework/editor/icorner_resizer_control.h"
 #include "framework/editor/igeditor_delegate.h"
@@ -428,6 +429,17 @@ void IGraphics::RecordAll(Canvas& out) {
   mTarget = &mCanvas;
 }
 
+void IGraphics::RecordInto(Canvas& out, const IRECT& region, const std::function<void()>& draw) {
+  Canvas* const target = mTarget;
+  const IRECT redrawn = mImpl->redrawRegion;
+  out.Clear();
+  mTarget = &out;
+  mImpl->redrawRegion = region;
+  draw();
+  mTarget = target;
+  mImpl->redrawRegion = redrawn;
+}
+
 // ---- Drawing
 
 void IGraphics::FillRoundRect(const IColor& c, const IRECT& r, float radius) {
@@ -458,6 +470,10 @@ void IGraphics::FillTriangle(const IColor& c, float x1, float y1, float x2, floa
 
 void IGraphics::DrawFittedBitmap(const IBitmap& bitmap, const IRECT& bounds) {
   mTarget->DrawImage(bitmap, bounds);
+}
+
+void IGraphics::DrawPixels(std::shared_ptr<const Pixmap> pixels, int left, int top) {
+  mTarget->DrawPixels(std::move(pixels), left, top, GetTotalScale());
 }
 
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -148,6 +149,11 @@ public:
   // an open text entry box and a shown tooltip, without touching the
   // backbuffer: what a full redraw would draw.
   void RecordAll(Canvas& out);
+  // Sends what `draw` draws to `out` (cleared first) instead of where
+  // drawing goes now, with RedrawRegion() reading `region` meanwhile: for a
+  // control that renders a part of its picture once, to show it again with
+  // DrawPixels.
+  void RecordInto(Canvas& out, const IRECT& region, const std::function<void()>& draw);
 
   // ---- Drawing, for controls' Draw, in logical units (see Canvas).
   Canvas& GetCanvas() { return *mTarget; }
@@ -158,6 +164,9 @@ public:
   void FillCircle(const IColor& c, float cx, float cy, float r);
   void FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3);
   void DrawFittedBitmap(const IBitmap& bitmap, const IRECT& bounds);
+  // Device pixels rendered earlier at GetTotalScale(), copied with their
+  // top-left at device pixel (left, top); see Canvas::DrawPixels.
+  void DrawPixels(std::shared_ptr<const Pixmap> pixels, int left, int top);
   // Centred in the box; an empty text draws nothing. An empty font key
   // means the first font loaded.
   void DrawText(const IText& text, const char* str, const IRECT& bounds);

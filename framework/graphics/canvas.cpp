@@ -1,5 +1,7 @@
 #include "framework/graphics/canvas.h"
 
+#include <utility>
+
 namespace iplug::igraphics {
 
 void Canvas::Clear() {
@@ -127,6 +129,17 @@ void Canvas::DrawImage(const ImageHandle& image, const Rect& r) {
   DrawCommand& cmd = Record(DrawOp::Image, Color{255, 255, 255, 255});
   cmd.image = image;
   cmd.box = r;
+}
+
+void Canvas::DrawPixels(std::shared_ptr<const Pixmap> pixels, int left, int top, float scale) {
+  if (!pixels)
+    return;
+  DrawCommand& cmd = Record(DrawOp::Pixels, Color{255, 255, 255, 255});
+  cmd.box = {static_cast<float>(left), static_cast<float>(top),
+             static_cast<float>(left + pixels->Width()),
+             static_cast<float>(top + pixels->Height())};
+  cmd.size = scale;
+  cmd.pixels = std::move(pixels);
 }
 
 void Canvas::DrawText(std::string_view fontKey, float size, Color c, std::string_view text,

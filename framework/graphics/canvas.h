@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,10 @@ public:
   // nothing. Texts ignore the rotation of the transform.
   void DrawText(std::string_view fontKey, float size, Color c, std::string_view text,
                 const Rect& box);
+  // Copies device pixels that were rendered at `scale` (a part of a picture
+  // kept to be shown again) with their top-left at device pixel (left, top),
+  // within the clip; at another scale it draws nothing. Null draws nothing.
+  void DrawPixels(std::shared_ptr<const Pixmap> pixels, int left, int top, float scale);
 
 private:
   DrawCommand& Record(DrawOp op, Color c);

@@ -8,6 +8,7 @@
 #include "framework/graphics/color.h"
 #include "framework/graphics/geometry.h"
 #include "framework/graphics/image.h"
+#include "framework/graphics/pixmap.h"
 
 namespace iplug::igraphics {
 
@@ -21,6 +22,7 @@ enum class DrawOp : std::uint8_t {
   FillTriangle,    // points[0..2]
   Image,           // image into box
   Text,            // text, font, size, centred in box
+  Pixels,          // pixels copied as they are, top-left at device pixel (box.l, box.t)
 };
 
 // A vertex of a recorded path; `move` starts a new subpath.
@@ -45,6 +47,9 @@ struct DrawCommand {
   std::string text;
   std::string font;
   ImageHandle image;
+  // Pixels: device pixels made at the scale `size`; drawn at that scale only,
+  // whatever the transform.
+  std::shared_ptr<const Pixmap> pixels;
   Transform transform;
   Rect clip;
   bool clipped = false;

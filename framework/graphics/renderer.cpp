@@ -367,6 +367,9 @@ void Renderer::Render(const DisplayList& list, Pixmap& target, float scale, cons
     case DrawOp::Text:
       DrawText(cmd, device, clip, target);
       continue;
+    case DrawOp::Pixels:
+      CopyPixels(cmd, clip, scale, target);
+      continue;
     }
     if (mPath.Empty())
       continue;
@@ -435,6 +438,25 @@ void Renderer::DrawImage(const DrawCommand& cmd, const Transform& device, const 
       sink.UseSamples(&c.pixels, c.left, c.top, c.right, c.bottom);
   }
   mRasterizer.Fill(mPath, clip, sink);
+}
+
+void Renderer::CopyPixels(const DrawCommand& cmd, const ClipBox& clip, float scale,
+                          Pixmap& target) {
+  if (!cmd.pixels || cmd.size != scale)
+    return;
+  const Pixmap& from = *cmd.pixels;
+  const auto left = static_cast<int>(cmd.box.l), top = static_cast<int>(cmd.box.t);
+  // The pixels whose centres lie inside the clip (which lies inside the
+  // target).
+  const int x0 = std::max(left, static_cast<int>(std::ceil(clip.l - 0.5f)));
+  const int x1 = std::min(left + from.Width(), static_cast<int>(std::ceil(clip.r - 0.5f)));
+  const int y0 = std::max(top, static_cast<int>(std::ceil(clip.t - 0.5f)));
+  const int y1 = std::min(top + from.Height(), static_cast<int>(std::ceil(clip.b - 0.5f)));
+  if (x1 <= x0)
+    return;
+  for (int y = y0; y < y1; ++y)
+    std::memcpy(target.Row(y) + 4 * x0, from.Row(y - top) + 4 * (x0 - left),
+                4 * static_cast<std::size_t>(x1 - x0));
 }
 
 void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const ClipBox& clip,

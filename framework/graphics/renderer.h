@@ -44,6 +44,7 @@ private:
   // (device pixels) through `device`.
   void StrokePolylines(const DisplayList& list, const DrawCommand& cmd, const Transform& device,
                        const ClipBox& clip);
+  void CopyPixels(const DrawCommand& cmd, const ClipBox& clip, float scale, Pixmap& target);
 
   std::map<std::string, std::unique_ptr<Font>, std::less<>> mFonts;
   Path mPath;

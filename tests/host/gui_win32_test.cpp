@@ -355,14 +355,12 @@ TEST_F(GuiWin32Module, TheParentDestroyedFirstLeavesNoWindowOrTimer) {
   EXPECT_EQ(h, 887u);
 }
 
-// A second copy of the module, from another file in another folder: both
-// editors open at once, each with its own window class, and both paint;
-// closing one leaves the other's class and window working.
 // The Levels view slides its history by whole pixels and draws only the new
-// columns; the window blits the slid rectangles. After three seconds of
-// audio with frames between the ticks, the screen shows what a full redraw
-// of the same state shows.
-TEST_F(GuiWin32Module, SlidHistoryOnScreenEqualsAFullRedraw) {
+// columns; the Spectrum view draws its curves over the kept picture of its
+// plots; the window blits the slid and redrawn rectangles. After three
+// seconds of audio with frames between the ticks, the screen shows what a
+// full redraw of the same state shows.
+TEST_F(GuiWin32Module, SlidHistoryAndSpectrumOnScreenEqualAFullRedraw) {
   const clap_plugin* p = NewInstance(mModule);
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->activate(p, 48000.0, 1, 240));
@@ -370,52 +368,65 @@ TEST_F(GuiWin32Module, SlidHistoryOnScreenEqualsAFullRedraw) {
   SetCursorPos(1900, 1150); // no control hovered
   ASSERT_TRUE(Open(p, parent));
   const HWND editor = parent.Children().at(0);
-  SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(815, 93)); // "Levels"
-  SendMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(815, 93));
+  struct Case {
+    const char* name;
+    int buttonX;    // the view's button, at y 93
+    int plotBottom; // of the plot's rows that show curves
+  };
+  const Case cases[] = {{"Levels", 815, 302}, {"Spectrum", 1015, 238}};
   AudioBuffers buffers(2, 2, 240, true);
   constexpr double kTwoPi = 6.283185307179586;
   uint64_t n = 0;
-  for (int tick = 0; tick < 150; ++tick) {
-    for (int block = 0; block < 4; ++block) {
-      for (uint32_t i = 0; i < 240; ++i, ++n) {
-        const double t = static_cast<double>(n) / 48000.0;
-        const double burst = std::fmod(t, 0.25) < 0.03 ? 1.6 : 0.0;
-        const double x = 0.35 * std::sin(kTwoPi * 110.0 * t) + burst * std::sin(kTwoPi * 220.0 * t);
-        buffers.SetInput(0, i, x);
-        buffers.SetInput(1, i, 0.9 * x);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.buttonX, 93));
+    SendMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(c.buttonX, 93));
+    for (int tick = 0; tick < 150; ++tick) {
+      for (int block = 0; block < 4; ++block) {
+        for (uint32_t i = 0; i < 240; ++i, ++n) {
+          const double t = static_cast<double>(n) / 48000.0;
+          const double burst = std::fmod(t, 0.25) < 0.03 ? 1.6 : 0.0;
+          const double x =
+              0.35 * std::sin(kTwoPi * 110.0 * t) + burst * std::sin(kTwoPi * 220.0 * t);
+          buffers.SetInput(0, i, x);
+          buffers.SetInput(1, i, 0.9 * x);
+        }
+        ASSERT_NE(buffers.Process(p, 240), CLAP_PROCESS_ERROR);
       }
-      ASSERT_NE(buffers.Process(p, 240), CLAP_PROCESS_ERROR);
+      mHost.FireTimers(p);
+      Pump(1);
     }
-    mHost.FireTimers(p);
-    Pump(1);
+    Pump(2); // the last tick's frame
+    const auto shown = Pixels(editor, 1120, 710);
+    // Another size and back: a full redraw of the same state.
+    ASSERT_TRUE(Gui(p)->set_size(p, 1008, 639));
+    Pump(2);
+    ASSERT_TRUE(Gui(p)->set_size(p, 1120, 710));
+    Pump(2);
+    const auto full = Pixels(editor, 1120, 710);
+    size_t differing = 0, curve = 0;
+    // Anti-aliased pixels of a slid curve may differ from a full redraw's by
+    // rounding: a level or two.
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (int shift = 0; shift < 24; shift += 8)
+        differing += std::abs(static_cast<int>((shown[i] >> shift) & 255) -
+                              static_cast<int>((full[i] >> shift) & 255)) > 2;
+    // The plot shows curves (and grid), not only the panel.
+    for (int y = 131; y < c.plotBottom; ++y)
+      for (int x = 90; x < 888; ++x)
+        curve +=
+            full[static_cast<size_t>(y) * 1120 + static_cast<size_t>(x)] != full[131 * 1120 + 500];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(curve, 5000u);
   }
-  Pump(2); // the last tick's frame
-  const auto slid = Pixels(editor, 1120, 710);
-  // Another size and back: a full redraw of the same state.
-  ASSERT_TRUE(Gui(p)->set_size(p, 1008, 639));
-  Pump(2);
-  ASSERT_TRUE(Gui(p)->set_size(p, 1120, 710));
-  Pump(2);
-  const auto full = Pixels(editor, 1120, 710);
-  size_t differing = 0, curve = 0;
-  // Anti-aliased pixels of a slid curve may differ from a full redraw's by
-  // rounding: a level or two.
-  for (size_t i = 0; i < slid.size(); ++i)
-    for (int shift = 0; shift < 24; shift += 8)
-      differing += std::abs(static_cast<int>((slid[i] >> shift) & 255) -
-                            static_cast<int>((full[i] >> shift) & 255)) > 2;
-  // The plot shows curves, not only the panel.
-  for (int y = 131; y < 302; ++y)
-    for (int x = 90; x < 888; ++x)
-      curve +=
-          full[static_cast<size_t>(y) * 1120 + static_cast<size_t>(x)] != full[131 * 1120 + 500];
-  EXPECT_EQ(differing, 0u);
-  EXPECT_GT(curve, 5000u);
   Gui(p)->destroy(p);
   p->stop_processing(p);
   p->deactivate(p);
 }
 
+// A second copy of the module, from another file in another folder: both
+// editors open at once, each with its own window class, and both paint;
+// closing one leaves the other's class and window working.
 TEST_F(GuiWin32Module, TwoCopiesOfTheModuleShowEditorsSideBySide) {
   namespace fs = std::filesystem;
   const fs::path copyDir = fs::path(ExecutableDir()) / "second-copy";

@@ -62,6 +62,25 @@ protected:
     }
   }
 
+  // The largest difference of a channel between the picture on screen and a
+  // full redraw of the same state, which it then shows. The picture is left
+  // in the temporary folder to be looked at.
+  int LargestFromFullRedraw(const std::string& name) {
+    const Pixmap shown = mUi->Backbuffer();
+    const fs::path dir = fs::temp_directory_path();
+    EXPECT_TRUE(WritePngFile(shown, (dir / ("kest_slid_" + name + ".png")).string()));
+    mUi->SetAllControlsDirty();
+    DrawFrame();
+    const Pixmap& full = mUi->Backbuffer();
+    int largest = 0;
+    for (int y = 0; y < full.Height(); ++y)
+      for (int x = 0; x < full.Width(); ++x)
+        for (int ch = 0; ch < 4; ++ch)
+          largest = std::max(largest, std::abs(full.Pixel(x, y)[ch] - shown.Pixel(x, y)[ch]));
+    std::printf("%s: largest difference from a full redraw %d\n", name.c_str(), largest);
+    return largest;
+  }
+
   void ExpectGolden(const std::string& name) {
     DrawFrame();
     ExpectMatchesGolden(mUi->Backbuffer(), kGoldenDir / (name + ".png"));
@@ -73,8 +92,8 @@ protected:
 };
 
 // Button centres on the canvas.
-constexpr Point kLevels{815, 93}, kReduction{915, 93}, kHold{713, 93}, kLimiter{751, 345},
-    kAtPeak{848, 345};
+constexpr Point kLevels{815, 93}, kReduction{915, 93}, kHold{713, 93}, kClipper{660, 345},
+    kLimiter{751, 345}, kAtPeak{848, 345};
 
 TEST_F(EditorViews, EachViewAfterAFixedProgramme) {
   Play(48000 * 3);
@@ -99,8 +118,7 @@ TEST_F(EditorViews, EachViewAfterAFixedProgramme) {
 // The history views slide their plot by whole pixels and draw only what came
 // in, the Spectrum view redraws only its plots and what changed; after ten
 // seconds of that, with a frame after every tick, the picture is a full
-// redraw of the same state, at every scale. The pictures are left in the
-// temporary folder to be looked at.
+// redraw of the same state, at every scale.
 TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
   struct Case {
     const char* name;
@@ -123,23 +141,6 @@ TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
     mUi->SetDrawScale(c.drawScale);
     Click(c.button.x, c.button.y);
     DrawFrame();
-    // The largest difference of a channel between the picture and a full
-    // redraw of the same state, which it then shows.
-    const auto largestFromFullRedraw = [&](const std::string& name) {
-      const Pixmap slid = mUi->Backbuffer();
-      const fs::path dir = fs::temp_directory_path();
-      EXPECT_TRUE(WritePngFile(slid, (dir / ("kest_slid_" + name + ".png")).string()));
-      mUi->SetAllControlsDirty();
-      DrawFrame();
-      const Pixmap& full = mUi->Backbuffer();
-      int largest = 0;
-      for (int y = 0; y < full.Height(); ++y)
-        for (int x = 0; x < full.Width(); ++x)
-          for (int ch = 0; ch < 4; ++ch)
-            largest = std::max(largest, std::abs(full.Pixel(x, y)[ch] - slid.Pixel(x, y)[ch]));
-      std::printf("%s: largest difference from a full redraw %d\n", name.c_str(), largest);
-      return largest;
-    };
     int slid = 0;
     for (int tick = 0; tick < 500; ++tick) {
       Play(kTickFrames);
@@ -150,15 +151,67 @@ TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
       slid += !mUi->FrameScrolls().empty();
       // While the history fills (three seconds in), and full.
       if (tick == 151) {
-        EXPECT_LE(largestFromFullRedraw(std::string(c.name) + "_3s"), 2);
+        EXPECT_LE(LargestFromFullRedraw(std::string(c.name) + "_3s"), 2);
       }
     }
     const bool history = c.button.x != kAtPeak.x;
     if (history) {
       EXPECT_GT(slid, 400);
     }
-    const int largest = largestFromFullRedraw(c.name);
+    const int largest = LargestFromFullRedraw(c.name);
     EXPECT_LE(largest, 2);
+  }
+}
+
+// The Spectrum view keeps the picture under its curves and, while only the
+// spectra move, copies it and strokes the curves anew: the picture is a full
+// redraw of the same state, live and at a peak, at every scale, also once
+// the range and the pair changed under a kept picture.
+TEST_F(EditorViews, SpectrumOverItsKeptPlotsIsAFullRedraw) {
+  struct Case {
+    const char* name;
+    bool atPeak;
+    float drawScale, screenScale;
+  };
+  const Case cases[] = {
+      {"spectrum_100", false, 1.f, 1.f},  {"spectrum_at_peak_100", true, 1.f, 1.f},
+      {"spectrum_150", false, 1.5f, 1.f}, {"spectrum_at_peak_150", true, 1.5f, 1.f},
+      {"spectrum_200", false, 1.f, 2.f},  {"spectrum_at_peak_200", true, 1.f, 2.f}};
+  // The spectrum range selector's "<": from -72..+6 dB to -48..+6 dB.
+  constexpr Point kNarrowerRange{256, 93};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close();
+    mUi = mWindow->Open(c.screenScale);
+    ASSERT_NE(mUi, nullptr);
+    mUi->SetDrawScale(c.drawScale);
+    if (c.atPeak != mKest->Analysis().View().atPeak)
+      Click(kAtPeak.x, kAtPeak.y);
+    DrawFrame();
+    int peaks = 0;
+    for (int tick = 0; tick < 150; ++tick) {
+      Play(kTickFrames);
+      peaks += mKest->Analysis().View().showingPeak;
+      if (tick % 7 != 3)
+        DrawFrame();
+    }
+    EXPECT_EQ(peaks > 0, c.atPeak);
+    EXPECT_EQ(LargestFromFullRedraw(c.name), 0);
+    // A new range, then a new pair, each under a kept picture.
+    const Point changes[] = {kNarrowerRange, kLimiter};
+    std::string name = c.name;
+    for (const Point& change : changes) {
+      Click(change.x, change.y);
+      for (int tick = 0; tick < 30; ++tick) {
+        Play(kTickFrames);
+        DrawFrame();
+      }
+      name += change.x == kLimiter.x ? "_limiter" : "_48";
+      EXPECT_EQ(LargestFromFullRedraw(name), 0);
+    }
+    // Back for the next case.
+    Click(kNarrowerRange.x + 200, kNarrowerRange.y);
+    Click(kClipper.x, kClipper.y);
   }
 }
 
