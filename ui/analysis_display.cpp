@@ -324,7 +324,16 @@ float HistoryTimeline::X(uint64_t end) const {
 }
 
 float HistoryCurveReach(int view) {
-  return 5.f * (view == kLevels ? kLevelWidths[0] : kReductionWidth);
+  // Every point lies right of the one before (later entries end later), so
+  // each piece of the stroke stays within half the width of its points
+  // sideways: a segment's sides are offset along its normal, whose sideways
+  // part is at most half the width; a miter's tip lies at (n0 + n1) w/2 /
+  // (1 + d0.d1) from its point, and for directions a0, a1 within 90 degrees
+  // of rightward that sideways part, (sin a0 + sin a1) / (1 + cos(a0 - a1))
+  // times w/2, is at most w/2; a bevel's and the inner side's corners lie on
+  // the normals or between them. The limit of 10 only bounds how far up or
+  // down a spike reaches.
+  return 0.5f * (view == kLevels ? kLevelWidths[0] : kReductionWidth);
 }
 
 ReadoutTexts ReadoutTextsOf(const DisplayInputs& in) {
