@@ -61,9 +61,13 @@ void AnalysisState::ProcessBlock(const CaptureBlock& block) {
   HistoryEntry bucket = mCurrentBucket;
   uint64_t p = mNextPosition;
   int32_t fill = mBucketFill;
+  // p mod size, stepped along with p rather than divided out per record.
+  uint64_t slot = p % size;
 
   for (const CaptureRecord& r : block.records) {
-    mSampleRing[p % size] = r;
+    mSampleRing[slot] = r;
+    if (++slot == size)
+      slot = 0;
     if (r.changeFlags & 1u)
       mLastClipSectionChange = p;
     // Strict comparisons: a NaN never wins and an equal later value keeps the

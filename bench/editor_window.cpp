@@ -10,7 +10,8 @@
 // - BM_WindowTick...: the host's timers on a simulated clock, as fast as they
 //   can run, audio processed with the timing paused; the process's CPU time
 //   per 20 ms. Steady, and what callgrind counts (toggle on
-//   "*WindowRig::MeasuredMainThread*").
+//   "*WindowRig::MeasuredMainThread*"; KEST_BENCH_TICKS plays that many
+//   ticks, so that counts compare).
 // - BM_WindowRealTime: what a host sees. Audio in real time on a thread of
 //   its own (48 kHz stereo, 240-frame blocks), each timer at its own period
 //   on the steady clock, the window's descriptor polled between them, for
@@ -344,8 +345,16 @@ void BM_WindowTickWithAudio(benchmark::State& state) {
   }
   Report(state, ticks);
 }
+// KEST_BENCH_TICKS: a fixed number of ticks instead of a measured time.
+void FixedTicks(benchmark::internal::Benchmark* b) {
+  const char* s = std::getenv("KEST_BENCH_TICKS");
+  if (const long n = s ? std::atol(s) : 0; n > 0)
+    b->Iterations(n);
+}
+
 BENCHMARK(BM_WindowTickWithAudio)
     ->ArgsProduct({{100, 150, 200}, {0, 1, 2, 3}})
+    ->Apply(FixedTicks)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -365,6 +374,7 @@ void BM_WindowQuiet(benchmark::State& state) {
 BENCHMARK(BM_WindowQuiet)
     ->Arg(100)
     ->Arg(150)
+    ->Apply(FixedTicks)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 

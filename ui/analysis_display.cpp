@@ -38,12 +38,16 @@ bool Meets(const IRECT& a, const IRECT& b) {
   return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b;
 }
 
-// A text whose box, widened by its size on every side (glyphs stay well
-// inside that), lies outside the area being redrawn is left out.
+// Whether a text in `box` can show in the area being redrawn: its box
+// widened by its size on every side (glyphs stay well inside that) meets it.
+bool TextShows(const IGraphics& g, float size, const IRECT& box) {
+  return Meets({box.l - size, box.t - size, box.r + size, box.b + size}, g.RedrawRegion());
+}
+
+// A text that cannot show in the area being redrawn is left out.
 void Text(IGraphics& g, float size, IColor colour, const char* str, IRECT box) {
-  if (!Meets({box.l - size, box.t - size, box.r + size, box.b + size}, g.RedrawRegion()))
-    return;
-  g.DrawText(IText(size, colour, kFontKey), str, box);
+  if (TextShows(g, size, box))
+    g.DrawText(IText(size, colour, kFontKey), str, box);
 }
 
 // Value to height: Reduction maps 0..D downward, the other views map T..B.
@@ -65,9 +69,13 @@ void GridLine(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale,
   if (v == 0.0)
     v = 0.0; // never print "-0"
   const float y = scale.Y(v);
-  char text[16];
-  std::snprintf(text, sizeof text, "%g", v);
-  Text(g, 17, ink, text, {33, y - 10, 86, y + 10});
+  // Formatted only where it shows: most redrawn areas are inside the plot.
+  const IRECT box{33, y - 10, 86, y + 10};
+  if (TextShows(g, 17, box)) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", v);
+    Text(g, 17, ink, text, box);
+  }
   const IColor colour = in.view == kLevels && v == 0.0 ? sage : rule;
   g.DrawLine(colour, static_cast<float>(kPlotLeft), y, static_cast<float>(kPlotRight), y, 1);
 }
@@ -199,12 +207,26 @@ void DrawHistory(IGraphics& g, const DisplayInputs& in, const VerticalScale& sca
       }
       return static_cast<double>(k == 0 ? e.clipDepth : e.limiterReduction);
     };
+    const auto entry = [&](int j) -> const kest::HistoryEntry& {
+      return s.mHistory[(s.mHistoryWriteIndex - s.mHistoryFill + kLength + j) % kLength];
+    };
+    // x grows with j: the walk starts at the last entry left of the reach.
+    int j = 0;
+    for (int n = s.mHistoryFill; n > 0;) {
+      const int half = n / 2;
+      if (timeline.X(entry(j + half).endPosition) < lo) {
+        j += half + 1;
+        n -= half + 1;
+      } else {
+        n = half;
+      }
+    }
+    j = std::max(j - 1, 0);
     const kest::HistoryEntry* before = nullptr;
     float beforeX = 0.f;
     bool started = false;
-    for (int j = 0; j < s.mHistoryFill; ++j) {
-      const kest::HistoryEntry& e =
-          s.mHistory[(s.mHistoryWriteIndex - s.mHistoryFill + kLength + j) % kLength];
+    for (; j < s.mHistoryFill; ++j) {
+      const kest::HistoryEntry& e = entry(j);
       const float x = timeline.X(e.endPosition);
       if (x < lo) {
         before = &e;
@@ -248,6 +270,12 @@ void DrawHistory(IGraphics& g, const DisplayInputs& in, const VerticalScale& sca
 }
 
 void DrawReadouts(IGraphics& g, const DisplayInputs& in) {
+  // The column's texts lie within a margin of its values' boxes; formatted
+  // only when the area being redrawn meets it.
+  const int count = in.view == kLevels ? 3 : 2;
+  const IRECT top = ReadoutValueRECT(in.view, 0), bottom = ReadoutValueRECT(in.view, count - 1);
+  if (!TextShows(g, 34, {top.l, top.t - 24, top.r, bottom.b}))
+    return;
   const ReadoutTexts texts = ReadoutTextsOf(in);
   if (in.view == kLevels) {
     static constexpr const char* kHeadings[3] = {"INPUT PEAK", "POST-CLIP PEAK", "OUTPUT PEAK"};
@@ -342,7 +370,16 @@ float HistoryTimeline::X(uint64_t end) const {
 }
 
 float HistoryCurveReach(int view) {
-  return 5.f * (view == kLevels ? kLevelWidths[0] : kReductionWidth);
+  // Every point lies right of the one before (later entries end later), so
+  // each piece of the stroke stays within half the width of its points
+  // sideways: a segment's sides are offset along its normal, whose sideways
+  // part is at most half the width; a miter's tip lies at (n0 + n1) w/2 /
+  // (1 + d0.d1) from its point, and for directions a0, a1 within 90 degrees
+  // of rightward that sideways part, (sin a0 + sin a1) / (1 + cos(a0 - a1))
+  // times w/2, is at most w/2; a bevel's and the inner side's corners lie on
+  // the normals or between them. The limit of 10 only bounds how far up or
+  // down a spike reaches.
+  return 0.5f * (view == kLevels ? kLevelWidths[0] : kReductionWidth);
 }
 
 ReadoutTexts ReadoutTextsOf(const DisplayInputs& in) {

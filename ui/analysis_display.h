@@ -64,8 +64,9 @@ private:
   int64_t mAnchor;
 };
 
-// How far (canvas units) a history view's curves reach beyond their points:
-// a miter can reach five stroke widths.
+// How far (canvas units) a history view's curves reach sideways of their
+// points: half the widest stroke, joins included, since the points only
+// move rightward.
 float HistoryCurveReach(int view);
 
 // The texts of the readout column's values as the display shows them:

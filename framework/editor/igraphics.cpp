@@ -331,6 +331,13 @@ void IGraphics::DrawTooltip() {
   DrawText(text, m.tooltipText.c_str(), m.tooltipRect);
 }
 
+namespace {
+
+// Areas up to this many pixels wide have their rows fetched ahead.
+constexpr int kPrefetchWidth = 64;
+
+} // namespace
+
 bool IGraphics::DrawFrame(std::vector<IRECT>& updated) {
   Impl& m = *mImpl;
   // A full redraw shows every pixel anew: slides before it do not matter.
@@ -354,6 +361,23 @@ bool IGraphics::DrawFrame(std::vector<IRECT>& updated) {
   mTarget = &mCanvas;
   const std::uint32_t clear = PremultipliedWord(kClearColor);
   const auto& list = mCanvas.List();
+  // A narrow area's rows lie a row's stride apart, each on a line of its own
+  // that has mostly left the cache since the last frame, and no hardware
+  // prefetcher follows such steps: ask for them all now, so that the misses
+  // overlap while the controls record, instead of one after another.
+  for (const IRECT& region : m.regions) {
+    const int x0 = std::clamp(static_cast<int>(region.l), 0, w),
+              x1 = std::clamp(static_cast<int>(region.r), x0, w);
+    if (x1 - x0 > kPrefetchWidth)
+      continue;
+    for (int y = std::max(static_cast<int>(region.t), 0);
+         y < std::min(static_cast<int>(region.b), h); ++y) {
+      const std::uint8_t* row = mBackbuffer.Row(y);
+      for (int x = x0; x < x1; x += 16)
+        __builtin_prefetch(row + 4 * x, 1);
+      __builtin_prefetch(row + 4 * (x1 - 1), 1);
+    }
+  }
   for (const IRECT& region : m.regions) {
     if (!region.HasArea())
       continue;

@@ -43,6 +43,11 @@ bool Rasterizer::FillRectangle(const Path& path, const ClipBox& clip, CoverageSi
       sink.Row(y, x0, w, mCoverage.data());
       continue;
     }
+    if (first >= 1.f && last >= 1.f) {
+      // Whole end columns: the row is one span.
+      sink.Span(y, x0, w, CoverageByte(f));
+      continue;
+    }
     // The partly covered end columns, and the inside as one span.
     mCoverage[0] = CoverageByte(first * f);
     sink.Row(y, x0, 1, mCoverage.data());

@@ -267,6 +267,54 @@ TEST_F(Strokes, SteepShortSegmentsCoverTheirUnionOnce) {
   }
 }
 
+// A curve whose points only move rightward (a history of peaks) changes
+// nothing more than half its width left of its last point when points are
+// added after it, nor right of its first point when points go from its
+// start: miters, however long, point up or down there. Steep jumps, sharp
+// spikes near and beyond the miter limit, and gentle stretches. (Within one
+// level: the sums of a shape's cells round differently with its bounds.)
+TEST_F(Strokes, ARightwardCurveReachesHalfItsWidthSideways) {
+  std::vector<Point> pts;
+  unsigned seed = 2024;
+  for (int i = 0; i < 120; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const unsigned r = seed >> 16;
+    const float y = i % 9 == 4 ? 8.f : i % 5 == 0 ? 150.f + (r & 7) : 40.f + (r % 1200) / 10.f;
+    pts.push_back({4.f + 1.11f * i, y});
+  }
+  const auto render = [&](std::size_t from, std::size_t to, float width, float scale) {
+    mCanvas.Clear();
+    mCanvas.BeginPath();
+    mCanvas.MoveTo(pts[from]);
+    for (std::size_t i = from + 1; i < to; ++i)
+      mCanvas.LineTo(pts[i]);
+    mCanvas.StrokePath(kWhite, width);
+    Render(static_cast<int>(150 * scale), static_cast<int>(170 * scale), scale);
+    return mPixmap;
+  };
+  for (const float width : {3.8f, 1.7f, 1.4f})
+    for (const float scale : {1.f, 1.5f}) {
+      SCOPED_TRACE(::testing::Message() << "width " << width << " scale " << scale);
+      const float hw = width / 2;
+      const Pixmap whole = render(0, pts.size(), width, scale);
+      for (std::size_t cut = 20; cut + 20 < pts.size(); cut += 7) {
+        // Points after `cut` added; points before it gone.
+        const Pixmap head = render(0, cut + 1, width, scale);
+        const Pixmap tail = render(cut, pts.size(), width, scale);
+        const int left = static_cast<int>(std::floor((pts[cut].x - hw) * scale));
+        const int right = static_cast<int>(std::ceil((pts[cut].x + hw) * scale));
+        for (int y = 0; y < whole.Height(); ++y) {
+          for (int x = 0; x < left; ++x)
+            ASSERT_NEAR(head.Pixel(x, y)[3], whole.Pixel(x, y)[3], 1)
+                << cut << ": " << x << "," << y;
+          for (int x = right; x < whole.Width(); ++x)
+            ASSERT_NEAR(tail.Pixel(x, y)[3], whole.Pixel(x, y)[3], 1)
+                << cut << ": " << x << "," << y;
+        }
+      }
+    }
+}
+
 TEST_F(Strokes, RoundedRectangleStrokeSitsOnTheOutline) {
   // Width 2 centred on (10, 10, 30, 20): 1 unit outside and 1 inside.
   mCanvas.StrokeRoundRect(kWhite, {10, 10, 30, 20}, 3, 2);

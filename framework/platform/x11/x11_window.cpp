@@ -157,6 +157,8 @@ public:
     if (frame.width != mWidth || frame.height != mHeight) {
       FollowFrameSize();
     } else {
+      for (const PixelRect& r : mUpdated)
+        PrefetchRows(r);
       // The server slides what the window shows.
       for (const PixelScroll& s : mScrolls) {
         const PixelRect& r = s.rect;
@@ -416,6 +418,23 @@ private:
     }
     std::vector<std::uint8_t>().swap(mPixels); // a smaller window gives the memory back
     mBits = nullptr;
+  }
+
+  // A narrow area's rows in the image, a stride apart and mostly out of
+  // the cache since the last frame: asked for all at once, so that their
+  // misses overlap rather than come one by one as the conversion reaches
+  // them.
+  void PrefetchRows(const PixelRect& r) const {
+    constexpr int kWidest = 64;
+    const int left = std::max(r.left, 0), right = std::min(r.right, mWidth);
+    if (!mBits || right <= left || right - left > kWidest)
+      return;
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, mHeight); ++y) {
+      const std::uint8_t* row = mBits + static_cast<size_t>(y) * static_cast<size_t>(mWidth) * 4;
+      for (int x = left; x < right; x += 16)
+        __builtin_prefetch(row + 4 * x, 1);
+      __builtin_prefetch(row + 4 * (right - 1), 1);
+    }
   }
 
   void ConvertAll(const FrameView& frame) { Convert(frame, PixelRect{0, 0, mWidth, mHeight}); }
