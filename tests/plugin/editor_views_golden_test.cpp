@@ -62,6 +62,16 @@ protected:
     }
   }
 
+  // Opens the editor anew at a screen scale, drawn at `drawScale`.
+  bool Reopen(float drawScale, float screenScale) {
+    Close();
+    mUi = mWindow->Open(screenScale);
+    if (!mUi)
+      return false;
+    mUi->SetDrawScale(drawScale);
+    return true;
+  }
+
   // The largest difference of a channel between the picture on screen and a
   // full redraw of the same state, which it then shows. The picture is left
   // in the temporary folder to be looked at.
@@ -135,10 +145,7 @@ TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
                         {"spectrum_at_peak_150", kAtPeak, 1.5f, 1.f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Close();
-    mUi = mWindow->Open(c.screenScale);
-    ASSERT_NE(mUi, nullptr);
-    mUi->SetDrawScale(c.drawScale);
+    ASSERT_TRUE(Reopen(c.drawScale, c.screenScale));
     Click(c.button.x, c.button.y);
     DrawFrame();
     int slid = 0;
@@ -181,10 +188,7 @@ TEST_F(EditorViews, SpectrumOverItsKeptPlotsIsAFullRedraw) {
   constexpr Point kNarrowerRange{256, 93};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Close();
-    mUi = mWindow->Open(c.screenScale);
-    ASSERT_NE(mUi, nullptr);
-    mUi->SetDrawScale(c.drawScale);
+    ASSERT_TRUE(Reopen(c.drawScale, c.screenScale));
     if (c.atPeak != mKest->Analysis().View().atPeak)
       Click(kAtPeak.x, kAtPeak.y);
     DrawFrame();

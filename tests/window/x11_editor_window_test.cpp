@@ -233,12 +233,12 @@ protected:
     XSync(mDisplay, False);
   }
 
-  // The largest difference of a colour channel between the window's pixels
-  // and a premultiplied RGBA image of opaque pixels.
   // Opens an editor at scale 1.25 and compares its window with the headless
   // rendering of the same state.
   void ExpectPixelsOfTheHeadlessRendering();
 
+  // The largest difference of a colour channel between the window's pixels
+  // and a premultiplied RGBA image of opaque pixels.
   int MaxDifference(::Window w, const iplug::igraphics::Pixmap& expected) {
     XImage* image = XGetImage(mDisplay, w, 0, 0, static_cast<unsigned>(expected.Width()),
                               static_cast<unsigned>(expected.Height()), AllPlanes, ZPixmap);
@@ -255,6 +255,20 @@ protected:
       }
     XDestroyImage(image);
     return worst;
+  }
+
+  // The largest difference between the window and a fresh editor whose
+  // chart has moved as far as `chart`, drawn whole.
+  int DifferenceFromHeadlessChart(::Window w, const Chart& chart) {
+    const clap_plugin* q = nullptr;
+    GuiPlug* reference = NewPlug(&q);
+    iplug::igraphics::HeadlessWindow headless(*reference);
+    if (!headless.Open(1.f))
+      return 999;
+    dynamic_cast<Chart*>(headless.UI()->GetControlWithTag(300))->mShift = chart.mShift;
+    headless.UI()->SetAllControlsDirty();
+    headless.Frame();
+    return MaxDifference(w, headless.Pixels());
   }
 
   kest::test::TestHost mHost;
@@ -413,14 +427,7 @@ TEST_F(X11EditorWindow, AfterSlidingThePixelsEqualAFullRendering) {
     }
     Pump(p);
 
-    const clap_plugin* q = nullptr;
-    GuiPlug* reference = NewPlug(&q);
-    iplug::igraphics::HeadlessWindow headless(*reference);
-    ASSERT_NE(headless.Open(1.f), nullptr);
-    dynamic_cast<Chart*>(headless.UI()->GetControlWithTag(300))->mShift = chart->mShift;
-    headless.UI()->SetAllControlsDirty();
-    headless.Frame();
-    EXPECT_LE(MaxDifference(child, headless.Pixels()), 2);
+    EXPECT_LE(DifferenceFromHeadlessChart(child, *chart), 2);
     Gui(p)->destroy(p);
     unsetenv("KEST_X11_SHM");
   }
@@ -458,14 +465,7 @@ TEST_F(X11EditorWindow, PixelsLostBeforeASlideAreRepaintedWhereItCarriedThem) {
   frame.join();
   Pump(p);
 
-  const clap_plugin* q = nullptr;
-  GuiPlug* reference = NewPlug(&q);
-  iplug::igraphics::HeadlessWindow headless(*reference);
-  ASSERT_NE(headless.Open(1.f), nullptr);
-  dynamic_cast<Chart*>(headless.UI()->GetControlWithTag(300))->mShift = chart->mShift;
-  headless.UI()->SetAllControlsDirty();
-  headless.Frame();
-  EXPECT_LE(MaxDifference(child, headless.Pixels()), 2);
+  EXPECT_LE(DifferenceFromHeadlessChart(child, *chart), 2);
   Gui(p)->destroy(p);
 }
 
