@@ -24,6 +24,21 @@
 namespace kest::test {
 namespace {
 
+// The largest difference of a colour channel between a window's RGB pixels
+// and a rendering of the same size.
+int LargestDifference(const std::vector<std::uint8_t>& shown,
+                      const iplug::igraphics::Pixmap& expected) {
+  if (shown.size() != size_t(expected.Width()) * size_t(expected.Height()) * 3)
+    return 999;
+  int worst = 0;
+  for (int y = 0; y < expected.Height(); ++y)
+    for (int x = 0; x < expected.Width(); ++x)
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(int(shown[(size_t(y) * expected.Width() + x) * 3 + c]) -
+                                         int(expected.Pixel(x, y)[c])));
+  return worst;
+}
+
 class GuiTest : public EditorHostTest {
 protected:
   void SetUp() override {
@@ -111,13 +126,7 @@ TEST_F(GuiTest, PixelsEqualTheHeadlessRenderingOfTheSameInstance) {
   headless.Frame();
   const auto& expected = headless.Pixels();
   ASSERT_EQ(expected.Width(), 1120);
-  int worst = 0;
-  for (int y = 0; y < 710; ++y)
-    for (int x = 0; x < 1120; ++x)
-      for (int c = 0; c < 3; ++c)
-        worst = std::max(worst, std::abs(int(shown[(size_t(y) * 1120 + x) * 3 + c]) -
-                                         int(expected.Pixel(x, y)[c])));
-  EXPECT_LE(worst, 2);
+  EXPECT_LE(LargestDifference(shown, expected), 2);
 }
 
 // Real presses on the editor's window reach the host as gestures that each
@@ -279,13 +288,7 @@ TEST_F(GuiTest, ChangesWhileClosedShowTheirLastValueAtReopening) {
   ASSERT_NE(headless.Open(1.f), nullptr);
   headless.Frame();
   const auto& expected = headless.Pixels();
-  int worst = 0;
-  for (int y = 0; y < 710; ++y)
-    for (int x = 0; x < 1120; ++x)
-      for (int c = 0; c < 3; ++c)
-        worst = std::max(worst, std::abs(int(shown[(size_t(y) * 1120 + x) * 3 + c]) -
-                                         int(expected.Pixel(x, y)[c])));
-  EXPECT_LE(worst, 2);
+  EXPECT_LE(LargestDifference(shown, expected), 2);
 }
 
 // The editor exists for any host that asks, also one that offers nothing
