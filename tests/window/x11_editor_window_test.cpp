@@ -602,6 +602,103 @@ TEST_F(X11EditorWindow, TheParentGoingFirstDoesNotEndTheProcess) {
   EXPECT_TRUE(Gui(p)->hide(p));
 }
 
+// Write calls this process made so far (each request the editor sends is
+// one or more).
+long WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "syscw:")
+      return value;
+  return -1;
+}
+
+// An error handler that ends the process, as Xlib's default or a host's may.
+int FailOnError(Display*, XErrorEvent* e) {
+  ADD_FAILURE() << "an X error reached the process's handler: code "
+                << static_cast<int>(e->error_code) << ", request "
+                << static_cast<int>(e->request_code);
+  return 0;
+}
+
+// The host destroys its window, and the editor's with it, without closing
+// the editor first, while a slide and a blit of the editor's are on their
+// way (the server is held): the errors they meet never reach the process's
+// error handler, and the editor counts its window as gone: it is not shown
+// any more and sends nothing, however much it would draw.
+TEST_F(X11EditorWindow, TheParentGoingFirstReachesNoErrorHandlerAndStopsTheWindow) {
+  const clap_plugin* p = nullptr;
+  GuiPlug* plug = NewPlug(&p);
+  ::Window parent = MakeParent();
+  ASSERT_TRUE(Attach(p, parent));
+  Pump(p);
+  auto* chart = dynamic_cast<Chart*>(plug->GetUI()->GetControlWithTag(300));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(plug->GetEditorWindow()->Native(), 0u);
+  const XErrorHandler before = XSetErrorHandler(FailOnError);
+
+  XGrabServer(mDisplay);
+  XSync(mDisplay, False);
+  chart->Step(5);
+  std::thread frame([&] { mHost.FireTimers(p); }); // sent, held at the server
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  XDestroyWindow(mDisplay, parent);
+  XUngrabServer(mDisplay);
+  XSync(mDisplay, False);
+  frame.join();
+  mParents.pop_back();
+  Pump(p);
+  EXPECT_EQ(plug->GetEditorWindow()->Native(), 0u);
+  EXPECT_FALSE(Gui(p)->show(p));
+
+  const long writesBefore = WriteCalls();
+  for (int i = 0; i < 5; ++i) {
+    chart->Step(3);
+    plug->GetUI()->SetAllControlsDirty();
+    mHost.FireReadableFds(p);
+    mHost.FireTimers(p);
+  }
+  EXPECT_EQ(WriteCalls(), writesBefore);
+  Gui(p)->destroy(p);
+  XSync(mDisplay, False);
+  XSetErrorHandler(before);
+}
+
+// A slide sent while the window was wholly visible, so without asking the
+// server to report what its source lacks, is carried out after a window
+// came over part of that source: the pixels the slide could not carry are
+// redrawn all the same. The server is held while the frame goes out, and
+// the covering comes first.
+TEST_F(X11EditorWindow, ASlideCarriedOutAfterTheWindowWasCoveredShowsNoStalePixels) {
+  const clap_plugin* p = nullptr;
+  GuiPlug* plug = NewPlug(&p);
+  ASSERT_TRUE(Attach(p, mParent));
+  Pump(p);
+  const ::Window child = Children(mParent).at(0);
+  auto* chart = dynamic_cast<Chart*>(plug->GetUI()->GetControlWithTag(300));
+  ASSERT_NE(chart, nullptr);
+
+  XGrabServer(mDisplay);
+  XSync(mDisplay, False);
+  chart->Step(9);
+  std::thread frame([&] { mHost.FireTimers(p); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Over the chart's right part: the slide's source there is missing, and
+  // the 9 pixels left of the cover are left as they were.
+  const ::Window cover = XCreateSimpleWindow(mDisplay, mParent, 300, 60, 120, 150, 0, 0, 0xff0000);
+  XMapWindow(mDisplay, cover);
+  XUngrabServer(mDisplay);
+  XSync(mDisplay, False);
+  frame.join();
+  Pump(p);
+  XDestroyWindow(mDisplay, cover);
+  Pump(p);
+
+  EXPECT_LE(DifferenceFromHeadlessChart(child, *chart), 2);
+  Gui(p)->destroy(p);
+}
+
 TEST_F(X11EditorWindow, OpenAndClose200TimesAndTwoEditorsAtOnceLeaveNothingBehind) {
   const clap_plugin* p = nullptr;
   NewPlug(&p);

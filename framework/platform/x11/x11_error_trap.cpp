@@ -1,18 +1,17 @@
+#include <vector>
+
+// Xlibint.h declares the per-connection error hooks. It comes before Xlib.h,
+// which would hide the display's fields, and after the standard headers:
+// its min and max are macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 #include "framework/platform/x11/x11_error_trap.h"
 
 namespace iplug::platform {
 
 namespace {
-
-// Xlib's default error handler ends the process. Around every call of ours
-// that may meet a window the host already destroyed, a handler of our own
-// takes the error instead, and the previous handler comes back afterwards.
-int gTrappedErrors = 0;
-
-int CountError(Display*, XErrorEvent*) {
-  ++gTrappedErrors;
-  return 0;
-}
 
 // Xlib's default handler of a lost server connection ends the process
 // (before the connection's own exit handler runs), and a host's may do the
@@ -29,6 +28,10 @@ int TakeConnectionLoss(Display* display) {
   return 0;
 }
 
+// The records of the open connections (one per editor window, on the main
+// thread).
+std::vector<ConnectionErrors*> gRecords;
+
 } // namespace
 
 LossTrap::LossTrap(Display* display) : mPreviousDisplay(gTrappedDisplay) {
@@ -43,32 +46,38 @@ LossTrap::~LossTrap() {
   gTrappedDisplay = mPreviousDisplay;
 }
 
-ErrorTrap::ErrorTrap(Display* display) : mLossTrap(display), mDisplay(display) {
-  // Errors of earlier requests are not ours to take: they arrive first.
-  // Each sync is a round trip, so none is made when the server has
-  // already answered every request sent.
-  if (LastKnownRequestProcessed(mDisplay) + 1 != NextRequest(mDisplay))
-    XSync(mDisplay, False);
-  mErrorsBefore = gTrappedErrors;
-  mPrevious = XSetErrorHandler(CountError);
-  mFirstRequest = NextRequest(mDisplay);
+struct ErrorHooks {
+  // Called by Xlib with the connection locked: records, makes no request.
+  // False drops the error before the process's handler.
+  static Bool Take(Display* display, XErrorEvent* e, xError*) {
+    for (ConnectionErrors* r : gRecords)
+      if (r->mDisplay == display)
+        r->Keep(*e);
+    return False;
+  }
+};
+
+ConnectionErrors::ConnectionErrors(Display* display) : mDisplay(display) {
+  gRecords.push_back(this);
+  for (int code = 1; code < 256; ++code)
+    XESetWireToError(display, code, &ErrorHooks::Take);
 }
 
-ErrorTrap::~ErrorTrap() {
-  if (NextRequest(mDisplay) != mFirstRequest) // requests of ours may still fail
-    XSync(mDisplay, False);
-  XSetErrorHandler(mPrevious);
+ConnectionErrors::~ConnectionErrors() {
+  std::erase(gRecords, this);
 }
 
-bool ErrorTrap::Failed() {
+void ConnectionErrors::Keep(const XErrorEvent& e) {
+  ++mCount;
+  mLast = {e.serial, e.error_code, e.request_code, e.resourceid};
+  if (mWatched && e.resourceid == mWatched &&
+      (e.error_code == BadWindow || e.error_code == BadDrawable))
+    mWatchedGone = true;
+}
+
+bool ConnectionErrors::FailedSince(unsigned long first) {
   XSync(mDisplay, False);
-  return gTrappedErrors != mErrorsBefore;
-}
-
-bool ErrorTrap::TakeFailure() {
-  const bool failed = Failed();
-  gTrappedErrors = mErrorsBefore;
-  return failed;
+  return mCount > 0 && mLast.serial >= first;
 }
 
 } // namespace iplug::platform

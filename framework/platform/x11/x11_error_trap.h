@@ -2,7 +2,8 @@
 
 // Xlib's default error handlers end the process: one for a failed request
 // (a window the host already destroyed), one for a lost server connection.
-// Around every call of ours the traps below take both instead.
+// A connection of our own keeps its request errors to itself (ConnectionErrors);
+// around every call of ours LossTrap takes the loss of the connection.
 
 #include <X11/Xlib.h>
 
@@ -21,26 +22,48 @@ private:
   Display* mPreviousDisplay;
 };
 
-// Takes the errors of the requests made while it lives, and the loss of the
-// connection as LossTrap does.
-class ErrorTrap {
+// Every request error of one connection of our own ends here. Xlib hands an
+// error to the connection's own hook for its code before the process's
+// handler, and the hooks set here keep it and drop it: the process's handler
+// (the host's, or Xlib's default, which ends the process) never hears of our
+// failed requests, and no round trip is needed to hold them back. Only a
+// caller that must know whether a request failed waits for the server, once.
+class ConnectionErrors {
 public:
-  explicit ErrorTrap(Display* display);
-  ~ErrorTrap();
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-  // Whether a request since the trap was set failed (flushes first).
-  bool Failed();
-  // The same, for a failure that is handled here: traps around this one do
-  // not see it.
-  bool TakeFailure();
+  // The hooks stay with the connection until it closes; close it before
+  // this goes.
+  explicit ConnectionErrors(Display* display);
+  ~ConnectionErrors();
+  ConnectionErrors(const ConnectionErrors&) = delete;
+  ConnectionErrors& operator=(const ConnectionErrors&) = delete;
+
+  // Whether a request numbered `first` or later failed: syncs first.
+  bool FailedSince(unsigned long first);
+
+  // A window whose loss is watched: an error saying that it or its
+  // drawable does not exist marks it gone.
+  void Watch(XID window) { mWatched = window; }
+  bool WatchedGone() const { return mWatchedGone; }
+
+  // The last error kept.
+  struct Error {
+    unsigned long serial = 0; // the failed request's number
+    unsigned char code = 0;
+    unsigned char request = 0; // its major opcode
+    XID resource = 0;
+  };
+  const Error& Last() const { return mLast; }
+  unsigned long Count() const { return mCount; }
 
 private:
-  LossTrap mLossTrap; // first in, last out: the syncs below may meet the loss
+  friend struct ErrorHooks;
+  void Keep(const XErrorEvent& e);
+
   Display* mDisplay;
-  int mErrorsBefore = 0;
-  unsigned long mFirstRequest = 0;
-  int (*mPrevious)(Display*, XErrorEvent*) = nullptr;
+  Error mLast;
+  unsigned long mCount = 0;
+  XID mWatched = 0;
+  bool mWatchedGone = false;
 };
 
 } // namespace iplug::platform

@@ -27,7 +27,15 @@ namespace {
 // shortcuts) unless the client's text entry is open, and an event the window
 // does not select goes on to the host's window.
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
+                            VisibilityChangeMask;
+
+// Updates up to this many bytes a frame go through the connection, larger
+// ones through shared memory. The connection's copy of a few columns costs
+// less than the server's answer to a shared blit (an event that wakes the
+// host), and stays well within the socket's buffer, so that the sending
+// never waits for the server.
+constexpr std::size_t kPlainBlitBytes = 64 * 1024;
 
 // A second press within this time and distance is a double-click.
 constexpr double kDoubleClickSeconds = 0.4;
@@ -37,7 +45,8 @@ constexpr ModBits kModBits{Button1Mask, Button3Mask, ShiftMask, ControlMask, Mod
 
 class X11Window final : public ChildWindow {
 public:
-  X11Window(Display* display, WindowClient& client) : mDisplay(display), mClient(client) {
+  X11Window(Display* display, WindowClient& client)
+      : mDisplay(display), mErrors(display), mClient(client) {
     // When the server goes away, Xlib's exit handler would end the host's
     // process. This connection is ours alone: its loss only marks the window
     // lost, and every later call on the connection returns at once.
@@ -45,24 +54,26 @@ public:
   }
 
   ~X11Window() override {
-    {
-      ErrorTrap trap(mDisplay);
+    // Errors (a window the host destroyed unnoticed) go to mErrors, which
+    // outlives the connection.
+    LossTrap trap(mDisplay); // releasing and closing sync
+    if (!mLost) {
       ReleaseImage();
       if (mGC)
         XFreeGC(mDisplay, mGC);
-      if (mWindow)
-        XDestroyWindow(mDisplay, mWindow); // BadWindow if the host's window went first
+      if (mWindow && !WindowGone())
+        XDestroyWindow(mDisplay, mWindow);
       if (mBlankCursor)
         XFreeCursor(mDisplay, mBlankCursor);
     }
-    LossTrap trap(mDisplay); // closing syncs first
     XCloseDisplay(mDisplay);
   }
 
   bool Open(::Window parent) {
-    ErrorTrap trap(mDisplay);
+    LossTrap trap(mDisplay);
+    const unsigned long first = NextRequest(mDisplay);
     XWindowAttributes parentAttributes;
-    if (!XGetWindowAttributes(mDisplay, parent, &parentAttributes) || trap.Failed())
+    if (!XGetWindowAttributes(mDisplay, parent, &parentAttributes) || mLost)
       return false;
     const int screen = XScreenNumberOfScreen(parentAttributes.screen);
     Visual* visual = DefaultVisual(mDisplay, screen);
@@ -87,11 +98,17 @@ public:
     mWindow = XCreateWindow(mDisplay, parent, 0, 0, static_cast<unsigned>(mWidth),
                             static_cast<unsigned>(mHeight), 0, mDepth, InputOutput, mVisual,
                             CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    if (trap.Failed()) {
+    if (mErrors.FailedSince(first)) {
       mWindow = 0;
       return false;
     }
-    mGC = XCreateGC(mDisplay, mWindow, 0, nullptr);
+    mErrors.Watch(mWindow);
+    // Slides report what their source lacked until the window is known to
+    // be wholly visible (VisibilityNotify).
+    XGCValues gcValues;
+    std::memset(&gcValues, 0, sizeof gcValues);
+    gcValues.graphics_exposures = True;
+    mGC = XCreateGC(mDisplay, mWindow, GCGraphicsExposures, &gcValues);
 
     char empty[1] = {0};
     Pixmap bitmap = XCreateBitmapFromData(mDisplay, mWindow, empty, 1, 1);
@@ -108,30 +125,33 @@ public:
     mUseShared = XShmQueryExtension(mDisplay) && !(shm && std::strcmp(shm, "0") == 0);
     Reallocate(frame);
     ConvertAll(frame);
-    if (trap.Failed())
-      return false;
-    return true;
+    return !mErrors.FailedSince(first) && !mLost;
   }
 
   void FollowFrameSize() override {
     const FrameView frame = mClient.Frame();
-    if (mLost || (frame.width == mWidth && frame.height == mHeight))
+    if (mLost || WindowGone() || (frame.width == mWidth && frame.height == mHeight))
       return;
-    ErrorTrap trap(mDisplay);
+    LossTrap trap(mDisplay);
     mWidth = std::max(1, frame.width);
     mHeight = std::max(1, frame.height);
     XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
     Reallocate(frame);
     ConvertAll(frame);
     Blit(PixelRect{0, 0, mWidth, mHeight});
+    // The host sees the new size once this returns (a resize is rare: the
+    // round trip costs nothing per frame).
+    XSync(mDisplay, False);
   }
 
+  // Neither waits for the server: the errors of what they send reach
+  // mErrors whenever they come back.
   void HandleEvents() override {
     if (mLost)
       return;
-    ErrorTrap trap(mDisplay);
+    LossTrap trap(mDisplay);
     HandlePending();
-    if (mLost)
+    if (mLost || WindowGone())
       return;
     UpdatePointerAndFocus();
     XFlush(mDisplay);
@@ -140,9 +160,9 @@ public:
   void Pump() override {
     if (mLost)
       return;
-    ErrorTrap trap(mDisplay);
+    LossTrap trap(mDisplay);
     HandlePending();
-    if (mLost)
+    if (mLost || WindowGone())
       return;
     mUpdated.clear();
     mScrolls.clear();
@@ -162,7 +182,7 @@ public:
       // The server slides what the window shows.
       for (const PixelScroll& s : mScrolls) {
         const PixelRect& r = s.rect;
-        mCopies.push_back({NextRequest(mDisplay), s});
+        mCopies.push_back({NextRequest(mDisplay), s, mUnobscured});
         XCopyArea(mDisplay, mWindow, mWindow, mGC, r.left + s.dx, r.top,
                   static_cast<unsigned>(r.right - r.left - s.dx),
                   static_cast<unsigned>(r.bottom - r.top), r.left, r.top);
@@ -171,8 +191,15 @@ public:
       // only while the server is not reading them.
       for (const PixelRect& r : mUpdated)
         Convert(frame, r);
+      if (WindowGone()) // a sync above met the news
+        return;
+      std::size_t bytes = 0;
       for (const PixelRect& r : mUpdated)
-        Blit(r);
+        bytes += static_cast<std::size_t>(std::max(0, r.right - r.left)) *
+                 static_cast<std::size_t>(std::max(0, r.bottom - r.top)) * 4;
+      const bool shared = bytes > kPlainBlitBytes;
+      for (const PixelRect& r : mUpdated)
+        Blit(r, shared);
     }
     ForgetSettledCopies();
     UpdatePointerAndFocus();
@@ -180,7 +207,10 @@ public:
   }
 
   int EventFd() const override { return ConnectionNumber(mDisplay); }
-  std::uintptr_t Native() const override { return static_cast<std::uintptr_t>(mWindow); }
+  // None once the host's window took ours with it.
+  std::uintptr_t Native() const override {
+    return WindowGone() ? 0 : static_cast<std::uintptr_t>(mWindow);
+  }
   bool IsLost() const override { return mLost; }
 
 private:
@@ -190,11 +220,18 @@ private:
     PixelRect rect;
     unsigned long serial = 0;
   };
-  // A slide sent, with its request number.
+  // A slide sent, with its request number, and whether it was sent
+  // without exposures (the window was wholly visible).
   struct Copy {
     unsigned long request = 0;
     PixelScroll scroll;
+    bool unreported = false;
   };
+
+  // The host destroyed its window, and ours with it, before closing the
+  // editor: nothing more is drawn or sent; events are still read, so that
+  // the connection does not stay readable.
+  bool WindowGone() const { return mErrors.WatchedGone() || mDestroyed; }
 
   static void OnConnectionLost(Display*, void* window) {
     static_cast<X11Window*>(window)->mLost = true;
@@ -207,6 +244,9 @@ private:
       XNextEvent(mDisplay, &event);
       Handle(event);
     }
+    // Every event of requests up to here is handled; later ones may still
+    // wait in the queue (a sync reads them).
+    mHandledUpTo = LastKnownRequestProcessed(mDisplay);
   }
 
   void Handle(XEvent& event) {
@@ -221,6 +261,13 @@ private:
     if (event.xany.window != mWindow)
       return;
     switch (event.type) {
+    case DestroyNotify:
+      if (event.xdestroywindow.window == mWindow)
+        mDestroyed = true;
+      break;
+    case VisibilityNotify:
+      SeeVisibility(event.xvisibility);
+      break;
     case Expose: {
       // Shown at the next frame.
       const XExposeEvent& e = event.xexpose;
@@ -303,11 +350,30 @@ private:
     return a;
   }
 
-  // A loss reported later happened after every request the server has
-  // already reported done; slides up to those cannot have carried it.
+  // A loss reported later happened after every request the server had
+  // reported done when the events were last all handled; slides up to those
+  // cannot have carried it.
   void ForgetSettledCopies() {
-    const unsigned long done = LastKnownRequestProcessed(mDisplay);
+    const unsigned long done = mHandledUpTo;
     std::erase_if(mCopies, [done](const Copy& c) { return c.request <= done; });
+  }
+
+  // Slides need not report their source's losses while the whole window is
+  // visible (not covered, nor clipped by an ancestor or the screen): then
+  // every source pixel is there, and the server's NoExpose answers to each
+  // slide are spared. A slide sent so, but carried out after the window
+  // stopped being wholly visible, may have lacked pixels unreported: its
+  // area is redrawn.
+  void SeeVisibility(const XVisibilityEvent& e) {
+    const bool unobscured = e.state == VisibilityUnobscured;
+    if (!unobscured)
+      for (const Copy& c : mCopies)
+        if (c.unreported && c.request > e.serial)
+          mExposed.push_back({c.scroll.rect, c.request});
+    if (unobscured != mUnobscured) {
+      mUnobscured = unobscured;
+      XSetGraphicsExposures(mDisplay, mGC, unobscured ? False : True);
+    }
   }
 
   void UpdatePointerAndFocus() {
@@ -332,15 +398,18 @@ private:
       ::Window focus = 0;
       int revert = 0;
       XGetInputFocus(mDisplay, &focus, &revert);
-      if (focus == mWindow) // a window that went meanwhile fails harmlessly in the trap
+      if (focus == mWindow) // a window that went meanwhile fails harmlessly (mErrors)
         XSetInputFocus(mDisplay, mFocusBefore, mFocusRevertBefore, CurrentTime);
     }
     mHasFocus = keyboard;
+    // Keys typed from now on go where the focus is set (rare: the round trip
+    // costs nothing per frame).
+    XSync(mDisplay, False);
   }
 
   // The image the blits send: in a shared memory segment where the server
   // offers that and can attach it (a local connection), else in our memory,
-  // sent with each blit. Called inside an error trap.
+  // sent with each blit.
   void Reallocate(const FrameView&) {
     ReleaseImage();
     const auto w = static_cast<unsigned>(mWidth), h = static_cast<unsigned>(mHeight);
@@ -381,11 +450,9 @@ private:
     // Once the server holds it (or failed to), the segment is marked for
     // removal: it goes when the last of us and the server lets go, whatever
     // ends the process.
-    {
-      ErrorTrap attach(mDisplay);
-      XShmAttach(mDisplay, &mShared);
-      mSharedAttached = !attach.TakeFailure();
-    }
+    const unsigned long attach = NextRequest(mDisplay);
+    XShmAttach(mDisplay, &mShared);
+    mSharedAttached = !mErrors.FailedSince(attach);
     shmctl(mShared.shmid, IPC_RMID, nullptr);
     if (!mSharedAttached) {
       image->data = nullptr;
@@ -459,7 +526,9 @@ private:
           r.right - r.left);
   }
 
-  void Blit(PixelRect r) {
+  // Through shared memory when `shared` (and attached), else through the
+  // connection.
+  void Blit(PixelRect r, bool shared = true) {
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
     r.right = std::min(r.right, mWidth);
@@ -468,7 +537,7 @@ private:
       return;
     const auto w = static_cast<unsigned>(r.right - r.left),
                h = static_cast<unsigned>(r.bottom - r.top);
-    if (mSharedAttached) {
+    if (mSharedAttached && shared) {
       mSharedBlitRequest = NextRequest(mDisplay);
       // The completion event tells, without a round trip, when the pixels
       // may change again.
@@ -479,6 +548,7 @@ private:
   }
 
   Display* mDisplay;
+  ConnectionErrors mErrors; // outlives the connection: closing it may meet errors
   WindowClient& mClient;
   ::Window mWindow = 0;
   Visual* mVisual = nullptr;
@@ -503,6 +573,9 @@ private:
   ::Window mFocusBefore = PointerRoot;
   int mFocusRevertBefore = RevertToPointerRoot;
   bool mLost = false;
+  bool mDestroyed = false;        // DestroyNotify of our window came
+  bool mUnobscured = false;       // as the last VisibilityNotify said
+  unsigned long mHandledUpTo = 0; // the last request whose events are all handled
 };
 
 } // namespace
