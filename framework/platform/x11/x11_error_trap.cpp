@@ -68,8 +68,7 @@ ConnectionErrors::~ConnectionErrors() {
 }
 
 void ConnectionErrors::Keep(const XErrorEvent& e) {
-  ++mCount;
-  mLast = {e.serial, e.error_code, e.request_code, e.resourceid};
+  mKept[mCount++ % kKept] = {e.serial, e.error_code, e.request_code, e.resourceid, false};
   if (mWatched && e.resourceid == mWatched &&
       (e.error_code == BadWindow || e.error_code == BadDrawable))
     mWatchedGone = true;
@@ -77,7 +76,21 @@ void ConnectionErrors::Keep(const XErrorEvent& e) {
 
 bool ConnectionErrors::FailedSince(unsigned long first) {
   XSync(mDisplay, False);
-  return mCount > 0 && mLast.serial >= first;
+  for (unsigned long n = mCount > kKept ? mCount - kKept : 0; n < mCount; ++n) {
+    const Error& e = mKept[n % kKept];
+    if (!e.taken && e.serial >= first)
+      return true;
+  }
+  return false;
+}
+
+bool ConnectionErrors::TakeFailureSince(unsigned long first) {
+  const bool failed = FailedSince(first);
+  for (unsigned long n = mCount > kKept ? mCount - kKept : 0; n < mCount; ++n) {
+    Error& e = mKept[n % kKept];
+    e.taken = e.taken || e.serial >= first;
+  }
+  return failed;
 }
 
 } // namespace iplug::platform

@@ -39,29 +39,34 @@ public:
 
   // Whether a request numbered `first` or later failed: syncs first.
   bool FailedSince(unsigned long first);
+  // The same, for a failure handled where it happened: later calls of
+  // FailedSince for earlier requests do not count it.
+  bool TakeFailureSince(unsigned long first);
 
   // A window whose loss is watched: an error saying that it or its
   // drawable does not exist marks it gone.
   void Watch(XID window) { mWatched = window; }
   bool WatchedGone() const { return mWatchedGone; }
 
-  // The last error kept.
+  // The errors kept, the latest last: a few; older ones make way.
   struct Error {
     unsigned long serial = 0; // the failed request's number
     unsigned char code = 0;
     unsigned char request = 0; // its major opcode
     XID resource = 0;
+    bool taken = false; // handled where it happened (TakeFailureSince)
   };
-  const Error& Last() const { return mLast; }
+  static constexpr int kKept = 8;
   unsigned long Count() const { return mCount; }
+  const Error& Latest() const { return mKept[(mCount + kKept - 1) % kKept]; }
 
 private:
   friend struct ErrorHooks;
   void Keep(const XErrorEvent& e);
 
   Display* mDisplay;
-  Error mLast;
-  unsigned long mCount = 0;
+  Error mKept[kKept];       // a ring: the error numbered n is at n % kKept
+  unsigned long mCount = 0; // errors ever kept
   XID mWatched = 0;
   bool mWatchedGone = false;
 };

@@ -43,6 +43,34 @@ constexpr int kDoubleClickPixels = 4;
 
 constexpr ModBits kModBits{Button1Mask, Button3Mask, ShiftMask, ControlMask, Mod1Mask};
 
+// The conversion of a wide row into the image, whose next reader is the
+// server and not us: the stores bypass the cache, so that none of the
+// image's lines is first read from memory only to be overwritten, and the
+// frame's lines stay cached.
+void RgbaToBgraStreaming(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
+#if defined(__SSE2__)
+  const int head = std::min(
+      pixels, static_cast<int>((16 - (reinterpret_cast<std::uintptr_t>(dst) & 15)) & 15) / 4);
+  RgbaToBgra(src, dst, head);
+  src += 4 * head;
+  dst += 4 * head;
+  pixels -= head;
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m128i low = _mm_set1_epi32(0xFF);
+  int i = 0;
+  for (; i + 4 <= pixels; i += 4, src += 16, dst += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i swapped = _mm_or_si128(_mm_and_si128(w, keep),
+                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 16), low),
+                                                      _mm_slli_epi32(_mm_and_si128(w, low), 16)));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), swapped);
+  }
+  RgbaToBgra(src, dst, pixels - i);
+#else
+  RgbaToBgra(src, dst, pixels);
+#endif
+}
+
 class X11Window final : public ChildWindow {
 public:
   X11Window(Display* display, WindowClient& client)
@@ -452,7 +480,7 @@ private:
     // ends the process.
     const unsigned long attach = NextRequest(mDisplay);
     XShmAttach(mDisplay, &mShared);
-    mSharedAttached = !mErrors.FailedSince(attach);
+    mSharedAttached = !mErrors.TakeFailureSince(attach); // the opening goes on without
     shmctl(mShared.shmid, IPC_RMID, nullptr);
     if (!mSharedAttached) {
       image->data = nullptr;
@@ -517,13 +545,23 @@ private:
     r.top = std::max(r.top, 0);
     r.right = std::min({r.right, mWidth, frame.width});
     r.bottom = std::min({r.bottom, mHeight, frame.height});
-    for (int y = r.top; y < r.bottom; ++y)
-      RgbaToBgra(
-          frame.rgba + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(r.left) * 4,
+    constexpr int kStreamedWidth = 64; // narrower rows' lines are few and prefetched
+    const bool streamed = r.right - r.left >= kStreamedWidth;
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint8_t* src =
+          frame.rgba + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(r.left) * 4;
+      std::uint8_t* dst =
           mBits +
-              (static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(r.left)) *
-                  4,
-          r.right - r.left);
+          (static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(r.left)) * 4;
+      if (streamed)
+        RgbaToBgraStreaming(src, dst, r.right - r.left);
+      else
+        RgbaToBgra(src, dst, r.right - r.left);
+    }
+#if defined(__SSE2__)
+    if (streamed)
+      _mm_sfence(); // the streamed stores are all done before the blit is sent
+#endif
   }
 
   // Through shared memory when `shared` (and attached), else through the
