@@ -217,15 +217,15 @@ public:
       }
       // All conversions before any shared blit: the pixels may change
       // only while the server is not reading them.
-      for (const PixelRect& r : mUpdated)
-        Convert(frame, r);
-      if (WindowGone()) // a sync above met the news
-        return;
       std::size_t bytes = 0;
       for (const PixelRect& r : mUpdated)
         bytes += static_cast<std::size_t>(std::max(0, r.right - r.left)) *
                  static_cast<std::size_t>(std::max(0, r.bottom - r.top)) * 4;
-      const bool shared = bytes > kPlainBlitBytes;
+      const bool shared = mSharedAttached && bytes > kPlainBlitBytes;
+      for (const PixelRect& r : mUpdated)
+        Convert(frame, r, shared);
+      if (WindowGone()) // a sync above met the news
+        return;
       for (const PixelRect& r : mUpdated)
         Blit(r, shared);
     }
@@ -534,7 +534,9 @@ private:
 
   void ConvertAll(const FrameView& frame) { Convert(frame, PixelRect{0, 0, mWidth, mHeight}); }
 
-  void Convert(const FrameView& frame, PixelRect r) {
+  // `streamed`: the server reads the pixels from the shared image, not Xlib
+  // from our cache, so wide rows bypass it.
+  void Convert(const FrameView& frame, PixelRect r, bool streamed = true) {
     if (!mBits)
       return;
     // The server reads a shared image when it carries out the blit: the
@@ -546,7 +548,7 @@ private:
     r.right = std::min({r.right, mWidth, frame.width});
     r.bottom = std::min({r.bottom, mHeight, frame.height});
     constexpr int kStreamedWidth = 64; // narrower rows' lines are few and prefetched
-    const bool streamed = r.right - r.left >= kStreamedWidth;
+    streamed = streamed && mSharedAttached && r.right - r.left >= kStreamedWidth;
     for (int y = r.top; y < r.bottom; ++y) {
       const std::uint8_t* src =
           frame.rgba + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(r.left) * 4;
