@@ -137,7 +137,8 @@ float Font::Descent(float pixelSize) const {
 }
 
 const GlyphMask& Font::Mask(int glyph, float pixelSize, int subpixel) {
-  const std::uint64_t size64 = static_cast<std::uint64_t>(std::lround(pixelSize * 64.f)) & 0xFFFFFF;
+  const std::uint64_t size64 =
+      static_cast<std::uint64_t>(RoundNonNegative(pixelSize * 64.f)) & 0xFFFFFF;
   if (glyph < 0 || glyph >= mInfo->font.numGlyphs || subpixel < 0 || subpixel >= kSubpixelSteps)
     return Render(glyph, size64, subpixel);
   if (mLastSize >= mSizes.size() || mSizes[mLastSize].size64 != size64) {

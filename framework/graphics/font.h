@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -77,6 +78,15 @@ private:
   // Pairs of ASCII code points, by code points: most texts are ASCII.
   mutable std::vector<int> mAsciiKerning;
 };
+
+// std::lround without the library call, for the sizes and sub-pixel phases
+// of glyphs: for v in [0, 2^31) the sum in double is exact and truncation is
+// the floor, so halves round up as lround rounds them.
+inline long RoundNonNegative(float v) {
+  if (v >= 0.f && v < 2147483648.f)
+    return static_cast<long>(static_cast<double>(v) + 0.5);
+  return std::lround(v);
+}
 
 // Decodes one code point from UTF-8, advancing `i`; malformed bytes give
 // U+FFFD and skip one byte.
