@@ -28,6 +28,9 @@ namespace kest {
 // fixed member filled there. Compute() and the transforms allocate nothing;
 // the 256 reserved bands cover every rate of 8 kHz or more. The object is
 // about 330 kB: hold it as a member or on the heap, not on a small stack.
+// The arrays the transforms run through start on cache lines (64 bytes), so
+// that no vector load straddles two: allocate it with new (or make_unique),
+// which aligns it; a Windows stack could not.
 struct SpectrumAnalyser {
   static constexpr int kSize = 4096;
   static constexpr int kHalf = kSize / 2; // points of the complex transform
@@ -46,18 +49,18 @@ struct SpectrumAnalyser {
   static bool Supports(Path path);
 
   std::array<uint32_t, kHalf> mBitReversal; // m with its 11 bits reversed
-  std::array<double, kStageTwiddles> mStageTwiddle;
+  alignas(64) std::array<double, kStageTwiddles> mStageTwiddle;
   std::array<std::complex<double>, kBins + 1> mRealTwiddle; // exp(-2 pi i k / 4096), k <= 2048
   // The same for k < 2048, real and imaginary parts apart.
-  std::array<double, kHalf> mRealTwiddleRe;
-  std::array<double, kHalf> mRealTwiddleIm;
-  std::array<double, kSize> mWindow;    // periodic Hann
-  std::array<double, kSize> mSamples{}; // Transform()'s input
+  alignas(64) std::array<double, kHalf> mRealTwiddleRe;
+  alignas(64) std::array<double, kHalf> mRealTwiddleIm;
+  alignas(64) std::array<double, kSize> mWindow;    // periodic Hann
+  alignas(64) std::array<double, kSize> mSamples{}; // Transform()'s input
   // A compute's window as read from the ring, before widening and the Hann
   // window: [2 stage + channel][frame], stage 0 or 1 of the pair.
-  std::array<std::array<float, kSize>, 4> mStageSamples{};
-  std::array<double, kHalf> mHalfRe{}; // the complex transform in and out
-  std::array<double, kHalf> mHalfIm{};
+  alignas(64) std::array<std::array<float, kSize>, 4> mStageSamples{};
+  alignas(64) std::array<double, kHalf> mHalfRe{}; // the complex transform in and out
+  alignas(64) std::array<double, kHalf> mHalfIm{};
   std::array<std::complex<double>, kBins + 1> mSpectrum{}; // bins 0 .. 2048 of `samples`
   std::vector<SpectrumBand> mBands;                        // ascending frequency
   float mWindowClipDepth = 0.0f;                           // dB, largest in the window
