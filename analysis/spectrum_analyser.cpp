@@ -2,20 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+// Four-lane vectors pass by value between functions that are all inlined into
+// the AVX2 entries below and local to this file: no call ever uses the
+// argument passing the compilers warn about (to the end of the file, where
+// GCC reports it).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace kest {
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-
-// The record field of each stage.
-constexpr float (CaptureRecord::*kStageField[3])[2] = {
-    &CaptureRecord::input, &CaptureRecord::postClip, &CaptureRecord::output};
+constexpr int kHalf = SpectrumAnalyser::kHalf;
+constexpr int kBins = SpectrumAnalyser::kBins;
 
 // Power of a bin to a level: the Hann window halves a sine's amplitude and a
 // 4096-point transform scales it by 2048, hence the 1/1024 for 0 dB full scale.
@@ -50,76 +52,91 @@ SpectrumAnalyser::SpectrumAnalyser() {
   }
   for (int k = 0; k <= kBins; ++k)
     mRealTwiddle[k] = {std::cos(-kTwoPi * k / kSize), std::sin(-kTwoPi * k / kSize)};
+  for (int k = 0; k < kHalf; ++k) {
+    mRealTwiddleRe[k] = mRealTwiddle[k].real();
+    mRealTwiddleIm[k] = mRealTwiddle[k].imag();
+  }
   for (int k = 0; k < kSize; ++k)
     mWindow[k] = 0.5 - 0.5 * std::cos(kTwoPi * k / kSize);
   mBands.reserve(kReservedBands);
+  mPath = Supports(Path::kAvx2) ? Path::kAvx2 : Path::kSse2;
+}
+
+bool SpectrumAnalyser::Supports(Path path) {
+  if (path != Path::kAvx2)
+    return true;
+#if defined(__x86_64__) || defined(__i386__)
+  // Chosen by a test at run time rather than by the loader, whose resolver
+  // would run before a sanitizer's runtime is up.
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+#else
+  return false;
+#endif
 }
 
 namespace {
 
-// Two neighbouring doubles, worked on together: the stages below treat two
-// values of k at once, each lane with the very operations a lone value
-// would get, so the results do not depend on the pairing.
-#if defined(__SSE2__)
-struct Pair {
-  __m128d v;
-};
-inline Pair Load(const double* p) {
-  return {_mm_loadu_pd(p)};
-}
-inline void Store(double* p, Pair a) {
-  _mm_storeu_pd(p, a.v);
-}
-inline Pair operator+(Pair a, Pair b) {
-  return {_mm_add_pd(a.v, b.v)};
-}
-inline Pair operator-(Pair a, Pair b) {
-  return {_mm_sub_pd(a.v, b.v)};
-}
-inline Pair operator*(Pair a, Pair b) {
-  return {_mm_mul_pd(a.v, b.v)};
-}
-#else
-struct Pair {
-  double a, b;
-};
-inline Pair Load(const double* p) {
-  return {p[0], p[1]};
-}
-inline void Store(double* p, Pair x) {
-  p[0] = x.a;
-  p[1] = x.b;
-}
-inline Pair operator+(Pair x, Pair y) {
-  return {x.a + y.a, x.b + y.b};
-}
-inline Pair operator-(Pair x, Pair y) {
-  return {x.a - y.a, x.b - y.b};
-}
-inline Pair operator*(Pair x, Pair y) {
-  return {x.a * y.a, x.b * y.b};
-}
-#endif
+// The transforms are written once for T = double, Two or Four, and built for
+// each path. Everything below is inlined into the path's entry functions,
+// so that the four-lane code is compiled for AVX2 only there.
+typedef double Two __attribute__((vector_size(16)));
+typedef double Four __attribute__((vector_size(32)));
+typedef float FloatFour __attribute__((vector_size(16)));
 
-template <typename T> T Splat(double x);
-template <> inline double Splat<double>(double x) {
-  return x;
+template <typename T> constexpr int kLanes = sizeof(T) / sizeof(double);
+
+// Unaligned.
+template <typename T> [[gnu::always_inline]] inline T Load(const double* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
-#if defined(__SSE2__)
-template <> inline Pair Splat<Pair>(double x) {
-  return {_mm_set1_pd(x)};
+template <typename T> [[gnu::always_inline]] inline void Store(double* p, const T& v) {
+  std::memcpy(p, &v, sizeof v);
 }
-#else
-template <> inline Pair Splat<Pair>(double x) {
-  return {x, x};
+
+template <typename T> [[gnu::always_inline]] inline T Splat(double x) {
+  if constexpr (kLanes<T> == 1)
+    return x;
+  else if constexpr (kLanes<T> == 2)
+    return T{x, x};
+  else
+    return T{x, x, x, x};
 }
-#endif
+
+// The lanes in the opposite order.
+template <typename T> [[gnu::always_inline]] inline T Reversed(const T& v) {
+  if constexpr (kLanes<T> == 1)
+    return v;
+  else if constexpr (kLanes<T> == 2)
+    return __builtin_shufflevector(v, v, 1, 0);
+  else
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+
+// Floats at p, widened (built lane by lane: GCC turns that into one
+// conversion, but not its vector conversion builtin).
+template <typename T> [[gnu::always_inline]] inline T Widened(const float* p) {
+  if constexpr (kLanes<T> == 1)
+    return static_cast<double>(p[0]);
+  else if constexpr (kLanes<T> == 2)
+    return T{static_cast<double>(p[0]), static_cast<double>(p[1])};
+  else
+    return T{static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
+             static_cast<double>(p[3])};
+}
 
 // Bin k of the real transform from bins k (z) and 2048 - k (y) of the
 // complex one: Z = E + iO, where E and O are the transforms of the even and
 // odd samples, E[k] = (Z[k] + conj Z[M-k]) / 2, O[k] = (Z[k] - conj Z[M-k]) / 2i,
 // and X[k] = E[k] + exp(-2 pi i k / 4096) O[k] = E[k] + w O[k].
-template <typename T> inline void RealBin(T zr, T zi, T yr, T yi, T wr, T wi, T& xr, T& xi) {
+template <typename T>
+[[gnu::always_inline]] inline void RealBin(const T& zr, const T& zi, const T& yr, const T& yi,
+                                           const T& wr, const T& wi, T& xr, T& xi) {
   const T half = Splat<T>(0.5);
   const T er = half * (zr + yr), ei = half * (zi - yi);
   const T orr = half * (zi + yi), oi = Splat<T>(-0.5) * (zr - yr);
@@ -131,7 +148,10 @@ template <typename T> inline void RealBin(T zr, T zi, T yr, T yi, T wr, T wi, T&
 // their twiddles: b holds the samples 2 mod 4, c 1 mod 4, d 3 mod 4, so the
 // outputs are a + b +/- (c + d) and a - b -/+ i (c - d).
 template <typename T> struct Radix4 { T r0, i0, r1, i1, r2, i2, r3, i3; };
-template <typename T> inline Radix4<T> Combine(T ar, T ai, T br, T bi, T cr, T ci, T dr, T di) {
+template <typename T>
+[[gnu::always_inline]] inline Radix4<T> Combine(const T& ar, const T& ai, const T& br, const T& bi,
+                                                const T& cr, const T& ci, const T& dr,
+                                                const T& di) {
   const T spr = ar + br, spi = ai + bi; // a + b
   const T smr = ar - br, smi = ai - bi; // a - b
   const T tpr = cr + dr, tpi = ci + di; // c + d
@@ -139,44 +159,121 @@ template <typename T> inline Radix4<T> Combine(T ar, T ai, T br, T bi, T cr, T c
   return {spr + tpr, spi + tpi, smr + tmi, smi - tmr, spr - tpr, spi - tpi, smr - tmi, smi + tmr};
 }
 
-// The four outputs of a first-stage step, side by side from re and im.
-inline void StoreGroup(double* re, double* im, const Radix4<double>& x) {
-  re[0] = x.r0;
-  im[0] = x.i0;
-  re[1] = x.r1;
-  im[1] = x.i1;
-  re[2] = x.r2;
-  im[2] = x.i2;
-  re[3] = x.r3;
-  im[3] = x.i3;
-}
-
 // (re, im) times the twiddle (wr, wi).
-inline void Twiddle(Pair wr, Pair wi, Pair re, Pair im, Pair& outRe, Pair& outIm) {
+template <typename T>
+[[gnu::always_inline]] inline void Twiddle(const T& wr, const T& wi, const T& re, const T& im,
+                                           T& outRe, T& outIm) {
   outRe = wr * re - wi * im;
   outIm = wr * im + wi * re;
 }
 
-// Length L to 4L over the whole buffer, two values of k at a time.
-template <int L>
-void RadixFourPass(double* __restrict re, double* __restrict im, const double* __restrict tw,
-                   int size) {
-  static_assert(L % 2 == 0);
+// Complex values stored as (re, im) pairs, lanes of them in a then in b,
+// split into their real and imaginary parts; lane j gets the value whose
+// index is j with its bits reversed (0, 2, 1, 3 for four lanes).
+template <typename T>
+[[gnu::always_inline]] inline void Split(const T& a, const T& b, T& re, T& im) {
+  if constexpr (kLanes<T> == 1) {
+    re = a;
+    im = b;
+  } else if constexpr (kLanes<T> == 2) {
+    re = __builtin_shufflevector(a, b, 0, 2);
+    im = __builtin_shufflevector(a, b, 1, 3);
+  } else {
+    re = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    im = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  }
+}
+
+// Transform()'s input: the doubles as they are.
+struct PlainSamples {
+  const double* x;
+  template <typename T> [[gnu::always_inline]] void Get(int n, T& a, T& b) const {
+    a = Load<T>(x + n);
+    b = Load<T>(x + n + kLanes<T>);
+  }
+};
+
+// A compute's input: the floats widened and windowed on the way in.
+struct WindowedSamples {
+  const float* s;
+  const double* w;
+  template <typename T> [[gnu::always_inline]] void Get(int n, T& a, T& b) const {
+    a = Widened<T>(s + n) * Load<T>(w + n);
+    b = Widened<T>(s + n + kLanes<T>) * Load<T>(w + n + kLanes<T>);
+  }
+};
+
+// Outputs 0 .. 3 (v0 .. v3) of the groups at out + j 2048 / lanes, lane j
+// of each, stored side by side: a transpose.
+template <typename T>
+[[gnu::always_inline]] inline void StoreRows(double* out, const T& v0, const T& v1, const T& v2,
+                                             const T& v3) {
+  constexpr int kStride = kHalf / kLanes<T>;
+  if constexpr (kLanes<T> == 1) {
+    const double row[4] = {v0, v1, v2, v3};
+    std::memcpy(out, row, sizeof row);
+  } else if constexpr (kLanes<T> == 2) {
+    Store(out, __builtin_shufflevector(v0, v1, 0, 2));
+    Store(out + 2, __builtin_shufflevector(v2, v3, 0, 2));
+    Store(out + kStride, __builtin_shufflevector(v0, v1, 1, 3));
+    Store(out + kStride + 2, __builtin_shufflevector(v2, v3, 1, 3));
+  } else {
+    const T lo01 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6);
+    const T hi01 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
+    const T lo23 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6);
+    const T hi23 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
+    Store(out, __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5));
+    Store(out + kStride, __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5));
+    Store(out + 2 * kStride, __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7));
+    Store(out + 3 * kStride, __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7));
+  }
+}
+
+// The complex transform's first stage, lengths 1 to 4, with even samples as
+// the real part and odd ones as the imaginary part, read in bit-reversed
+// order: the four inputs of the group at g come from rev(g) plus rev(0 .. 3)
+// = 0, 1024, 512, 1536. The lanes work on the groups g + j 2048 / lanes,
+// whose inputs lie side by side (rev(g) + rev(j)); their outputs are turned
+// back into rows.
+template <typename T, typename Source>
+[[gnu::always_inline]] inline void FirstStage(const Source& source, const uint32_t* reversal,
+                                              double* re, double* im) {
+  constexpr int kStride = kHalf / kLanes<T>;
+  for (int g = 0; g < kStride; g += 4) {
+    const int n = 2 * static_cast<int>(reversal[g]);
+    T in[8], a, b;
+    for (int q = 0; q < 4; ++q) {
+      source.template Get<T>(n + (q == 0 ? 0 : q == 1 ? 2048 : q == 2 ? 1024 : 3072), a, b);
+      Split(a, b, in[2 * q], in[2 * q + 1]);
+    }
+    const Radix4<T> x = Combine(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7]);
+    StoreRows(re + g, x.r0, x.r1, x.r2, x.r3);
+    StoreRows(im + g, x.i0, x.i1, x.i2, x.i3);
+  }
+}
+
+// Length L to 4L over the whole buffer, a lane per value of k.
+template <int L, typename T>
+[[gnu::always_inline]] inline void RadixFourPass(double* __restrict re, double* __restrict im,
+                                                 const double* __restrict tw) {
+  static_assert(L % kLanes<T> == 0);
   const double* w1r = tw;
   const double* w1i = tw + L;
   const double* w2r = tw + 2 * L;
   const double* w2i = tw + 3 * L;
   const double* w3r = tw + 4 * L;
   const double* w3i = tw + 5 * L;
-  for (int base = 0; base < size; base += 4 * L) {
+  for (int base = 0; base < kHalf; base += 4 * L) {
     double* r = re + base;
     double* i = im + base;
-    for (int k = 0; k < L; k += 2) {
-      Pair br, bi, cr, ci, dr, di;
-      Twiddle(Load(w2r + k), Load(w2i + k), Load(r + L + k), Load(i + L + k), br, bi);
-      Twiddle(Load(w1r + k), Load(w1i + k), Load(r + 2 * L + k), Load(i + 2 * L + k), cr, ci);
-      Twiddle(Load(w3r + k), Load(w3i + k), Load(r + 3 * L + k), Load(i + 3 * L + k), dr, di);
-      const Radix4<Pair> x = Combine(Load(r + k), Load(i + k), br, bi, cr, ci, dr, di);
+    for (int k = 0; k < L; k += kLanes<T>) {
+      T br, bi, cr, ci, dr, di;
+      Twiddle(Load<T>(w2r + k), Load<T>(w2i + k), Load<T>(r + L + k), Load<T>(i + L + k), br, bi);
+      Twiddle(Load<T>(w1r + k), Load<T>(w1i + k), Load<T>(r + 2 * L + k), Load<T>(i + 2 * L + k),
+              cr, ci);
+      Twiddle(Load<T>(w3r + k), Load<T>(w3i + k), Load<T>(r + 3 * L + k), Load<T>(i + 3 * L + k),
+              dr, di);
+      const Radix4<T> x = Combine(Load<T>(r + k), Load<T>(i + k), br, bi, cr, ci, dr, di);
       Store(r + k, x.r0);
       Store(i + k, x.i0);
       Store(r + L + k, x.r1);
@@ -190,13 +287,14 @@ void RadixFourPass(double* __restrict re, double* __restrict im, const double* _
 }
 
 // Length L to 2L for the last stage, where one group covers the buffer.
-template <int L>
-void RadixTwoPass(double* __restrict re, double* __restrict im, const double* __restrict tw) {
-  static_assert(L % 2 == 0);
-  for (int k = 0; k < L; k += 2) {
-    Pair br, bi;
-    Twiddle(Load(tw + k), Load(tw + L + k), Load(re + L + k), Load(im + L + k), br, bi);
-    const Pair ar = Load(re + k), ai = Load(im + k);
+template <int L, typename T>
+[[gnu::always_inline]] inline void RadixTwoPass(double* __restrict re, double* __restrict im,
+                                                const double* __restrict tw) {
+  static_assert(L % kLanes<T> == 0);
+  for (int k = 0; k < L; k += kLanes<T>) {
+    T br, bi;
+    Twiddle(Load<T>(tw + k), Load<T>(tw + L + k), Load<T>(re + L + k), Load<T>(im + L + k), br, bi);
+    const T ar = Load<T>(re + k), ai = Load<T>(im + k);
     Store(re + k, ar + br);
     Store(im + k, ai + bi);
     Store(re + L + k, ar - br);
@@ -204,23 +302,110 @@ void RadixTwoPass(double* __restrict re, double* __restrict im, const double* __
   }
 }
 
-} // namespace
-
-void SpectrumAnalyser::LaterStages() {
+// The complex transform's stages after the first (length 4 to 2048).
+template <typename T>
+[[gnu::always_inline]] inline void LaterStages(double* re, double* im, const double* tw) {
   static_assert(kHalf == 2048, "the stages below are laid out for 2048 points");
-  double* re = mHalfRe.data();
-  double* im = mHalfIm.data();
-  const double* tw = mStageTwiddle.data();
-  RadixFourPass<4>(re, im, tw, kHalf);
+  RadixFourPass<4, T>(re, im, tw);
   tw += 6 * 4;
-  RadixFourPass<16>(re, im, tw, kHalf);
+  RadixFourPass<16, T>(re, im, tw);
   tw += 6 * 16;
-  RadixFourPass<64>(re, im, tw, kHalf);
+  RadixFourPass<64, T>(re, im, tw);
   tw += 6 * 64;
-  RadixFourPass<256>(re, im, tw, kHalf);
+  RadixFourPass<256, T>(re, im, tw);
   tw += 6 * 256;
-  RadixTwoPass<1024>(re, im, tw);
+  RadixTwoPass<1024, T>(re, im, tw);
 }
+
+// power[b] (+)= |X[b]|^2 share for b = 1 .. 2048 from the complex transform
+// in re, im; the first transform of a compute adds to 0 instead, so the
+// array needs no clearing.
+template <typename T>
+[[gnu::always_inline]] inline void AddPower(const SpectrumAnalyser& a, double* power, double share,
+                                            bool first) {
+  constexpr int kN = kLanes<T>;
+  const double* re = a.mHalfRe.data();
+  const double* im = a.mHalfIm.data();
+  const double* wr = a.mRealTwiddleRe.data();
+  const double* wi = a.mRealTwiddleIm.data();
+  const T factor = Splat<T>(share);
+  int k = 1;
+  for (; k + kN <= kHalf; k += kN) {
+    // Bins k .. k + lanes - 1 and, reversed, kHalf - k down to kHalf - k - lanes + 1.
+    T xr, xi;
+    RealBin(Load<T>(re + k), Load<T>(im + k), Reversed(Load<T>(re + kHalf - k - (kN - 1))),
+            Reversed(Load<T>(im + kHalf - k - (kN - 1))), Load<T>(wr + k), Load<T>(wi + k), xr, xi);
+    const T value = (xr * xr + xi * xi) * factor;
+    Store(power + k, first ? value + Splat<T>(0.0) : Load<T>(power + k) + value);
+  }
+  for (; k < kHalf; ++k) {
+    double xr, xi;
+    RealBin(re[k], im[k], re[kHalf - k], im[kHalf - k], wr[k], wi[k], xr, xi);
+    const double value = (xr * xr + xi * xi) * share;
+    power[k] = first ? 0.0 + value : power[k] + value;
+  }
+  const double nyquist = re[0] - im[0];
+  const double value = (nyquist * nyquist + 0.0 * 0.0) * share;
+  power[kBins] = first ? 0.0 + value : power[kBins] + value;
+}
+
+// The entry functions of each path.
+template <typename T> [[gnu::always_inline]] inline void HalfOfSamples(SpectrumAnalyser& a) {
+  FirstStage<T>(PlainSamples{a.mSamples.data()}, a.mBitReversal.data(), a.mHalfRe.data(),
+                a.mHalfIm.data());
+  LaterStages<T>(a.mHalfRe.data(), a.mHalfIm.data(), a.mStageTwiddle.data());
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void PowerOfWindow(SpectrumAnalyser& a, const float* samples,
+                                                 double* power, double share, bool first) {
+  FirstStage<T>(WindowedSamples{samples, a.mWindow.data()}, a.mBitReversal.data(), a.mHalfRe.data(),
+                a.mHalfIm.data());
+  LaterStages<T>(a.mHalfRe.data(), a.mHalfIm.data(), a.mStageTwiddle.data());
+  AddPower<T>(a, power, share, first);
+}
+
+struct PathFunctions {
+  void (*halfOfSamples)(SpectrumAnalyser&);
+  void (*powerOfWindow)(SpectrumAnalyser&, const float*, double*, double, bool);
+  void (*laterStages)(double*, double*, const double*);
+};
+
+#define KEST_SPECTRUM_PATH(name, type, ...)                                                        \
+  __VA_ARGS__ void HalfOfSamples##name(SpectrumAnalyser& a) {                                      \
+    HalfOfSamples<type>(a);                                                                        \
+  }                                                                                                \
+  __VA_ARGS__ void PowerOfWindow##name(SpectrumAnalyser& a, const float* samples, double* power,   \
+                                       double share, bool first) {                                 \
+    PowerOfWindow<type>(a, samples, power, share, first);                                          \
+  }                                                                                                \
+  __VA_ARGS__ void LaterStages##name(double* re, double* im, const double* tw) {                   \
+    LaterStages<type>(re, im, tw);                                                                 \
+  }                                                                                                \
+  constexpr PathFunctions k##name##Functions = {HalfOfSamples##name, PowerOfWindow##name,          \
+                                                LaterStages##name};
+
+KEST_SPECTRUM_PATH(Plain, double)
+KEST_SPECTRUM_PATH(Sse2, Two)
+#if defined(__x86_64__) || defined(__i386__)
+KEST_SPECTRUM_PATH(Avx2, Four, __attribute__((target("avx2"))))
+#endif
+#undef KEST_SPECTRUM_PATH
+
+const PathFunctions& Functions(SpectrumAnalyser::Path path) {
+  switch (path) {
+  case SpectrumAnalyser::Path::kPlain:
+    return kPlainFunctions;
+#if defined(__x86_64__) || defined(__i386__)
+  case SpectrumAnalyser::Path::kAvx2:
+    return SpectrumAnalyser::Supports(path) ? kAvx2Functions : kSse2Functions;
+#endif
+  default:
+    return kSse2Functions;
+  }
+}
+
+} // namespace
 
 void SpectrumAnalyser::ComplexTransform() {
   for (int m = 0; m < kHalf; ++m) {
@@ -237,27 +422,20 @@ void SpectrumAnalyser::ComplexTransform() {
     const Radix4<double> x =
         Combine(mHalfRe[g], mHalfIm[g], mHalfRe[g + 1], mHalfIm[g + 1], mHalfRe[g + 2],
                 mHalfIm[g + 2], mHalfRe[g + 3], mHalfIm[g + 3]);
-    StoreGroup(&mHalfRe[g], &mHalfIm[g], x);
+    mHalfRe[g] = x.r0;
+    mHalfIm[g] = x.i0;
+    mHalfRe[g + 1] = x.r1;
+    mHalfIm[g + 1] = x.i1;
+    mHalfRe[g + 2] = x.r2;
+    mHalfIm[g + 2] = x.i2;
+    mHalfRe[g + 3] = x.r3;
+    mHalfIm[g + 3] = x.i3;
   }
-  LaterStages();
-}
-
-void SpectrumAnalyser::HalfTransform() {
-  // Even samples as the real part, odd ones as the imaginary part, read in
-  // bit-reversed order straight into the first radix-4 step: the four inputs
-  // at g .. g + 3 come from rev(g) plus rev(0 .. 3) = 0, 1024, 512, 1536.
-  const double* x = mSamples.data();
-  for (int g = 0; g < kHalf; g += 4) {
-    const double* z = x + 2 * mBitReversal[g];
-    const Radix4<double> y =
-        Combine(z[0], z[1], z[2048], z[2049], z[1024], z[1025], z[3072], z[3073]);
-    StoreGroup(&mHalfRe[g], &mHalfIm[g], y);
-  }
-  LaterStages();
+  Functions(mPath).laterStages(mHalfRe.data(), mHalfIm.data(), mStageTwiddle.data());
 }
 
 void SpectrumAnalyser::Transform() {
-  HalfTransform();
+  Functions(mPath).halfOfSamples(*this);
   mSpectrum[0] = {mHalfRe[0] + mHalfIm[0], 0.0};
   mSpectrum[kBins] = {mHalfRe[0] - mHalfIm[0], 0.0};
   for (int k = 1; k < kHalf; ++k) {
@@ -268,46 +446,31 @@ void SpectrumAnalyser::Transform() {
   }
 }
 
-void SpectrumAnalyser::AddPower(std::array<double, kBins + 1>& power, double share, bool first) {
-  HalfTransform();
-  // power[b] (+)= |X[b]|^2 share for b = 1 .. 2048; the first transform of a
-  // compute adds to 0 instead, so the array needs no clearing.
-  const double* re = mHalfRe.data();
-  const double* im = mHalfIm.data();
-  const double* tw = reinterpret_cast<const double*>(mRealTwiddle.data());
-  int k = 1;
-#if defined(__SSE2__)
-  const Pair factor = Splat<Pair>(share);
-  for (; k + 1 < kHalf; k += 2) {
-    // Bins k, k + 1 and, reversed, kHalf - k, kHalf - k - 1.
-    const auto reversed = [](const double* p) {
-      const __m128d v = _mm_loadu_pd(p);
-      return Pair{_mm_shuffle_pd(v, v, 1)};
-    };
-    const __m128d w0 = _mm_loadu_pd(tw + 2 * k), w1 = _mm_loadu_pd(tw + 2 * k + 2);
-    Pair xr, xi;
-    RealBin(Load(re + k), Load(im + k), reversed(re + kHalf - k - 1), reversed(im + kHalf - k - 1),
-            Pair{_mm_unpacklo_pd(w0, w1)}, Pair{_mm_unpackhi_pd(w0, w1)}, xr, xi);
-    const Pair value = (xr * xr + xi * xi) * factor;
-    Store(&power[k], first ? value + Splat<Pair>(0.0) : Load(&power[k]) + value);
-  }
-#endif
-  for (; k < kHalf; ++k) {
-    double xr, xi;
-    RealBin(re[k], im[k], re[kHalf - k], im[kHalf - k], tw[2 * k], tw[2 * k + 1], xr, xi);
-    const double value = (xr * xr + xi * xi) * share;
-    power[k] = first ? 0.0 + value : power[k] + value;
-  }
-  const double nyquist = re[0] - im[0];
-  const double value = (nyquist * nyquist + 0.0 * 0.0) * share;
-  power[kBins] = first ? 0.0 + value : power[kBins] + value;
-}
-
 void SpectrumAnalyser::Clear() {
   mBands.clear();
   mWindowClipDepth = 0.0f;
   mWindowLimiterReduction = 0.0f;
 }
+
+namespace {
+
+// The pair's two stages are neighbouring fields of a record, so their four
+// samples lie together: stage 0 channels 0 and 1, then stage 1's.
+constexpr std::size_t kPairOffset[2] = {offsetof(CaptureRecord, input),
+                                        offsetof(CaptureRecord, postClip)};
+static_assert(offsetof(CaptureRecord, postClip) == offsetof(CaptureRecord, input) + 8 &&
+              offsetof(CaptureRecord, output) == offsetof(CaptureRecord, postClip) + 8);
+// The 16 bytes from output hold clipDepth and limitGr in their upper half.
+constexpr std::size_t kMaximaOffset = offsetof(CaptureRecord, output);
+static_assert(offsetof(CaptureRecord, clipDepth) == kMaximaOffset + 8 &&
+              offsetof(CaptureRecord, limitGr) == kMaximaOffset + 12);
+
+// x where it is larger than m, else m: a NaN x never replaces m.
+[[gnu::always_inline]] inline FloatFour Larger(FloatFour x, FloatFour m) {
+  return x > m ? x : m;
+}
+
+} // namespace
 
 void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t end) {
   mComputeCount += 1;
@@ -327,33 +490,59 @@ void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t en
   const int channels = std::clamp(state.mChannelCount, 0, 2);
 
   // The window is at most two straight runs of the ring: from the ring index
-  // of end - 4096, then, if it wraps, from index 0.
+  // of end - 4096, then, if it wraps, from index 0. One pass reads both
+  // stages' samples and the window's maxima; none without channels.
   const auto first_index = static_cast<std::size_t>((end - kSize) % ring_size);
   const int first_run = static_cast<int>(std::min<uint64_t>(ring_size - first_index, kSize));
-  const CaptureRecord* ring = state.mSampleRing.data();
-
-  // Read with the first stage's first channel: none without channels.
-  for (std::size_t k = 0; channels > 0 && k < static_cast<std::size_t>(kSize); ++k) {
-    const CaptureRecord& r =
-        ring[k < static_cast<std::size_t>(first_run) ? first_index + k : k - first_run];
-    if (r.clipDepth > mWindowClipDepth)
-      mWindowClipDepth = r.clipDepth;
-    if (r.limitGr > mWindowLimiterReduction)
-      mWindowLimiterReduction = r.limitGr;
+  if (channels > 0) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(state.mSampleRing.data());
+    float* planes[4] = {mStageSamples[0].data(), mStageSamples[1].data(), mStageSamples[2].data(),
+                        mStageSamples[3].data()};
+    FloatFour maxima = {0.0f, 0.0f, 0.0f, 0.0f};
+    const auto read = [&](std::size_t from, int to, int count) {
+      const unsigned char* record = bytes + from * sizeof(CaptureRecord);
+      int k = to;
+      for (; k + 4 <= to + count; k += 4, record += 4 * sizeof(CaptureRecord)) {
+        FloatFour q[4];
+        for (int j = 0; j < 4; ++j) {
+          std::memcpy(&q[j], record + j * sizeof(CaptureRecord) + kPairOffset[pair], sizeof q[j]);
+          FloatFour m;
+          std::memcpy(&m, record + j * sizeof(CaptureRecord) + kMaximaOffset, sizeof m);
+          maxima = Larger(m, maxima);
+        }
+        const FloatFour t0 = __builtin_shufflevector(q[0], q[1], 0, 4, 1, 5);
+        const FloatFour t1 = __builtin_shufflevector(q[0], q[1], 2, 6, 3, 7);
+        const FloatFour t2 = __builtin_shufflevector(q[2], q[3], 0, 4, 1, 5);
+        const FloatFour t3 = __builtin_shufflevector(q[2], q[3], 2, 6, 3, 7);
+        const FloatFour out[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5),
+                                  __builtin_shufflevector(t0, t2, 2, 3, 6, 7),
+                                  __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+                                  __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+        for (int p = 0; p < 4; ++p)
+          std::memcpy(planes[p] + k, &out[p], sizeof out[p]);
+      }
+      for (; k < to + count; ++k, record += sizeof(CaptureRecord)) {
+        FloatFour q, m;
+        std::memcpy(&q, record + kPairOffset[pair], sizeof q);
+        std::memcpy(&m, record + kMaximaOffset, sizeof m);
+        maxima = Larger(m, maxima);
+        for (int p = 0; p < 4; ++p)
+          planes[p][k] = q[p];
+      }
+    };
+    read(first_index, 0, first_run);
+    read(0, first_run, kSize - first_run);
+    mWindowClipDepth = maxima[2];
+    mWindowLimiterReduction = maxima[3];
   }
 
   // 1 / channels is exact for one or two channels, so this equals a division.
   const double share = 1.0 / channels;
-  for (int i = 0; i < 2; ++i) {
-    const auto field = kStageField[pair + i];
-    for (int c = 0; c < channels; ++c) {
-      for (int k = 0; k < first_run; ++k)
-        mSamples[k] = static_cast<double>((ring[first_index + k].*field)[c]) * mWindow[k];
-      for (int k = first_run; k < kSize; ++k)
-        mSamples[k] = static_cast<double>((ring[k - first_run].*field)[c]) * mWindow[k];
-      AddPower(mPower[i], share, c == 0);
-    }
-  }
+  const PathFunctions& functions = Functions(mPath);
+  for (int i = 0; i < 2; ++i)
+    for (int c = 0; c < channels; ++c)
+      functions.powerOfWindow(*this, mStageSamples[2 * i + c].data(), mPower[i].data(), share,
+                              c == 0);
 
   // Bins of 20 kHz and 20 Hz (20,000 x 4096 and 20 x 4096); the clamps keep
   // the conversions defined at any positive rate.
@@ -366,15 +555,14 @@ void SpectrumAnalyser::Compute(const AnalysisState& state, int pair, uint64_t en
   while (f <= top) {
     const int band_end =
         std::min(std::max(f + 1, static_cast<int>(std::trunc(std::round(ratio * f)))), top + 1);
-    double level[2];
-    for (int i = 0; i < 2; ++i) {
-      double sum = 0.0;
-      for (int b = f; b < band_end; ++b)
-        sum += mPower[i][b];
-      level[i] = BandLevel(sum / (band_end - f));
+    double sum[2] = {0.0, 0.0};
+    for (int b = f; b < band_end; ++b) {
+      sum[0] += mPower[0][b];
+      sum[1] += mPower[1][b];
     }
     const double centre = std::sqrt(static_cast<double>((band_end - 1) * f)) * fs / kSize;
-    mBands.push_back({centre, level[0], level[1]});
+    mBands.push_back(
+        {centre, BandLevel(sum[0] / (band_end - f)), BandLevel(sum[1] / (band_end - f))});
     f = band_end;
   }
 }

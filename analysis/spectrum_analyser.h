@@ -19,10 +19,18 @@ namespace kest {
 // (radix-4 stages, then one radix-2 stage, on split real and imaginary
 // arrays), followed by the split into the real signal's bins.
 //
+// The transforms work on one, two or four doubles per operation (Path); each
+// lane gets the very operations a lone value would, in the same order and
+// without fused multiply-adds, so every path gives the same bits. The
+// widest the processor has is chosen at construction.
+//
 // Allocation: the constructor allocates (the band capacity); every table is a
 // fixed member filled there. Compute() and the transforms allocate nothing;
 // the 256 reserved bands cover every rate of 8 kHz or more. The object is
-// about 250 kB: hold it as a member or on the heap, not on a small stack.
+// about 330 kB: hold it as a member or on the heap, not on a small stack.
+// The arrays the transforms run through start on cache lines (64 bytes), so
+// that no vector load straddles two: allocate it with new (or make_unique),
+// which aligns it; a Windows stack could not.
 struct SpectrumAnalyser {
   static constexpr int kSize = 4096;
   static constexpr int kHalf = kSize / 2; // points of the complex transform
@@ -35,13 +43,24 @@ struct SpectrumAnalyser {
   // exp(-2 pi i k / 2048) for k < 1024 as two.
   static constexpr int kStageTwiddles = 6 * (4 + 16 + 64 + 256) + 2 * 1024;
 
+  // Doubles per operation of the transforms: kSse2 is two (SSE2 on x86-64,
+  // the compiler's vectors elsewhere), kAvx2 four, only where Supports() it.
+  enum class Path { kPlain, kSse2, kAvx2 };
+  static bool Supports(Path path);
+
   std::array<uint32_t, kHalf> mBitReversal; // m with its 11 bits reversed
-  std::array<double, kStageTwiddles> mStageTwiddle;
+  alignas(64) std::array<double, kStageTwiddles> mStageTwiddle;
   std::array<std::complex<double>, kBins + 1> mRealTwiddle; // exp(-2 pi i k / 4096), k <= 2048
-  std::array<double, kSize> mWindow;                        // periodic Hann
-  std::array<double, kSize> mSamples{};                     // the real transform's input
-  std::array<double, kHalf> mHalfRe{};                      // the complex transform in and out
-  std::array<double, kHalf> mHalfIm{};
+  // The same for k < 2048, real and imaginary parts apart.
+  alignas(64) std::array<double, kHalf> mRealTwiddleRe;
+  alignas(64) std::array<double, kHalf> mRealTwiddleIm;
+  alignas(64) std::array<double, kSize> mWindow;    // periodic Hann
+  alignas(64) std::array<double, kSize> mSamples{}; // Transform()'s input
+  // A compute's window as read from the ring, before widening and the Hann
+  // window: [2 stage + channel][frame], stage 0 or 1 of the pair.
+  alignas(64) std::array<std::array<float, kSize>, 4> mStageSamples{};
+  alignas(64) std::array<double, kHalf> mHalfRe{}; // the complex transform in and out
+  alignas(64) std::array<double, kHalf> mHalfIm{};
   std::array<std::complex<double>, kBins + 1> mSpectrum{}; // bins 0 .. 2048 of `samples`
   std::vector<SpectrumBand> mBands;                        // ascending frequency
   float mWindowClipDepth = 0.0f;                           // dB, largest in the window
@@ -51,6 +70,7 @@ struct SpectrumAnalyser {
   // Power per bin (1 to 2048) of the two stages; the first transform of a
   // compute overwrites it.
   std::array<std::array<double, kBins + 1>, 2> mPower{};
+  Path mPath = Path::kSse2; // the constructor picks the widest supported
 
   SpectrumAnalyser();
 
@@ -71,15 +91,6 @@ struct SpectrumAnalyser {
 
   // In-place 2048-point complex transform of half_re, half_im (natural order).
   void ComplexTransform();
-
-private:
-  // The complex transform of `samples` packed into half_re, half_im.
-  void HalfTransform();
-  // The transform of `samples`, its bins' power times `share` added to
-  // `power` (bins 1 to 2048), or, when `first`, added to 0 and stored.
-  void AddPower(std::array<double, kBins + 1>& power, double share, bool first);
-  // The complex transform's stages after the first (length 4 to 2048).
-  void LaterStages();
 };
 
 } // namespace kest

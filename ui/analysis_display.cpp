@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "ui/kest_font.h"
 #include "ui/palette.h"
@@ -382,6 +384,22 @@ float HistoryCurveReach(int view) {
   return 0.5f * (view == kLevels ? kLevelWidths[0] : kReductionWidth);
 }
 
+namespace {
+
+// `v` to one decimal, as "%.1f" prints it in the C locale, then `unit`:
+// to_chars rounds the same way and skips printf's stream and locale
+// machinery, which cost more than the rest of the readouts' work (they are
+// formatted on every tick to see whether they changed).
+void Tenths(char (&out)[32], double v, const char* unit) {
+  const std::to_chars_result r = std::to_chars(out, out + 20, v, std::chars_format::fixed, 1);
+  char* end = r.ec == std::errc{} ? r.ptr : out;
+  const std::size_t n = std::min(std::strlen(unit), static_cast<std::size_t>(out + 31 - end));
+  std::memcpy(end, unit, n);
+  end[n] = '\0';
+}
+
+} // namespace
+
 ReadoutTexts ReadoutTextsOf(const DisplayInputs& in) {
   ReadoutTexts t;
   if (in.view == kLevels) {
@@ -389,10 +407,10 @@ ReadoutTexts ReadoutTextsOf(const DisplayInputs& in) {
     t.count = 3;
     for (int k = 0; k < 3; ++k) {
       if (peaks[k] > 0.f)
-        std::snprintf(t.value[k], sizeof t.value[k], "%.1f dBFS",
-                      20.0 * std::log10(std::max(static_cast<double>(peaks[k]), 1e-12)));
+        Tenths(t.value[k], 20.0 * std::log10(std::max(static_cast<double>(peaks[k]), 1e-12)),
+               " dBFS");
       else
-        std::snprintf(t.value[k], sizeof t.value[k], "-inf dBFS");
+        std::strcpy(t.value[k], "-inf dBFS");
     }
     return t;
   }
@@ -407,7 +425,7 @@ ReadoutTexts ReadoutTextsOf(const DisplayInputs& in) {
   }
   t.count = 2;
   for (int k = 0; k < 2; ++k)
-    std::snprintf(t.value[k], sizeof t.value[k], "%.1f dB", static_cast<double>(values[k]));
+    Tenths(t.value[k], static_cast<double>(values[k]), " dB");
   return t;
 }
 

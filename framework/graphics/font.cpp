@@ -102,13 +102,28 @@ float Font::Layout(std::string_view utf8, float pixelSize, std::vector<PlacedGly
   const float scale = stbtt_ScaleForPixelHeight(&mInfo->font, pixelSize);
   float pen = 0.f;
   int previous = -1;
+  char32_t previousCode = 0;
   for (std::size_t i = 0; i < utf8.size();) {
-    const int glyph = GlyphOf(NextCodePoint(utf8, i));
-    if (previous >= 0)
-      pen += scale * static_cast<float>(Kerning(previous, glyph));
+    const char32_t code = NextCodePoint(utf8, i);
+    const int glyph = GlyphOf(code);
+    if (previous >= 0) {
+      int kerning = 0;
+      if (code < 128 && previousCode < 128) {
+        if (mAsciiKerning.empty())
+          mAsciiKerning.assign(128 * 128, kUnknown);
+        int& k = mAsciiKerning[previousCode * 128 + code];
+        if (k == kUnknown)
+          k = Kerning(previous, glyph);
+        kerning = k;
+      } else {
+        kerning = Kerning(previous, glyph);
+      }
+      pen += scale * static_cast<float>(kerning);
+    }
     out.push_back({glyph, pen});
     pen += scale * static_cast<float>(Advance(glyph));
     previous = glyph;
+    previousCode = code;
   }
   return pen;
 }
@@ -122,7 +137,29 @@ float Font::Descent(float pixelSize) const {
 }
 
 const GlyphMask& Font::Mask(int glyph, float pixelSize, int subpixel) {
-  const std::uint64_t size64 = static_cast<std::uint64_t>(std::lround(pixelSize * 64.f)) & 0xFFFFFF;
+  const std::uint64_t size64 =
+      static_cast<std::uint64_t>(RoundNonNegative(pixelSize * 64.f)) & 0xFFFFFF;
+  if (glyph < 0 || glyph >= mInfo->font.numGlyphs || subpixel < 0 || subpixel >= kSubpixelSteps)
+    return Render(glyph, size64, subpixel);
+  if (mLastSize >= mSizes.size() || mSizes[mLastSize].size64 != size64) {
+    mLastSize = 0;
+    while (mLastSize < mSizes.size() && mSizes[mLastSize].size64 != size64)
+      ++mLastSize;
+    if (mLastSize == mSizes.size()) {
+      mSizes.emplace_back();
+      mSizes.back().size64 = size64;
+    }
+  }
+  std::vector<const GlyphMask*>& masks = mSizes[mLastSize].byGlyph[subpixel];
+  if (masks.empty())
+    masks.assign(static_cast<std::size_t>(mInfo->font.numGlyphs), nullptr);
+  const GlyphMask*& mask = masks[static_cast<std::size_t>(glyph)];
+  if (!mask)
+    mask = &Render(glyph, size64, subpixel);
+  return *mask;
+}
+
+const GlyphMask& Font::Render(int glyph, std::uint64_t size64, int subpixel) {
   const std::uint64_t key = (static_cast<std::uint64_t>(glyph) & 0xFFFFFFFF) | (size64 << 32) |
                             (static_cast<std::uint64_t>(subpixel & 0xFF) << 56);
   auto [it, inserted] = mCache.try_emplace(key);

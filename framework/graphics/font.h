@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -53,6 +54,16 @@ private:
   std::unique_ptr<Info> mInfo;
   int mAscent = 0, mDescent = 0;
   std::unordered_map<std::uint64_t, GlyphMask> mCache;
+  // The masks of each pixel size drawn, by sub-pixel phase and glyph, found
+  // without hashing: a text's glyphs share its size, and the editor draws a
+  // few sizes. Points into mCache, whose elements stay where they are.
+  struct SizeMasks {
+    std::uint64_t size64 = 0;
+    std::vector<const GlyphMask*> byGlyph[kSubpixelSteps];
+  };
+  std::vector<SizeMasks> mSizes;
+  std::size_t mLastSize = 0;
+  const GlyphMask& Render(int glyph, std::uint64_t size64, int subpixel);
 
   // What Layout reads from the font's tables, kept once read: the editor
   // lays out the same texts every frame. Sizes apart, these are integers of
@@ -64,7 +75,18 @@ private:
   mutable std::vector<int> mLatinGlyphs; // code points below 256
   mutable std::vector<int> mAdvances;    // per glyph
   mutable std::unordered_map<std::uint64_t, int> mKerning;
+  // Pairs of ASCII code points, by code points: most texts are ASCII.
+  mutable std::vector<int> mAsciiKerning;
 };
+
+// std::lround without the library call, for the sizes and sub-pixel phases
+// of glyphs: for v in [0, 2^31) the sum in double is exact and truncation is
+// the floor, so halves round up as lround rounds them.
+inline long RoundNonNegative(float v) {
+  if (v >= 0.f && v < 2147483648.f)
+    return static_cast<long>(static_cast<double>(v) + 0.5);
+  return std::lround(v);
+}
 
 // Decodes one code point from UTF-8, advancing `i`; malformed bytes give
 // U+FFFD and skip one byte.

@@ -344,6 +344,39 @@ void Rasterizer::AddWidePiece(float* cells, int first, int last, float lo, float
   cells[last + 1] += dy - prefix;
 }
 
+// An edge at one x, as AddRowPiece adds it row by row: every piece lies in
+// the same cells with the same split, so only its height changes. Edges
+// that a narrow clip pushed onto its borders are of this kind, and they are
+// the long ones. On the right border (x = width) the cells lie past the last
+// pixel, which no row sums: only the rows' touched bits are kept, as they
+// were, so that the rows are scanned the same way.
+void Rasterizer::AddVerticalEdge(float x, float y0, float y1, float dir, int rowBegin, int rowEnd) {
+  const int first = static_cast<int>(x);
+  const float mid = 0.5f * (x + x) - static_cast<float>(first);
+  const float left = 1.f - mid;
+  const int b0 = first >> 4, b1 = (first + 1) >> 4;
+  const std::size_t w0 = static_cast<std::size_t>(b0 >> 6), w1 = static_cast<std::size_t>(b1 >> 6);
+  const std::uint64_t m0 = std::uint64_t{1} << (b0 & 63), m1 = std::uint64_t{1} << (b1 & 63);
+  const std::size_t stride = static_cast<std::size_t>(mWidth) + 2;
+  const bool pastLastPixel = first >= mWidth;
+  float ya = std::max(y0, static_cast<float>(rowBegin));
+  float* cells = mCells.data() + stride * rowBegin + first;
+  std::uint64_t* bits = mTouched.data() + static_cast<std::size_t>(mWordsPerRow) * rowBegin;
+  for (int row = rowBegin; row < rowEnd; ++row, cells += stride, bits += mWordsPerRow) {
+    const float yb = std::min(y1, static_cast<float>(row + 1));
+    if (yb <= ya)
+      continue;
+    if (!pastLastPixel) {
+      const float dy = (yb - ya) * dir;
+      cells[0] += dy * left;
+      cells[1] += dy * mid;
+    }
+    bits[w0] |= m0;
+    bits[w1] |= m1;
+    ya = yb;
+  }
+}
+
 void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
   const float w = static_cast<float>(mWidth), h = static_cast<float>(mHeight);
   x0 = std::clamp(x0, 0.f, w);
@@ -360,6 +393,10 @@ void Rasterizer::AddClampedEdge(float x0, float y0, float x1, float y1) {
   const float dxdy = (x1 - x0) / (y1 - y0);
   const int rowBegin = std::max(static_cast<int>(std::floor(y0)), 0);
   const int rowEnd = std::min(static_cast<int>(std::ceil(y1)), mHeight);
+  if (x0 == x1) {
+    AddVerticalEdge(x0, y0, y1, dir, rowBegin, rowEnd);
+    return;
+  }
   // Each piece starts where the one above ended: its top x is the bottom x
   // of the previous row, so it is carried over, not computed again.
   float ya = std::max(y0, static_cast<float>(rowBegin));

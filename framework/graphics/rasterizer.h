@@ -68,6 +68,7 @@ private:
   bool FillRectangle(const Path& path, const ClipBox& clip, CoverageSink& sink);
   void AddEdge(float x0, float y0, float x1, float y1);
   void AddClampedEdge(float x0, float y0, float x1, float y1);
+  void AddVerticalEdge(float x, float y0, float y1, float dir, int rowBegin, int rowEnd);
   void AddRowPiece(float* cells, std::uint64_t* bits, float xa, float xb, float dy);
   void AddWidePiece(float* cells, int first, int last, float lo, float hi, float dy);
   // Sums a block of cells into coverage bytes (scaled by the clip's

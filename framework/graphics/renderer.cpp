@@ -483,7 +483,8 @@ void Renderer::DrawText(const DrawCommand& cmd, const Transform& device, const C
   for (const PlacedGlyph& g : mGlyphs) {
     const float x = startX + g.x;
     int ix = static_cast<int>(std::floor(x));
-    int sub = static_cast<int>(std::lround((x - static_cast<float>(ix)) * Font::kSubpixelSteps));
+    int sub =
+        static_cast<int>(RoundNonNegative((x - static_cast<float>(ix)) * Font::kSubpixelSteps));
     if (sub == Font::kSubpixelSteps) {
       sub = 0;
       ++ix;

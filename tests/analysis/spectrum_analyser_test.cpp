@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -355,6 +356,179 @@ TEST_F(SpectrumAnalyserTest, ComputeNeverOutgrowsTheReservedBandsFrom8k) {
     EXPECT_FALSE(analyser->mBands.empty());
     EXPECT_LE(analyser->mBands.size(), 256u);
     EXPECT_EQ(analyser->mBands.data(), data);
+  }
+}
+
+// The same bits, compared as bits.
+uint64_t Bits(double x) {
+  uint64_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+// Every path the processor has must give the plain path's bits: the wider
+// ones only regroup the same operations into lanes.
+TEST_F(SpectrumAnalyserTest, EveryPathGivesThePlainPathsBits) {
+  using Path = SpectrumAnalyser::Path;
+  std::vector<Path> wide;
+  for (Path p : {Path::kSse2, Path::kAvx2})
+    if (SpectrumAnalyser::Supports(p))
+      wide.push_back(p);
+  ASSERT_FALSE(wide.empty());
+  EXPECT_TRUE(SpectrumAnalyser::Supports(analyser->mPath));
+
+  // Noise per stage and channel, so that a stage or channel read in the
+  // wrong place shows.
+  const auto noise = [](uint64_t p, int field) {
+    std::minstd_rand rng(static_cast<unsigned>(p * 8 + static_cast<uint64_t>(field)) + 1);
+    return std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng);
+  };
+  struct Signal {
+    const char* name;
+    std::function<float(uint64_t, int)> sample;
+  };
+  const Signal signals[] = {
+      {"noise", noise},
+      {"sine and a little noise",
+       [&](uint64_t p, int field) {
+         return SineOnBin(3.5 + field, p, 0.9) + 1e-4f * noise(p, field);
+       }},
+      {"subnormal", [&](uint64_t p, int field) { return noise(p, field) > 0.5f ? 1e-40f : 0.0f; }},
+      {"largest float",
+       [&](uint64_t p, int field) { return noise(p, field) > 0.0f ? 3.4e38f : -3.4e38f; }},
+      {"offset", [](uint64_t, int field) { return 0.25f * static_cast<float>(field + 1); }},
+  };
+  auto other = std::make_unique<SpectrumAnalyser>();
+  for (const Signal& signal : signals)
+    for (uint32_t channels : {1u, 2u}) {
+      const AnalysisState s = FedState(44100.0, channels, 90, [&](uint64_t p) {
+        CaptureRecord r{};
+        for (int c = 0; c < 2; ++c) {
+          r.input[c] = signal.sample(p, c);
+          r.postClip[c] = signal.sample(p, 2 + c);
+          r.output[c] = signal.sample(p, 4 + c);
+        }
+        r.clipDepth = 3.0f * noise(p, 6);
+        r.limitGr = 3.0f * noise(p, 7);
+        return r;
+      });
+      // The newest window and one that the ring's end splits.
+      const uint64_t ring = s.mSampleRing.size();
+      const uint64_t split = s.mNextPosition / ring * ring + 1001;
+      ASSERT_LT(split, s.mNextPosition);
+      for (int pair : {0, 1})
+        for (uint64_t end : {s.mNextPosition, split}) {
+          SCOPED_TRACE(::testing::Message() << signal.name << ", " << channels << " channels, pair "
+                                            << pair << ", end " << end);
+          analyser->mPath = Path::kPlain;
+          analyser->Compute(s, pair, end);
+          ASSERT_EQ(analyser->mBands.size(), 161u);
+          for (Path path : wide) {
+            other->mPath = path;
+            other->Compute(s, pair, end);
+            ASSERT_EQ(other->mBands.size(), analyser->mBands.size());
+            EXPECT_EQ(other->mWindowClipDepth, analyser->mWindowClipDepth);
+            EXPECT_EQ(other->mWindowLimiterReduction, analyser->mWindowLimiterReduction);
+            for (std::size_t i = 0; i < other->mBands.size(); ++i) {
+              const SpectrumBand &a = analyser->mBands[i], &b = other->mBands[i];
+              ASSERT_EQ(Bits(b.centreFrequency), Bits(a.centreFrequency)) << "band " << i;
+              ASSERT_EQ(Bits(b.levelFirst), Bits(a.levelFirst))
+                  << "path " << static_cast<int>(path) << " band " << i;
+              ASSERT_EQ(Bits(b.levelSecond), Bits(a.levelSecond))
+                  << "path " << static_cast<int>(path) << " band " << i;
+            }
+          }
+        }
+    }
+
+  // The transforms on their own.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (double& x : analyser->mSamples)
+    x = u(rng);
+  other->mSamples = analyser->mSamples;
+  analyser->mPath = Path::kPlain;
+  analyser->Transform();
+  for (Path path : wide) {
+    SCOPED_TRACE(static_cast<int>(path));
+    other->mPath = path;
+    other->Transform();
+    for (int k = 0; k <= 2048; ++k) {
+      ASSERT_EQ(Bits(other->mSpectrum[k].real()), Bits(analyser->mSpectrum[k].real())) << k;
+      ASSERT_EQ(Bits(other->mSpectrum[k].imag()), Bits(analyser->mSpectrum[k].imag())) << k;
+    }
+  }
+  std::vector<double> re(2048), im(2048);
+  for (int t = 0; t < 2048; ++t) {
+    re[t] = u(rng);
+    im[t] = u(rng);
+  }
+  std::copy(re.begin(), re.end(), analyser->mHalfRe.begin());
+  std::copy(im.begin(), im.end(), analyser->mHalfIm.begin());
+  analyser->ComplexTransform();
+  for (Path path : wide) {
+    SCOPED_TRACE(static_cast<int>(path));
+    other->mPath = path;
+    std::copy(re.begin(), re.end(), other->mHalfRe.begin());
+    std::copy(im.begin(), im.end(), other->mHalfIm.begin());
+    other->ComplexTransform();
+    for (int k = 0; k < 2048; ++k) {
+      ASSERT_EQ(Bits(other->mHalfRe[k]), Bits(analyser->mHalfRe[k])) << k;
+      ASSERT_EQ(Bits(other->mHalfIm[k]), Bits(analyser->mHalfIm[k])) << k;
+    }
+  }
+}
+
+// The window is read in one pass, four frames at a time, from the ring index
+// of its first frame to the ring's end and on from index 0: wherever the
+// ring's end splits it, every frame lands in its place and counts for the
+// maxima.
+TEST_F(SpectrumAnalyserTest, WindowSplitAnywhereByTheRingsEndReadsEveryFrame) {
+  // Depends on p mod 4096 only, so a window straight in the ring with the
+  // same phase holds the same samples. Noise per stage and channel; the
+  // maxima sit at the last frame of the first run and the first of the
+  // second (the window's first frame when there is no second run).
+  const auto at = [](uint64_t clip_peak, uint64_t limiter_peak) {
+    return [=](uint64_t p) {
+      std::minstd_rand rng(static_cast<unsigned>(p % 4096) + 1);
+      std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+      CaptureRecord r{};
+      for (int c = 0; c < 2; ++c) {
+        r.input[c] = u(rng);
+        r.postClip[c] = u(rng);
+        r.output[c] = u(rng);
+      }
+      r.clipDepth = p % 4096 == clip_peak ? 5.0f : 0.5f + 0.5f * u(rng);
+      r.limitGr = p % 4096 == limiter_peak ? 6.0f : 0.5f + 0.5f * u(rng);
+      return r;
+    };
+  };
+  const uint64_t ring = FedState(48000.0, 2, 1, InputSine(1)).mSampleRing.size();
+  auto straight = std::make_unique<SpectrumAnalyser>();
+  for (uint64_t first_run : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 2049u, 4095u, 4096u}) {
+    SCOPED_TRACE(::testing::Message() << "first run " << first_run);
+    // 40 blocks from `start` end at start + 5120, so the window starts at
+    // start + 1024, first_run frames before the ring's end.
+    const uint64_t start = ring - first_run - 1024;
+    const uint64_t window_start = start + 1024;
+    const auto records =
+        at((window_start + first_run - 1) % 4096, (window_start + first_run) % 4096);
+    const AnalysisState split = FedState(48000.0, 2, 40, records, start);
+    ASSERT_EQ((split.mNextPosition - 4096) % ring, ring - first_run);
+    const AnalysisState plain = FedState(48000.0, 2, 40, records, start % 4096);
+    ASSERT_LE((plain.mNextPosition - 4096) % ring + 4096, ring);
+    for (int pair : {0, 1}) {
+      SCOPED_TRACE(pair);
+      analyser->Compute(split, pair, split.mNextPosition);
+      straight->Compute(plain, pair, plain.mNextPosition);
+      EXPECT_EQ(analyser->mWindowClipDepth, 5.0f);
+      EXPECT_EQ(analyser->mWindowLimiterReduction, 6.0f);
+      ASSERT_EQ(analyser->mBands.size(), straight->mBands.size());
+      for (std::size_t i = 0; i < straight->mBands.size(); ++i) {
+        ASSERT_EQ(analyser->mBands[i].levelFirst, straight->mBands[i].levelFirst) << i;
+        ASSERT_EQ(analyser->mBands[i].levelSecond, straight->mBands[i].levelSecond) << i;
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "framework/graphics/canvas.h"
@@ -120,6 +121,44 @@ TEST_F(Text, GlyphsAreCachedPerSizeAndScale) {
   EXPECT_EQ(font->CachedGlyphs(), first);
   Render(150, 45, 1.5f);
   EXPECT_GT(font->CachedGlyphs(), first);
+}
+
+// The masks and kerning pairs kept for reuse are those of what is asked,
+// whatever was asked before: the same as a font that never drew anything.
+TEST_F(Text, KeptMasksAndPairsAnswerWhatIsAsked) {
+  const auto bytes = platform::FindEmbeddedResource("Roboto-Regular.ttf");
+  std::unique_ptr<Font> used = Font::FromBytes(bytes);
+  std::vector<PlacedGlyph> glyphs;
+  used->Layout("AVT", 20.f, glyphs);
+  const int a = glyphs[0].glyph, v = glyphs[1].glyph;
+  // Sizes and phases in turn, each asked twice (the second from the tables).
+  struct Ask {
+    int glyph;
+    float size;
+    int subpixel;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Ask ask : {Ask{a, 20.f, 0}, Ask{a, 31.f, 0}, Ask{v, 20.f, 3}, Ask{a, 20.f, 2},
+                          Ask{v, 31.f, 1}, Ask{a, 31.f, 0}}) {
+      std::unique_ptr<Font> fresh = Font::FromBytes(bytes);
+      const GlyphMask& want = fresh->Mask(ask.glyph, ask.size, ask.subpixel);
+      const GlyphMask& got = used->Mask(ask.glyph, ask.size, ask.subpixel);
+      EXPECT_EQ(got.left, want.left);
+      EXPECT_EQ(got.top, want.top);
+      EXPECT_EQ(got.width, want.width);
+      EXPECT_EQ(got.coverage, want.coverage) << ask.glyph << " " << ask.size << " " << ask.subpixel;
+    }
+  // "AV" and "VA" kern differently from each other's pairs read backwards.
+  for (int round = 0; round < 2; ++round)
+    for (const char* text : {"AV", "VA", "AVA", "To", "\xc3\x84V"}) {
+      std::unique_ptr<Font> fresh = Font::FromBytes(bytes);
+      std::vector<PlacedGlyph> want;
+      fresh->Layout(text, 24.f, want);
+      used->Layout(text, 24.f, glyphs);
+      ASSERT_EQ(glyphs.size(), want.size()) << text;
+      for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(glyphs[i].x, want[i].x) << text << " " << i;
+    }
 }
 
 TEST_F(Text, NothingForEmptyTextOrUnknownFontAndClipped) {
