@@ -139,27 +139,6 @@ float Font::Descent(float pixelSize) const {
 const GlyphMask& Font::Mask(int glyph, float pixelSize, int subpixel) {
   const std::uint64_t size64 =
       static_cast<std::uint64_t>(RoundNonNegative(pixelSize * 64.f)) & 0xFFFFFF;
-  if (glyph < 0 || glyph >= mInfo->font.numGlyphs || subpixel < 0 || subpixel >= kSubpixelSteps)
-    return Render(glyph, size64, subpixel);
-  if (mLastSize >= mSizes.size() || mSizes[mLastSize].size64 != size64) {
-    mLastSize = 0;
-    while (mLastSize < mSizes.size() && mSizes[mLastSize].size64 != size64)
-      ++mLastSize;
-    if (mLastSize == mSizes.size()) {
-      mSizes.emplace_back();
-      mSizes.back().size64 = size64;
-    }
-  }
-  std::vector<const GlyphMask*>& masks = mSizes[mLastSize].byGlyph[subpixel];
-  if (masks.empty())
-    masks.assign(static_cast<std::size_t>(mInfo->font.numGlyphs), nullptr);
-  const GlyphMask*& mask = masks[static_cast<std::size_t>(glyph)];
-  if (!mask)
-    mask = &Render(glyph, size64, subpixel);
-  return *mask;
-}
-
-const GlyphMask& Font::Render(int glyph, std::uint64_t size64, int subpixel) {
   const std::uint64_t key = (static_cast<std::uint64_t>(glyph) & 0xFFFFFFFF) | (size64 << 32) |
                             (static_cast<std::uint64_t>(subpixel & 0xFF) << 56);
   auto [it, inserted] = mCache.try_emplace(key);

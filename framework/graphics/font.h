@@ -54,16 +54,6 @@ private:
   std::unique_ptr<Info> mInfo;
   int mAscent = 0, mDescent = 0;
   std::unordered_map<std::uint64_t, GlyphMask> mCache;
-  // The masks of each pixel size drawn, by sub-pixel phase and glyph, found
-  // without hashing: a text's glyphs share its size, and the editor draws a
-  // few sizes. Points into mCache, whose elements stay where they are.
-  struct SizeMasks {
-    std::uint64_t size64 = 0;
-    std::vector<const GlyphMask*> byGlyph[kSubpixelSteps];
-  };
-  std::vector<SizeMasks> mSizes;
-  std::size_t mLastSize = 0;
-  const GlyphMask& Render(int glyph, std::uint64_t size64, int subpixel);
 
   // What Layout reads from the font's tables, kept once read: the editor
   // lays out the same texts every frame. Sizes apart, these are integers of

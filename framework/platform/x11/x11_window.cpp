@@ -84,16 +84,16 @@ public:
   ~X11Window() override {
     // Errors (a window the host destroyed unnoticed) go to mErrors, which
     // outlives the connection.
+    // On a lost connection the calls return at once; the image's memory is
+    // let go all the same.
     LossTrap trap(mDisplay); // releasing and closing sync
-    if (!mLost) {
-      ReleaseImage();
-      if (mGC)
-        XFreeGC(mDisplay, mGC);
-      if (mWindow && !WindowGone())
-        XDestroyWindow(mDisplay, mWindow);
-      if (mBlankCursor)
-        XFreeCursor(mDisplay, mBlankCursor);
-    }
+    ReleaseImage();
+    if (mGC)
+      XFreeGC(mDisplay, mGC);
+    if (mWindow && !WindowGone())
+      XDestroyWindow(mDisplay, mWindow);
+    if (mBlankCursor)
+      XFreeCursor(mDisplay, mBlankCursor);
     XCloseDisplay(mDisplay);
   }
 
