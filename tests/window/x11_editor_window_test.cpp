@@ -201,6 +201,23 @@ protected:
     }
   }
 
+  // The editor's next frame, after the chart moved `columns`, goes out while
+  // the server is held (grabbed) and waits there on a thread of its own;
+  // `meanwhile` runs then, before the server carries the frame out.
+  template <class Meanwhile>
+  void FrameWhileTheServerIsHeld(const clap_plugin* p, Chart& chart, int columns,
+                                 Meanwhile meanwhile) {
+    XGrabServer(mDisplay);
+    XSync(mDisplay, False);
+    chart.Step(columns);
+    std::thread frame([&] { mHost.FireTimers(p); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    meanwhile();
+    XUngrabServer(mDisplay);
+    XSync(mDisplay, False);
+    frame.join();
+  }
+
   std::vector<::Window> Children(::Window parent) {
     ::Window root = 0, up = 0, *children = nullptr;
     unsigned n = 0;
@@ -447,22 +464,15 @@ TEST_F(X11EditorWindow, PixelsLostBeforeASlideAreRepaintedWhereItCarriedThem) {
   auto* chart = dynamic_cast<Chart*>(plug->GetUI()->GetControlWithTag(300));
   ASSERT_NE(chart, nullptr);
 
-  XGrabServer(mDisplay);
-  XSync(mDisplay, False);
-  chart->Step(9);
-  // The slide and the new columns go out and wait at the server; the frame
-  // then waits for its answer. Should the loss come first, the frame sees
-  // it before it slides, which is right too.
-  std::thread frame([&] { mHost.FireTimers(p); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  GC gc = XCreateGC(mDisplay, child, 0, nullptr);
-  XSetForeground(mDisplay, gc, 0xff0000);
-  XFillRectangle(mDisplay, child, gc, 250, 100, 40, 60);
-  XClearArea(mDisplay, child, 250, 100, 40, 60, True); // the loss, reported
-  XFreeGC(mDisplay, gc);
-  XUngrabServer(mDisplay);
-  XSync(mDisplay, False);
-  frame.join();
+  // The slide and the new columns go out and wait at the server. Should the
+  // loss come first, the frame sees it before it slides, which is right too.
+  FrameWhileTheServerIsHeld(p, *chart, 9, [&] {
+    GC gc = XCreateGC(mDisplay, child, 0, nullptr);
+    XSetForeground(mDisplay, gc, 0xff0000);
+    XFillRectangle(mDisplay, child, gc, 250, 100, 40, 60);
+    XClearArea(mDisplay, child, 250, 100, 40, 60, True); // the loss, reported
+    XFreeGC(mDisplay, gc);
+  });
   Pump(p);
 
   EXPECT_LE(DifferenceFromHeadlessChart(child, *chart), 2);
@@ -638,15 +648,7 @@ TEST_F(X11EditorWindow, TheParentGoingFirstReachesNoErrorHandlerAndStopsTheWindo
   ASSERT_NE(plug->GetEditorWindow()->Native(), 0u);
   const XErrorHandler before = XSetErrorHandler(FailOnError);
 
-  XGrabServer(mDisplay);
-  XSync(mDisplay, False);
-  chart->Step(5);
-  std::thread frame([&] { mHost.FireTimers(p); }); // sent, held at the server
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  XDestroyWindow(mDisplay, parent);
-  XUngrabServer(mDisplay);
-  XSync(mDisplay, False);
-  frame.join();
+  FrameWhileTheServerIsHeld(p, *chart, 5, [&] { XDestroyWindow(mDisplay, parent); });
   mParents.pop_back();
   Pump(p);
   EXPECT_EQ(plug->GetEditorWindow()->Native(), 0u);
@@ -679,18 +681,13 @@ TEST_F(X11EditorWindow, ASlideCarriedOutAfterTheWindowWasCoveredShowsNoStalePixe
   auto* chart = dynamic_cast<Chart*>(plug->GetUI()->GetControlWithTag(300));
   ASSERT_NE(chart, nullptr);
 
-  XGrabServer(mDisplay);
-  XSync(mDisplay, False);
-  chart->Step(9);
-  std::thread frame([&] { mHost.FireTimers(p); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // Over the chart's right part: the slide's source there is missing, and
   // the 9 pixels left of the cover are left as they were.
-  const ::Window cover = XCreateSimpleWindow(mDisplay, mParent, 300, 60, 120, 150, 0, 0, 0xff0000);
-  XMapWindow(mDisplay, cover);
-  XUngrabServer(mDisplay);
-  XSync(mDisplay, False);
-  frame.join();
+  ::Window cover = 0;
+  FrameWhileTheServerIsHeld(p, *chart, 9, [&] {
+    cover = XCreateSimpleWindow(mDisplay, mParent, 300, 60, 120, 150, 0, 0, 0xff0000);
+    XMapWindow(mDisplay, cover);
+  });
   Pump(p);
   XDestroyWindow(mDisplay, cover);
   Pump(p);
