@@ -613,7 +613,15 @@ TEST_F(X11EditorWindow, TheParentGoingFirstDoesNotEndTheProcess) {
 }
 
 // Write calls this process made so far (each request the editor sends is
-// one or more).
+// one or more). AddressSanitizer makes write calls of its own (it probes
+// memory through a pipe while it records allocations), so there the count
+// tells nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kWritesAreOurs = false;
+#else
+constexpr bool kWritesAreOurs = true;
+#endif
+
 long WriteCalls() {
   std::ifstream io("/proc/self/io");
   std::string key;
@@ -661,7 +669,8 @@ TEST_F(X11EditorWindow, TheParentGoingFirstReachesNoErrorHandlerAndStopsTheWindo
     mHost.FireReadableFds(p);
     mHost.FireTimers(p);
   }
-  EXPECT_EQ(WriteCalls(), writesBefore);
+  if (kWritesAreOurs)
+    EXPECT_EQ(WriteCalls(), writesBefore);
   Gui(p)->destroy(p);
   XSync(mDisplay, False);
   XSetErrorHandler(before);
