@@ -306,25 +306,18 @@ bool Skipped(benchmark::State& state) {
 
 // The tick is 20 ms: CPU time per tick as a share of one core, and as CPU
 // milliseconds per second of an open editor.
-void Report(benchmark::State& state, int ticksPerIteration = 1) {
-  const double ticks = static_cast<double>(state.iterations()) * ticksPerIteration;
+void Report(benchmark::State& state) {
+  const double ticks = static_cast<double>(state.iterations());
   state.counters["core_share_%"] = benchmark::Counter(
       ticks * 0.020 / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["cpu_ms_per_s"] = benchmark::Counter(
       ticks * 0.020 / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Ticks in one iteration of BM_WindowTickWithAudio: KEST_BENCH_TICKS, 1 by
-// default. With many and --benchmark_min_time=0, one iteration plays a fixed
-// stretch of the programme, so that two builds count instructions (callgrind)
-// over the same ticks.
-int TicksPerIteration() {
-  const char* s = std::getenv("KEST_BENCH_TICKS");
-  const int n = s ? std::atoi(s) : 1;
-  return n > 0 ? n : 1;
-}
-
 // range(0): scale in percent; range(1): view (0 Levels, 1 Reduction, 2 Spectrum).
+// One iteration is one tick; with KEST_BENCH_TICKS (FixedTicks) a run plays
+// that many, so that two builds count instructions (callgrind) over the
+// same stretch of the programme.
 void BM_WindowTickWithAudio(benchmark::State& state) {
   if (Skipped(state))
     return;
@@ -334,16 +327,13 @@ void BM_WindowTickWithAudio(benchmark::State& state) {
     state.SkipWithError("the editor did not open");
     return;
   }
-  const int ticks = TicksPerIteration();
   for (auto _ : state) {
-    for (int i = 0; i < ticks; ++i) {
-      state.PauseTiming();
-      rig.Audio();
-      state.ResumeTiming();
-      rig.MeasuredMainThread();
-    }
+    state.PauseTiming();
+    rig.Audio();
+    state.ResumeTiming();
+    rig.MeasuredMainThread();
   }
-  Report(state, ticks);
+  Report(state);
 }
 // KEST_BENCH_TICKS: a fixed number of ticks instead of a measured time.
 void FixedTicks(benchmark::internal::Benchmark* b) {
