@@ -669,8 +669,9 @@ TEST_F(X11EditorWindow, TheParentGoingFirstReachesNoErrorHandlerAndStopsTheWindo
     mHost.FireReadableFds(p);
     mHost.FireTimers(p);
   }
-  if (kWritesAreOurs)
+  if (kWritesAreOurs) {
     EXPECT_EQ(WriteCalls(), writesBefore);
+  }
   Gui(p)->destroy(p);
   XSync(mDisplay, False);
   XSetErrorHandler(before);
