@@ -6,10 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace iplug::platform {
 
 // Buttons and modifier keys held during a mouse event.
@@ -142,30 +138,5 @@ public:
   // The native window (HWND or X window id), for tests and hosts.
   virtual std::uintptr_t Native() const = 0;
 };
-
-// Premultiplied RGBA to the 32-bit BGRX/BGRA layout both window systems blit:
-// red and blue swap, alpha stays (over black, a premultiplied colour is
-// already the colour shown).
-inline void RgbaToBgra(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
-  int i = 0;
-#if defined(__SSE2__)
-  // Four pixels at a time: green and alpha stay, red and blue trade places.
-  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
-  const __m128i low = _mm_set1_epi32(0xFF);
-  for (; i + 4 <= pixels; i += 4, src += 16, dst += 16) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i swapped = _mm_or_si128(_mm_and_si128(w, keep),
-                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 16), low),
-                                                      _mm_slli_epi32(_mm_and_si128(w, low), 16)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), swapped);
-  }
-#endif
-  for (; i < pixels; ++i, src += 4, dst += 4) {
-    dst[0] = src[2];
-    dst[1] = src[1];
-    dst[2] = src[0];
-    dst[3] = src[3];
-  }
-}
 
 } // namespace iplug::platform

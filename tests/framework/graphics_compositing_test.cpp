@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "framework/graphics/compositing.h"
-#include "framework/platform/child_window.h"
 
 namespace iplug::igraphics {
 namespace {
@@ -44,22 +43,6 @@ TEST(Compositing, FourPixelsAtOnceEqualOneAtATime) {
     BlendPixels4(four, src, coverage);
     ASSERT_EQ(std::memcmp(one, four, 16), 0)
         << "source " << std::hex << src << " coverage " << coverage;
-  }
-}
-
-TEST(Compositing, RgbaBecomesBgraInGroupsAndTail) {
-  for (const int pixels : {1, 3, 4, 7, 9}) {
-    std::uint8_t src[40], dst[40] = {};
-    for (int i = 0; i < 40; ++i)
-      src[i] = static_cast<std::uint8_t>(17 * i + 3);
-    platform::RgbaToBgra(src, dst, pixels);
-    for (int p = 0; p < pixels; ++p) {
-      const std::uint8_t* s = src + 4 * p;
-      const std::uint8_t* d = dst + 4 * p;
-      EXPECT_TRUE(d[0] == s[2] && d[1] == s[1] && d[2] == s[0] && d[3] == s[3])
-          << pixels << " pixels, pixel " << p;
-    }
-    EXPECT_EQ(dst[4 * pixels], 0) << "wrote past " << pixels << " pixels";
   }
 }
 

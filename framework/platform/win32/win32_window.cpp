@@ -10,6 +10,7 @@
 
 #include "framework/platform/child_window.h"
 #include "framework/platform/module_handle.h"
+#include "framework/platform/pixel_conversion.h"
 #include "framework/platform/pointer_input.h"
 
 namespace iplug::platform {
