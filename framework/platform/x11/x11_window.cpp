@@ -9,6 +9,7 @@
 #include "framework/platform/child_window.h"
 #include "framework/platform/pointer_input.h"
 #include "framework/platform/x11/x11_error_trap.h"
+#include "framework/platform/x11/x11_frame_image.h"
 #include "framework/platform/x11/x11_keys.h"
 
 #include <X11/Xlib.h>
@@ -16,8 +17,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 namespace iplug::platform {
 
@@ -43,38 +42,10 @@ constexpr int kDoubleClickPixels = 4;
 
 constexpr ModBits kModBits{Button1Mask, Button3Mask, ShiftMask, ControlMask, Mod1Mask};
 
-// The conversion of a wide row into the image, whose next reader is the
-// server and not us: the stores bypass the cache, so that none of the
-// image's lines is first read from memory only to be overwritten, and the
-// frame's lines stay cached.
-void RgbaToBgraStreaming(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
-#if defined(__SSE2__)
-  const int head = std::min(
-      pixels, static_cast<int>((16 - (reinterpret_cast<std::uintptr_t>(dst) & 15)) & 15) / 4);
-  RgbaToBgra(src, dst, head);
-  src += 4 * head;
-  dst += 4 * head;
-  pixels -= head;
-  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
-  const __m128i low = _mm_set1_epi32(0xFF);
-  int i = 0;
-  for (; i + 4 <= pixels; i += 4, src += 16, dst += 16) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i swapped = _mm_or_si128(_mm_and_si128(w, keep),
-                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 16), low),
-                                                      _mm_slli_epi32(_mm_and_si128(w, low), 16)));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), swapped);
-  }
-  RgbaToBgra(src, dst, pixels - i);
-#else
-  RgbaToBgra(src, dst, pixels);
-#endif
-}
-
 class X11Window final : public ChildWindow {
 public:
   X11Window(Display* display, WindowClient& client)
-      : mDisplay(display), mErrors(display), mClient(client) {
+      : mDisplay(display), mErrors(display), mClient(client), mImage(display, mErrors) {
     // When the server goes away, Xlib's exit handler would end the host's
     // process. This connection is ours alone: its loss only marks the window
     // lost, and every later call on the connection returns at once.
@@ -87,7 +58,7 @@ public:
     // On a lost connection the calls return at once; the image's memory is
     // let go all the same.
     LossTrap trap(mDisplay); // releasing and closing sync
-    ReleaseImage();
+    mImage.Release();
     if (mGC)
       XFreeGC(mDisplay, mGC);
     if (mWindow && !WindowGone())
@@ -150,9 +121,10 @@ public:
     // it; what it loses comes back as exposures, redrawn.
     mClient.LeaveSlidesToScreen();
     const char* shm = std::getenv("KEST_X11_SHM");
-    mUseShared = XShmQueryExtension(mDisplay) && !(shm && std::strcmp(shm, "0") == 0);
-    Reallocate(frame);
-    ConvertAll(frame);
+    mImage.Use(mVisual, mDepth, mWindow, mGC,
+               XShmQueryExtension(mDisplay) && !(shm && std::strcmp(shm, "0") == 0));
+    mImage.Allocate(mWidth, mHeight);
+    mImage.Convert(frame, PixelRect{0, 0, mWidth, mHeight});
     return !mErrors.FailedSince(first) && !mLost;
   }
 
@@ -164,9 +136,9 @@ public:
     mWidth = std::max(1, frame.width);
     mHeight = std::max(1, frame.height);
     XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
-    Reallocate(frame);
-    ConvertAll(frame);
-    Blit(PixelRect{0, 0, mWidth, mHeight});
+    mImage.Allocate(mWidth, mHeight);
+    mImage.Convert(frame, PixelRect{0, 0, mWidth, mHeight});
+    mImage.Blit(PixelRect{0, 0, mWidth, mHeight});
     // The host sees the new size once this returns (a resize is rare: the
     // round trip costs nothing per frame).
     XSync(mDisplay, False);
@@ -206,7 +178,7 @@ public:
       FollowFrameSize();
     } else {
       for (const PixelRect& r : mUpdated)
-        PrefetchRows(r);
+        mImage.PrefetchRows(r);
       // The server slides what the window shows.
       for (const PixelScroll& s : mScrolls) {
         const PixelRect& r = s.rect;
@@ -221,13 +193,14 @@ public:
       for (const PixelRect& r : mUpdated)
         bytes += static_cast<std::size_t>(std::max(0, r.right - r.left)) *
                  static_cast<std::size_t>(std::max(0, r.bottom - r.top)) * 4;
-      const bool shared = mSharedAttached && bytes > kPlainBlitBytes;
+      const bool shared = mImage.Shared() && bytes > kPlainBlitBytes;
       for (const PixelRect& r : mUpdated)
-        Convert(frame, r, shared);
+        mImage.Convert(frame, r, shared);
       if (WindowGone()) // a sync above met the news
         return;
-      for (const PixelRect& r : mUpdated)
-        Blit(r, shared);
+      // One completion a frame: the server carries the blits out in order.
+      for (std::size_t i = 0; i < mUpdated.size(); ++i)
+        mImage.Blit(mUpdated[i], shared, i + 1 == mUpdated.size());
     }
     ForgetSettledCopies();
     UpdatePointerAndFocus();
@@ -435,158 +408,6 @@ private:
     XSync(mDisplay, False);
   }
 
-  // The image the blits send: in a shared memory segment where the server
-  // offers that and can attach it (a local connection), else in our memory,
-  // sent with each blit.
-  void Reallocate(const FrameView&) {
-    ReleaseImage();
-    const auto w = static_cast<unsigned>(mWidth), h = static_cast<unsigned>(mHeight);
-    if (mUseShared && AttachShared(w, h))
-      return;
-    std::vector<std::uint8_t>(static_cast<size_t>(w) * h * 4, 0).swap(mPixels);
-    mBits = mPixels.data();
-    mImage = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
-                          reinterpret_cast<char*>(mBits), w, h, 32, mWidth * 4);
-  }
-
-  bool AttachShared(unsigned w, unsigned h) {
-    XImage* image = XShmCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap,
-                                    nullptr, &mShared, w, h);
-    if (!image)
-      return false;
-    if (image->bytes_per_line != mWidth * 4 || image->bits_per_pixel != 32) {
-      XDestroyImage(image);
-      return false;
-    }
-    const size_t bytes = static_cast<size_t>(w) * h * 4;
-    mShared.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (mShared.shmid < 0) {
-      XDestroyImage(image);
-      mShared = {};
-      return false;
-    }
-    void* address = shmat(mShared.shmid, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-      shmctl(mShared.shmid, IPC_RMID, nullptr);
-      XDestroyImage(image);
-      mShared = {};
-      return false;
-    }
-    mShared.shmaddr = static_cast<char*>(address);
-    mShared.readOnly = True;
-    image->data = mShared.shmaddr;
-    // Once the server holds it (or failed to), the segment is marked for
-    // removal: it goes when the last of us and the server lets go, whatever
-    // ends the process.
-    const unsigned long attach = NextRequest(mDisplay);
-    XShmAttach(mDisplay, &mShared);
-    mSharedAttached = !mErrors.TakeFailureSince(attach); // the opening goes on without
-    shmctl(mShared.shmid, IPC_RMID, nullptr);
-    if (!mSharedAttached) {
-      image->data = nullptr;
-      XDestroyImage(image);
-      shmdt(mShared.shmaddr);
-      mShared = {};
-      mUseShared = false; // a remote server: not again
-      return false;
-    }
-    mImage = image;
-    mBits = reinterpret_cast<std::uint8_t*>(mShared.shmaddr);
-    std::memset(mBits, 0, bytes);
-    return true;
-  }
-
-  void ReleaseImage() {
-    if (mImage) {
-      mImage->data = nullptr; // ours, not Xlib's
-      XDestroyImage(mImage);
-      mImage = nullptr;
-    }
-    if (mSharedAttached) {
-      XShmDetach(mDisplay, &mShared);
-      XSync(mDisplay, False); // the server lets go before we do
-      mSharedAttached = false;
-    }
-    if (mShared.shmaddr) {
-      shmdt(mShared.shmaddr);
-      mShared = {};
-    }
-    std::vector<std::uint8_t>().swap(mPixels); // a smaller window gives the memory back
-    mBits = nullptr;
-  }
-
-  // A narrow area's rows in the image, a stride apart and mostly out of
-  // the cache since the last frame: asked for all at once, so that their
-  // misses overlap rather than come one by one as the conversion reaches
-  // them.
-  void PrefetchRows(const PixelRect& r) const {
-    constexpr int kWidest = 64;
-    const int left = std::max(r.left, 0), right = std::min(r.right, mWidth);
-    if (!mBits || right <= left || right - left > kWidest)
-      return;
-    for (int y = std::max(r.top, 0); y < std::min(r.bottom, mHeight); ++y) {
-      const std::uint8_t* row = mBits + static_cast<size_t>(y) * static_cast<size_t>(mWidth) * 4;
-      for (int x = left; x < right; x += 16)
-        __builtin_prefetch(row + 4 * x, 1);
-      __builtin_prefetch(row + 4 * (right - 1), 1);
-    }
-  }
-
-  void ConvertAll(const FrameView& frame) { Convert(frame, PixelRect{0, 0, mWidth, mHeight}); }
-
-  // `streamed`: the server reads the pixels from the shared image, not Xlib
-  // from our cache, so wide rows bypass it.
-  void Convert(const FrameView& frame, PixelRect r, bool streamed = true) {
-    if (!mBits)
-      return;
-    // The server reads a shared image when it carries out the blit: the
-    // pixels may change only after it has.
-    if (mSharedAttached && LastKnownRequestProcessed(mDisplay) < mSharedBlitRequest)
-      XSync(mDisplay, False);
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min({r.right, mWidth, frame.width});
-    r.bottom = std::min({r.bottom, mHeight, frame.height});
-    constexpr int kStreamedWidth = 64; // narrower rows' lines are few and prefetched
-    streamed = streamed && mSharedAttached && r.right - r.left >= kStreamedWidth;
-    for (int y = r.top; y < r.bottom; ++y) {
-      const std::uint8_t* src =
-          frame.rgba + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(r.left) * 4;
-      std::uint8_t* dst =
-          mBits +
-          (static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(r.left)) * 4;
-      if (streamed)
-        RgbaToBgraStreaming(src, dst, r.right - r.left);
-      else
-        RgbaToBgra(src, dst, r.right - r.left);
-    }
-#if defined(__SSE2__)
-    if (streamed)
-      _mm_sfence(); // the streamed stores are all done before the blit is sent
-#endif
-  }
-
-  // Through shared memory when `shared` (and attached), else through the
-  // connection.
-  void Blit(PixelRect r, bool shared = true) {
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, mWidth);
-    r.bottom = std::min(r.bottom, mHeight);
-    if (!mImage || r.right <= r.left || r.bottom <= r.top)
-      return;
-    const auto w = static_cast<unsigned>(r.right - r.left),
-               h = static_cast<unsigned>(r.bottom - r.top);
-    if (mSharedAttached && shared) {
-      mSharedBlitRequest = NextRequest(mDisplay);
-      // The completion event tells, without a round trip, when the pixels
-      // may change again.
-      XShmPutImage(mDisplay, mWindow, mGC, mImage, r.left, r.top, r.left, r.top, w, h, True);
-    } else {
-      XPutImage(mDisplay, mWindow, mGC, mImage, r.left, r.top, r.left, r.top, w, h);
-    }
-  }
-
   Display* mDisplay;
   ConnectionErrors mErrors; // outlives the connection: closing it may meet errors
   WindowClient& mClient;
@@ -594,14 +415,8 @@ private:
   Visual* mVisual = nullptr;
   int mDepth = 24;
   GC mGC = nullptr;
-  XImage* mImage = nullptr;
   Cursor mBlankCursor = 0;
-  std::uint8_t* mBits = nullptr;     // the image's BGRX pixels, the window's size
-  std::vector<std::uint8_t> mPixels; // where they live without shared memory
-  bool mUseShared = false;
-  XShmSegmentInfo mShared{};
-  bool mSharedAttached = false;
-  unsigned long mSharedBlitRequest = 0; // the request number of the last shared blit
+  FrameImage mImage; // released before the connection closes
   int mWidth = 0, mHeight = 0;
   std::vector<PixelRect> mUpdated;
   std::vector<PixelScroll> mScrolls;
