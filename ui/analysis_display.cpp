@@ -99,8 +99,7 @@ void DrawGrid(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale)
   }
 }
 
-void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& scale,
-                  DisplayPart part) {
+void DrawSpectrum(IGraphics& g, const DisplayInputs& in, DisplayPart part) {
   const bool background = part != DisplayPart::Curves, curves = part != DisplayPart::Background;
   static constexpr int kFrequencies[] = {20, 100, 1000, 10000, 20000};
   for (int f : kFrequencies) {
@@ -116,30 +115,43 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
     Text(g, 17, ink, label, {x - 24, 305, x + 24, 329});
   }
 
-  const kest::SpectrumAnalyser& chosen = in.showingPeak ? in.atPeak : in.live;
   const IColor second = StageColour(in.pair + 1);
-  // A band's x, kept by the caller or worked out.
-  const auto bandX = [](const float* xs, std::size_t i, const kest::SpectrumBand& band) {
-    return xs ? xs[i] : FrequencyX(band.centreFrequency);
-  };
-
-  // Curves whose clip lies outside the area being redrawn are left out.
+  // Only the points near the area being redrawn are recorded: the renderer
+  // strokes just the segments near its clip anyway, so a curve cut where
+  // it is still far from the area gives the same pixels there.
   const IRECT region = g.RedrawRegion();
-  constexpr IRECT kCurvesClip{89, 130, 889, 239}, kChangeClip{89, 248, 889, 300};
-  g.PathClipRegion(kCurvesClip);
-  for (int c = 0; c < 2 && curves && Meets(kCurvesClip, region); ++c) {
-    g.PathClear();
-    const std::vector<kest::SpectrumBand>& bands = in.live.mBands;
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-      const float x = bandX(in.liveBandX, i, bands[i]);
-      const float y = scale.Y(c == 0 ? bands[i].levelFirst : bands[i].levelSecond);
-      if (i == 0)
-        g.PathMoveTo(x, y);
+  const float devicePixel = 1.f / std::max(g.GetTotalScale(), 0.1f);
+  static std::vector<CurvePoint> points; // main thread; as long as the bands at most
+  const auto recordNear = [&](int curve) {
+    const IRECT clip = SpectrumCurveClip(curve);
+    if (!curves || !Meets(clip, region))
+      return false;
+    SpectrumCurvePoints(in, curve, points);
+    // Beyond how far a join reaches (half the width times the miter
+    // limit), the antialiasing and the renderer's own margin.
+    const float margin = 5.f * SpectrumCurveWidth(curve) + 2.f * devicePixel + 1.f;
+    const auto byX = [](const CurvePoint& p, float x) { return p.x < x; };
+    const auto from = std::lower_bound(points.begin(), points.end(), region.l - margin, byX);
+    const auto to = std::lower_bound(from, points.end(), region.r + margin, byX);
+    // One point more on each side: the first and the last segment lie
+    // wholly outside, as the renderer would leave them out.
+    const std::size_t first =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(from - points.begin() - 2, 0));
+    const std::size_t last =
+        std::min<std::size_t>(static_cast<std::size_t>(to - points.begin()) + 2, points.size());
+    for (std::size_t i = first; i < last; ++i) {
+      if (i == first || points[i].move)
+        g.PathMoveTo(points[i].x, points[i].y);
       else
-        g.PathLineTo(x, y);
+        g.PathLineTo(points[i].x, points[i].y);
     }
-    if (!bands.empty())
-      g.PathStroke(c == 0 ? ink : second, c == 0 ? 1.3f : 2.0f);
+    return last > first;
+  };
+  g.PathClipRegion(SpectrumCurveClip(0));
+  for (int c = 0; c < 2; ++c) {
+    g.PathClear();
+    if (recordNear(c))
+      g.PathStroke(c == 0 ? ink : second, SpectrumCurveWidth(c));
   }
   g.PathClipRegion();
 
@@ -152,29 +164,9 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, const VerticalScale& sc
   }
 
   g.PathClear();
-  g.PathClipRegion(kChangeClip);
-  bool drawn = false, startSubpath = true;
-  const std::vector<kest::SpectrumBand>& bands = chosen.mBands;
-  for (std::size_t i = 0; i < bands.size() && curves; ++i) {
-    const kest::SpectrumBand& band = bands[i];
-    if (!Meets(kChangeClip, region))
-      break;
-    if (std::max(band.levelFirst, band.levelSecond) <= kChangeFloorDb) {
-      startSubpath = true;
-      continue;
-    }
-    const float x = bandX(in.chosenBandX, i, band);
-    const float y = static_cast<float>(
-        kChangeZero - kChangeHalfHeight * (band.levelSecond - band.levelFirst) / in.change);
-    if (startSubpath)
-      g.PathMoveTo(x, y);
-    else
-      g.PathLineTo(x, y);
-    startSubpath = false;
-    drawn = true;
-  }
-  if (drawn)
-    g.PathStroke(second, 1.8f);
+  g.PathClipRegion(SpectrumCurveClip(2));
+  if (recordNear(2))
+    g.PathStroke(second, SpectrumCurveWidth(2));
   g.PathClipRegion();
 
   if (!background)
@@ -317,7 +309,7 @@ void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in, DisplayPart part
   const bool spectrum = in.view == kSpectrum;
   if (part == DisplayPart::Curves) {
     if (spectrum)
-      DrawSpectrum(g, in, ScaleFor(in, kSpectrumBottom), part);
+      DrawSpectrum(g, in, part);
     return;
   }
   const IRECT bounds = kPanelBounds;
@@ -340,7 +332,7 @@ void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in, DisplayPart part
   DrawGrid(g, in, scale);
 
   if (spectrum)
-    DrawSpectrum(g, in, scale, part);
+    DrawSpectrum(g, in, part);
   else
     DrawHistory(g, in, scale);
 
@@ -353,6 +345,41 @@ void DrawAnalysisDisplay(IGraphics& g, const DisplayInputs& in, DisplayPart part
 // 20 Hz at the left edge, 20 kHz at the right: three decades over 800 units.
 float FrequencyX(double hz) {
   return static_cast<float>(kPlotLeft + 800.0 * std::log10(hz / 20.0) / 3.0);
+}
+
+void SpectrumCurvePoints(const DisplayInputs& in, int curve, std::vector<CurvePoint>& out) {
+  out.clear();
+  const bool change = curve == 2;
+  const kest::SpectrumAnalyser& analyser = change && in.showingPeak ? in.atPeak : in.live;
+  const float* xs = change ? in.chosenBandX : in.liveBandX;
+  const std::vector<kest::SpectrumBand>& bands = analyser.mBands;
+  const VerticalScale scale = ScaleFor(in, kSpectrumBottom);
+  bool startSubpath = true;
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const kest::SpectrumBand& band = bands[i];
+    const float x = xs ? xs[i] : FrequencyX(band.centreFrequency);
+    if (!change) {
+      out.push_back({x, scale.Y(curve == 0 ? band.levelFirst : band.levelSecond), i == 0});
+      continue;
+    }
+    // A band where both stages are too quiet breaks the change curve.
+    if (std::max(band.levelFirst, band.levelSecond) <= kChangeFloorDb) {
+      startSubpath = true;
+      continue;
+    }
+    const float y = static_cast<float>(
+        kChangeZero - kChangeHalfHeight * (band.levelSecond - band.levelFirst) / in.change);
+    out.push_back({x, y, startSubpath});
+    startSubpath = false;
+  }
+}
+
+float SpectrumCurveWidth(int curve) {
+  return curve == 0 ? 1.3f : curve == 1 ? 2.0f : 1.8f;
+}
+
+IRECT SpectrumCurveClip(int curve) {
+  return curve == 2 ? IRECT{89, 248, 889, 300} : IRECT{89, 130, 889, 239};
 }
 
 HistoryTimeline::HistoryTimeline(const kest::AnalysisState& state, double deviceScale)

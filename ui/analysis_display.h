@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "analysis/analysis_controller.h"
 #include "analysis/analysis_state.h"
 #include "analysis/spectrum_analyser.h"
@@ -44,6 +46,20 @@ void DrawAnalysisDisplay(iplug::igraphics::IGraphics& g, const DisplayInputs& in
 
 // x in canvas units of a frequency on the Spectrum view's axis.
 float FrequencyX(double hz);
+
+// The Spectrum view's curves as the display strokes them: 0 and 1 the
+// spectra of the pair's two stages (from the live analyser), 2 the change
+// from the one to the other (from the analyser the change plot reads).
+constexpr int kSpectrumCurves = 3;
+struct CurvePoint {
+  float x = 0, y = 0; // canvas units
+  bool move = false;  // starts a subpath
+};
+// A curve's points, band by band: x grows along them.
+void SpectrumCurvePoints(const DisplayInputs& in, int curve, std::vector<CurvePoint>& out);
+// Its stroke width and the clip it is stroked in, canvas units.
+float SpectrumCurveWidth(int curve);
+iplug::igraphics::IRECT SpectrumCurveClip(int curve);
 
 // Where the history views put time: now at the plot's right edge (x 889),
 // six seconds ago at its left (x 89). Now is placed on a whole device pixel,
