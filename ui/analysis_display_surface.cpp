@@ -20,8 +20,6 @@ namespace {
 constexpr int kLevels = 0, kSpectrum = 2;
 // The history plot's clip, and the Spectrum view's two plots.
 constexpr IRECT kHistoryPlot{89, 130, 889, 303};
-constexpr IRECT kSpectrumPlot{89, 130, 889, 239};
-constexpr IRECT kChangePlot{89, 248, 889, 300};
 constexpr IRECT kChangeCaption{281, 330, 451, 360};
 // The Spectrum view's kept layer: both plots and a unit around them.
 constexpr IRECT kLayerArea{88, 129, 890, 301};
@@ -75,10 +73,13 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
   IGraphics* g = GetUI();
   if (!g || !mInputs || IsHidden()) {
     Surface::SetDirty(triggerAction);
+    mCurveRows[0].clear();
+    mCurveRows[1].clear();
     return;
   }
-  const DisplayInputs in = mInputs();
-  const Shown now = ShownOf(in, g->GetTotalScale());
+  DisplayInputs in = mInputs();
+  const float s = g->GetTotalScale();
+  const Shown now = ShownOf(in, s);
   const Shown& was = mShown;
   const bool sameFrame = now.view == was.view && now.pair == was.pair && now.hold == was.hold &&
                          (now.showingPeak == was.showingPeak || now.view == kSpectrum) &&
@@ -87,16 +88,22 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
                          now.change == was.change && now.state == was.state &&
                          now.restartCount == was.restartCount && now.sampleRate == was.sampleRate &&
                          now.deviceScale == was.deviceScale;
+  if (now.view == kSpectrum) {
+    in.liveBandX = BandX(in.live, true);
+    in.chosenBandX = BandX(in.showingPeak ? in.atPeak : in.live, false);
+    for (int plot = 0; plot < 2; ++plot)
+      CurveRowsOf(in, plot, s, mNewRows[plot]);
+  }
   bool marked = false;
   if (sameFrame && now.view == kSpectrum) {
     if (now.liveComputes != was.liveComputes)
-      g->MarkRectDirty(kSpectrumPlot);
+      MarkCurves(0, mNewRows[0], s);
     // The change plot shows the analyser chosen: at a peak, a new live
     // spectrum leaves it as it is.
     const bool changeMoved = now.showingPeak ? now.peakComputes != was.peakComputes
                                              : now.liveComputes != was.liveComputes;
     if (changeMoved || now.showingPeak != was.showingPeak)
-      g->MarkRectDirty(kChangePlot);
+      MarkCurves(1, mNewRows[1], s);
     // "Change at peak" or "Live change".
     if (now.showingPeak != was.showingPeak)
       g->MarkRectDirty(kChangeCaption);
@@ -110,6 +117,131 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
   if (!marked)
     Surface::SetDirty(triggerAction);
   mShown = now;
+  // What the picture will show once drawn.
+  for (int plot = 0; plot < 2; ++plot) {
+    if (now.view == kSpectrum)
+      mCurveRows[plot].swap(mNewRows[plot]);
+    else
+      mCurveRows[plot].clear();
+  }
+}
+
+void AnalysisDisplaySurface::CurveRowsOf(const DisplayInputs& in, int plot, float s,
+                                         std::vector<CellRows>& out) {
+  const IRECT d = DevicePixels(SpectrumCurveClip(plot == 0 ? 0 : 2), s);
+  const int left = static_cast<int>(d.l), top = static_cast<int>(d.t),
+            bottom = static_cast<int>(d.b);
+  const int cells = (static_cast<int>(d.r) - left + kCellPixels - 1) / kCellPixels;
+  out.assign(static_cast<std::size_t>(std::max(cells, 0)), CellRows{});
+  // The stroke's default miter limit: a sharper join is bevelled.
+  constexpr double kMiterLimit = 10.0;
+  for (int curve = plot == 0 ? 0 : 2; curve <= (plot == 0 ? 1 : 2); ++curve) {
+    SpectrumCurvePoints(in, curve, mPoints);
+    const std::vector<CurvePoint>& p = mPoints;
+    const double half = 0.5 * SpectrumCurveWidth(curve);
+    // How far from its point the stroke's outline goes at a join: a miter
+    // (or the inner sides' crossing) is 1 / cos(turn / 2) half widths out,
+    // a bevel one. Where a direction is unclear, the longest a miter can be.
+    const auto joinReach = [&](std::size_t i) {
+      const bool before = i > 0 && !p[i].move, after = i + 1 < p.size() && !p[i + 1].move;
+      if (!before || !after)
+        return half;
+      const double ax = p[i].x - p[i - 1].x, ay = p[i].y - p[i - 1].y;
+      const double bx = p[i + 1].x - p[i].x, by = p[i + 1].y - p[i].y;
+      const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+      if (!(la > 1e-3 && lb > 1e-3))
+        return kMiterLimit * half;
+      const double cosHalf2 = 0.5 * (1.0 + (ax * bx + ay * by) / (la * lb));
+      const double miter = cosHalf2 > 1e-12 ? 1.0 / std::sqrt(cosHalf2) : kMiterLimit + 1.0;
+      // Near the limit either may be taken.
+      return (miter <= kMiterLimit * 1.001 ? miter : 1.0) * half;
+    };
+    double reachBefore = half;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) {
+        // The renderer joins the neighbours of a point it drops: all of it.
+        out.assign(out.size(), CellRows{top, bottom});
+        return;
+      }
+      const double reach = joinReach(i);
+      if (i > 0 && !p[i].move) {
+        const double e = std::max(reachBefore, reach) + 0.5;
+        const double x0 = (std::min(p[i - 1].x, p[i].x) - e) * s - left;
+        const double x1 = (std::max(p[i - 1].x, p[i].x) + e) * s - left;
+        // A pixel more each way for the antialiased edge.
+        const double y0 = std::max((std::min(p[i - 1].y, p[i].y) - e) * s - 1.0, d.t + 0.0);
+        const double y1 = std::min((std::max(p[i - 1].y, p[i].y) + e) * s + 1.0, d.b + 0.0);
+        if (x1 >= 0.0 && x0 < cells * double{kCellPixels} && y1 > y0) {
+          const int c0 = std::max(static_cast<int>(std::floor(x0 / kCellPixels)), 0);
+          const int c1 = std::min(static_cast<int>(std::floor(x1 / kCellPixels)), cells - 1);
+          const int rowTop = static_cast<int>(std::floor(y0));
+          const int rowBottom = static_cast<int>(std::ceil(y1));
+          for (int c = c0; c <= c1; ++c) {
+            CellRows& r = out[static_cast<std::size_t>(c)];
+            if (r.Empty())
+              r = {rowTop, rowBottom};
+            else
+              r = {std::min(r.top, rowTop), std::max(r.bottom, rowBottom)};
+          }
+        }
+      }
+      reachBefore = reach;
+    }
+  }
+}
+
+void AnalysisDisplaySurface::MarkCurves(int plot, const std::vector<CellRows>& now, float s) {
+  IGraphics& g = *GetUI();
+  const IRECT clip = SpectrumCurveClip(plot == 0 ? 0 : 2);
+  const std::vector<CellRows>& was = mCurveRows[plot];
+  if (was.size() != now.size() || now.empty()) {
+    g.MarkRectDirty(clip);
+    return;
+  }
+  const IRECT d = DevicePixels(clip, s);
+  // Each rectangle costs a pass of its own through the frame: a cell joins
+  // its neighbour's rectangle unless that covers this many pixels more
+  // than the two apart would.
+  constexpr int kPassPixels = 2048;
+  int from = -1, top = 0, bottom = 0;
+  const auto flush = [&](int to) {
+    if (from < 0)
+      return;
+    const float l = d.l + static_cast<float>(from * kCellPixels);
+    const float r = std::min(d.l + static_cast<float>(to * kCellPixels), d.r);
+    g.MarkDeviceRectDirty({l, static_cast<float>(top), r, static_cast<float>(bottom)});
+    from = -1;
+  };
+  const int cells = static_cast<int>(now.size());
+  for (int c = 0; c < cells; ++c) {
+    CellRows rows = now[static_cast<std::size_t>(c)];
+    const CellRows& old = was[static_cast<std::size_t>(c)];
+    if (rows.Empty())
+      rows = old;
+    else if (!old.Empty())
+      rows = {std::min(rows.top, old.top), std::max(rows.bottom, old.bottom)};
+    if (rows.Empty()) {
+      flush(c);
+      continue;
+    }
+    if (from >= 0) {
+      const int width = (c - from) * kCellPixels;
+      const int joinedTop = std::min(top, rows.top), joinedBottom = std::max(bottom, rows.bottom);
+      const long joined = static_cast<long>(width + kCellPixels) * (joinedBottom - joinedTop);
+      const long apart = static_cast<long>(width) * (bottom - top) +
+                         static_cast<long>(kCellPixels) * (rows.bottom - rows.top) + kPassPixels;
+      if (joined <= apart) {
+        top = joinedTop;
+        bottom = joinedBottom;
+        continue;
+      }
+      flush(c);
+    }
+    from = c;
+    top = rows.top;
+    bottom = rows.bottom;
+  }
+  flush(cells);
 }
 
 bool AnalysisDisplaySurface::MarkHistory(const Shown& now, const DisplayInputs& in) {

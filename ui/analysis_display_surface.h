@@ -65,6 +65,21 @@ private:
     ReadoutTexts readouts;
   };
 
+  // Spectrum view: the device rows that a plot's curves may touch, in
+  // cells of kCellPixels device columns across it (empty where they touch
+  // none), so that a new spectrum redraws only where the old and the new
+  // curves lie. Plot 0 holds curves 0 and 1, plot 1 the change curve.
+  static constexpr int kCellPixels = 16;
+  struct CellRows {
+    int top = 0, bottom = 0;
+    bool Empty() const { return bottom <= top; }
+  };
+  void CurveRowsOf(const DisplayInputs& in, int plot, float deviceScale,
+                   std::vector<CellRows>& out);
+  // Marks where the shown and the new curves of a plot lie, in few
+  // rectangles; all of it when what is shown is not known.
+  void MarkCurves(int plot, const std::vector<CellRows>& now, float deviceScale);
+
   Shown ShownOf(const DisplayInputs& in, float deviceScale) const;
   // Marks what changed in a history view when only time moved; false when
   // sliding does not pay or was refused.
@@ -76,6 +91,9 @@ private:
   Layer mLayer;
   std::vector<double> mBandCentres; // of the bands whose x are kept
   std::vector<float> mBandX;
+  std::vector<CellRows> mCurveRows[2]; // as last marked; empty when not known
+  std::vector<CellRows> mNewRows[2];
+  std::vector<CurvePoint> mPoints;
 };
 
 } // namespace kest_ui

@@ -186,6 +186,13 @@ void IGraphics::MarkRectDirty(const IRECT& r) {
       {std::floor(r.l * s), std::floor(r.t * s), std::ceil(r.r * s), std::ceil(r.b * s)});
 }
 
+void IGraphics::MarkDeviceRectDirty(const IRECT& deviceRect) {
+  if (mImpl->fullRedraw)
+    return;
+  MarkDeviceRect({std::floor(deviceRect.l), std::floor(deviceRect.t), std::ceil(deviceRect.r),
+                  std::ceil(deviceRect.b)});
+}
+
 void IGraphics::MarkDeviceRect(IRECT d) {
   const auto w = static_cast<float>(mBackbuffer.Width()),
              h = static_cast<float>(mBackbuffer.Height());

@@ -104,6 +104,10 @@ public:
   void SetControlDirty(const IControl& control);
   void SetAllControlsDirty();
   void MarkRectDirty(const IRECT& r);
+  // The same for a rectangle of whole device pixels, for a control that
+  // works out in device pixels what changed: rectangles that only touch
+  // stay apart.
+  void MarkDeviceRectDirty(const IRECT& deviceRect);
   bool IsDirty() const;
   // Redraws what is dirty into the backbuffer: each area is cleared to
   // opaque black and every shown control meeting it is drawn, in attach

@@ -171,9 +171,13 @@ TEST_F(EditorViews, SlidHistoryIsAFullRedrawAfterTenSeconds) {
 }
 
 // The Spectrum view keeps the picture under its curves and, while only the
-// spectra move, copies it and strokes the curves anew: the picture is a full
-// redraw of the same state, live and at a peak, at every scale, also once
-// the range and the pair changed under a kept picture.
+// spectra move, copies it and strokes the curves anew where the old and the
+// new curves lie: the picture is a full redraw of the same state, live and
+// at a peak, at every scale, also once the range and the pair changed under
+// a kept picture. A curve redrawn in strips has its edges split and its
+// coverage summed anew at their borders, which may round an antialiased
+// pixel there one level the other way; a curve left behind anywhere would
+// differ by far more.
 TEST_F(EditorViews, SpectrumOverItsKeptPlotsIsAFullRedraw) {
   struct Case {
     const char* name;
@@ -192,15 +196,28 @@ TEST_F(EditorViews, SpectrumOverItsKeptPlotsIsAFullRedraw) {
     if (c.atPeak != mKest->Analysis().View().atPeak)
       Click(kAtPeak.x, kAtPeak.y);
     DrawFrame();
-    int peaks = 0;
+    int peaks = 0, frames = 0;
+    double redrawn = 0;
     for (int tick = 0; tick < 150; ++tick) {
       Play(kTickFrames);
       peaks += mKest->Analysis().View().showingPeak;
-      if (tick % 7 != 3)
-        DrawFrame();
+      if (tick % 7 == 3)
+        continue;
+      std::vector<IRECT> updated;
+      mWindow->Frame(&updated);
+      for (const IRECT& r : updated)
+        redrawn += static_cast<double>(r.W()) * r.H();
+      frames += 1;
     }
     EXPECT_EQ(peaks > 0, c.atPeak);
-    EXPECT_EQ(LargestFromFullRedraw(c.name), 0);
+    // Where the curves lie is a fraction of the two plots (800 x 109 and
+    // 800 x 52 units).
+    const double scale = c.drawScale * c.screenScale;
+    const double plots = 800.0 * (109 + 52) * scale * scale;
+    std::printf("%s: %.0f%% of the plots redrawn a frame\n", c.name,
+                100.0 * redrawn / frames / plots);
+    EXPECT_LT(redrawn / frames, 0.6 * plots);
+    EXPECT_LE(LargestFromFullRedraw(c.name), 1);
     // A new range, then a new pair, each under a kept picture.
     const Point changes[] = {kNarrowerRange, kLimiter};
     std::string name = c.name;
@@ -211,7 +228,7 @@ TEST_F(EditorViews, SpectrumOverItsKeptPlotsIsAFullRedraw) {
         DrawFrame();
       }
       name += change.x == kLimiter.x ? "_limiter" : "_48";
-      EXPECT_EQ(LargestFromFullRedraw(name), 0);
+      EXPECT_LE(LargestFromFullRedraw(name), 1);
     }
     // Back for the next case.
     Click(kNarrowerRange.x + 200, kNarrowerRange.y);
