@@ -205,6 +205,13 @@ void EditorSession::Click(double x, double y) {
 }
 
 HostWindow::Image EditorSession::Capture() {
+  // The picture is the editor drawn whole: what frames drew piece by piece
+  // while the audio played (where the curves moved) may differ from that by
+  // an antialiasing step at the pieces' edges, depending on how the timers
+  // fell, and the same input must give the same picture.
+  mWindow.ExposeEditor();
+  for (int round = 0; round < 3; ++round)
+    Serve(20);
   // The editor's last frame was sent on its own connection: give the server
   // a moment to draw it before reading the window back.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

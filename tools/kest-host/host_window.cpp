@@ -184,6 +184,12 @@ void HostWindow::ReleaseAt(int x, int y) {
   XSync(mX->mDisplay, False);
 }
 
+void HostWindow::ExposeEditor() {
+  // The window keeps what it shows (no background): only the exposure goes.
+  XClearArea(mX->mDisplay, mX->Editor(), 0, 0, 0, 0, True);
+  XSync(mX->mDisplay, False);
+}
+
 HostWindow::Image HostWindow::CaptureEditor() {
   const ::Window editor = mX->Editor();
   XWindowAttributes attributes{};

@@ -51,6 +51,10 @@ public:
   void PressAt(int x, int y);
   void ReleaseAt(int x, int y);
 
+  // Tells the editor's window that all of it was lost, as a window system
+  // does when it uncovers a window: the editor draws it all anew.
+  void ExposeEditor();
+
   // What the editor's window shows: its size and 8-bit RGB rows, top to bottom.
   struct Image {
     uint32_t width = 0, height = 0;
