@@ -126,24 +126,29 @@ void DrawSpectrum(IGraphics& g, const DisplayInputs& in, DisplayPart part) {
     const IRECT clip = SpectrumCurveClip(curve);
     if (!curves || !Meets(clip, region))
       return false;
-    SpectrumCurvePoints(in, curve, points);
+    const std::vector<CurvePoint>* kept = in.curvePoints ? &in.curvePoints[curve] : nullptr;
+    if (!kept) {
+      SpectrumCurvePoints(in, curve, points);
+      kept = &points;
+    }
+    const std::vector<CurvePoint>& p = *kept;
     // Beyond how far a join reaches (half the width times the miter
     // limit), the antialiasing and the renderer's own margin.
     const float margin = 5.f * SpectrumCurveWidth(curve) + 2.f * devicePixel + 1.f;
-    const auto byX = [](const CurvePoint& p, float x) { return p.x < x; };
-    const auto from = std::lower_bound(points.begin(), points.end(), region.l - margin, byX);
-    const auto to = std::lower_bound(from, points.end(), region.r + margin, byX);
+    const auto byX = [](const CurvePoint& q, float x) { return q.x < x; };
+    const auto from = std::lower_bound(p.begin(), p.end(), region.l - margin, byX);
+    const auto to = std::lower_bound(from, p.end(), region.r + margin, byX);
     // One point more on each side: the first and the last segment lie
     // wholly outside, as the renderer would leave them out.
     const std::size_t first =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(from - points.begin() - 2, 0));
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(from - p.begin() - 2, 0));
     const std::size_t last =
-        std::min<std::size_t>(static_cast<std::size_t>(to - points.begin()) + 2, points.size());
+        std::min<std::size_t>(static_cast<std::size_t>(to - p.begin()) + 2, p.size());
     for (std::size_t i = first; i < last; ++i) {
-      if (i == first || points[i].move)
-        g.PathMoveTo(points[i].x, points[i].y);
+      if (i == first || p[i].move)
+        g.PathMoveTo(p[i].x, p[i].y);
       else
-        g.PathLineTo(points[i].x, points[i].y);
+        g.PathLineTo(p[i].x, p[i].y);
     }
     return last > first;
   };

@@ -9,6 +9,15 @@
 
 namespace kest_ui {
 
+// The Spectrum view's curves as the display strokes them: 0 and 1 the
+// spectra of the pair's two stages (from the live analyser), 2 the change
+// from the one to the other (from the analyser the change plot reads).
+constexpr int kSpectrumCurves = 3;
+struct CurvePoint {
+  float x = 0, y = 0; // canvas units
+  bool move = false;  // starts a subpath
+};
+
 // Everything the analysis display reads, gathered by its owner from the view
 // state at draw time. The display keeps nothing between draws.
 struct DisplayInputs {
@@ -30,6 +39,9 @@ struct DisplayInputs {
   // them out.
   const float* liveBandX = nullptr;
   const float* chosenBandX = nullptr;
+  // The kSpectrumCurves curves' points (SpectrumCurvePoints) when the caller
+  // keeps them; else each draw works them out.
+  const std::vector<CurvePoint>* curvePoints = nullptr;
 };
 
 // What a draw records: the whole display; the Spectrum view without its
@@ -47,15 +59,7 @@ void DrawAnalysisDisplay(iplug::igraphics::IGraphics& g, const DisplayInputs& in
 // x in canvas units of a frequency on the Spectrum view's axis.
 float FrequencyX(double hz);
 
-// The Spectrum view's curves as the display strokes them: 0 and 1 the
-// spectra of the pair's two stages (from the live analyser), 2 the change
-// from the one to the other (from the analyser the change plot reads).
-constexpr int kSpectrumCurves = 3;
-struct CurvePoint {
-  float x = 0, y = 0; // canvas units
-  bool move = false;  // starts a subpath
-};
-// A curve's points, band by band: x grows along them.
+// A curve's points (see CurvePoint), band by band: x grows along them.
 void SpectrumCurvePoints(const DisplayInputs& in, int curve, std::vector<CurvePoint>& out);
 // Its stroke width and the clip it is stroked in, canvas units.
 float SpectrumCurveWidth(int curve);

@@ -136,8 +136,7 @@ void AnalysisDisplaySurface::CurveRowsOf(const DisplayInputs& in, int plot, floa
   // The stroke's default miter limit: a sharper join is bevelled.
   constexpr double kMiterLimit = 10.0;
   for (int curve = plot == 0 ? 0 : 2; curve <= (plot == 0 ? 1 : 2); ++curve) {
-    SpectrumCurvePoints(in, curve, mPoints);
-    const std::vector<CurvePoint>& p = mPoints;
+    const std::vector<CurvePoint>& p = CurvePoints(in)[curve];
     const double half = 0.5 * SpectrumCurveWidth(curve);
     // How far from its point the stroke's outline goes at a join: a miter
     // (or the inner sides' crossing) is 1 / cos(turn / 2) half widths out,
@@ -148,7 +147,7 @@ void AnalysisDisplaySurface::CurveRowsOf(const DisplayInputs& in, int plot, floa
         return half;
       const double ax = p[i].x - p[i - 1].x, ay = p[i].y - p[i - 1].y;
       const double bx = p[i + 1].x - p[i].x, by = p[i + 1].y - p[i].y;
-      const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+      const double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
       if (!(la > 1e-3 && lb > 1e-3))
         return kMiterLimit * half;
       const double cosHalf2 = 0.5 * (1.0 + (ax * bx + ay * by) / (la * lb));
@@ -188,6 +187,20 @@ void AnalysisDisplaySurface::CurveRowsOf(const DisplayInputs& in, int plot, floa
       reachBefore = reach;
     }
   }
+}
+
+const std::vector<CurvePoint>* AnalysisDisplaySurface::CurvePoints(const DisplayInputs& in) {
+  const PointsKey key{
+      &in.live,       &in.atPeak,     in.live.mComputeCount, in.atPeak.mComputeCount,
+      in.showingPeak, in.rangeBottom, in.rangeTop,           in.change,
+      in.liveBandX,   in.chosenBandX};
+  if (!mPointsKept || !(key == mPointsKey)) {
+    for (int curve = 0; curve < kSpectrumCurves; ++curve)
+      SpectrumCurvePoints(in, curve, mCurvePoints[curve]);
+    mPointsKey = key;
+    mPointsKept = true;
+  }
+  return mCurvePoints;
 }
 
 void AnalysisDisplaySurface::MarkCurves(int plot, const std::vector<CellRows>& now, float s) {
@@ -315,6 +328,7 @@ void AnalysisDisplaySurface::Draw(IGraphics& g) {
   }
   in.liveBandX = BandX(in.live, true);
   in.chosenBandX = BandX(in.showingPeak ? in.atPeak : in.live, false);
+  in.curvePoints = CurvePoints(in);
   const Layer& layer = PlotLayer(g, in);
   g.DrawPixels(layer.pixels, layer.left, layer.top);
   DrawAnalysisDisplay(g, in, DisplayPart::Curves);

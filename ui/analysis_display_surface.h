@@ -93,7 +93,22 @@ private:
   std::vector<float> mBandX;
   std::vector<CellRows> mCurveRows[2]; // as last marked; empty when not known
   std::vector<CellRows> mNewRows[2];
-  std::vector<CurvePoint> mPoints;
+  // The Spectrum curves' points, worked out once for each new state of
+  // what they come from (the marking and every redrawn area read them).
+  struct PointsKey {
+    const kest::SpectrumAnalyser* live = nullptr;
+    const kest::SpectrumAnalyser* atPeak = nullptr;
+    uint64_t liveComputes = 0, peakComputes = 0;
+    bool showingPeak = false;
+    double rangeBottom = 0, rangeTop = 0, change = 0;
+    const float* liveBandX = nullptr;
+    const float* chosenBandX = nullptr;
+    bool operator==(const PointsKey&) const = default;
+  };
+  const std::vector<CurvePoint>* CurvePoints(const DisplayInputs& in);
+  PointsKey mPointsKey;
+  bool mPointsKept = false;
+  std::vector<CurvePoint> mCurvePoints[kSpectrumCurves];
 };
 
 } // namespace kest_ui

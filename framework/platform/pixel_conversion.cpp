@@ -23,23 +23,8 @@ void Plain(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
 
 #if defined(KEST_PIXELS_X86)
 
-// The pixels before `dst` reaches an `align`-byte boundary (at most all).
-int HeadPixels(const std::uint8_t* dst, int pixels, std::uintptr_t align) {
-  const auto misfit = reinterpret_cast<std::uintptr_t>(dst) & (align - 1);
-  const auto head = static_cast<int>(((align - misfit) & (align - 1)) / 4);
-  return head < pixels ? head : pixels;
-}
-
 // Four pixels at a time: green and alpha stay, red and blue trade places.
-template <bool kStreamed>
 void Sse2(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
-  if (kStreamed) {
-    const int head = HeadPixels(dst, pixels, 16);
-    Plain(src, dst, head);
-    src += 4 * head;
-    dst += 4 * head;
-    pixels -= head;
-  }
   const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
   const __m128i low = _mm_set1_epi32(0xFF);
   int i = 0;
@@ -48,25 +33,13 @@ void Sse2(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
     const __m128i swapped = _mm_or_si128(_mm_and_si128(w, keep),
                                          _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 16), low),
                                                       _mm_slli_epi32(_mm_and_si128(w, low), 16)));
-    if (kStreamed)
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst), swapped);
-    else
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), swapped);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), swapped);
   }
   Plain(src, dst, pixels - i);
 }
 
 // Sixteen pixels at a time, one byte shuffle per eight.
-template <bool kStreamed>
-__attribute__((target("avx2"))) void Avx2(const std::uint8_t* src, std::uint8_t* dst,
-                                          int pixels) {
-  if (kStreamed) {
-    const int head = HeadPixels(dst, pixels, 32);
-    Plain(src, dst, head);
-    src += 4 * head;
-    dst += 4 * head;
-    pixels -= head;
-  }
+__attribute__((target("avx2"))) void Avx2(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
   const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, //
                                          2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
   int i = 0;
@@ -74,20 +47,13 @@ __attribute__((target("avx2"))) void Avx2(const std::uint8_t* src, std::uint8_t*
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
     const __m256i sa = _mm256_shuffle_epi8(a, order), sb = _mm256_shuffle_epi8(b, order);
-    if (kStreamed) {
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), sa);
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + 32), sb);
-    } else {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), sa);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), sb);
-    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), sa);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), sb);
   }
   for (; i + 8 <= pixels; i += 8, src += 32, dst += 32) {
-    const __m256i s = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
-    if (kStreamed)
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), s);
-    else
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), s);
+    const __m256i s =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), s);
   }
   Plain(src, dst, pixels - i);
 }
@@ -96,13 +62,13 @@ __attribute__((target("avx2"))) void Avx2(const std::uint8_t* src, std::uint8_t*
 
 using Converter = void (*)(const std::uint8_t*, std::uint8_t*, int);
 
-Converter Pick(PixelPath path, bool streamed) {
+Converter Pick(PixelPath path) {
   switch (path) {
 #if defined(KEST_PIXELS_X86)
   case PixelPath::kAvx2:
-    return streamed ? &Avx2<true> : &Avx2<false>;
+    return &Avx2;
   case PixelPath::kSse2:
-    return streamed ? &Sse2<true> : &Sse2<false>;
+    return &Sse2;
 #else
   case PixelPath::kAvx2:
   case PixelPath::kSse2:
@@ -136,25 +102,13 @@ bool Supports(PixelPath path) {
 #endif
 }
 
-void RgbaToBgraWith(PixelPath path, bool streamed, const std::uint8_t* src, std::uint8_t* dst,
-                    int pixels) {
-  Pick(path, streamed)(src, dst, pixels);
+void RgbaToBgraWith(PixelPath path, const std::uint8_t* src, std::uint8_t* dst, int pixels) {
+  Pick(path)(src, dst, pixels);
 }
 
 void RgbaToBgra(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
-  static const Converter convert = Pick(Widest(), false);
+  static const Converter convert = Pick(Widest());
   convert(src, dst, pixels);
-}
-
-void RgbaToBgraStreaming(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
-  static const Converter convert = Pick(Widest(), true);
-  convert(src, dst, pixels);
-}
-
-void FinishStreamedRows() {
-#if defined(KEST_PIXELS_X86)
-  _mm_sfence();
-#endif
 }
 
 } // namespace iplug::platform

@@ -10,17 +10,9 @@ namespace iplug::platform {
 // widest one the processor has is taken, chosen once at run time.
 void RgbaToBgra(const std::uint8_t* src, std::uint8_t* dst, int pixels);
 
-// The same, for a destination whose next reader is not us (an image the
-// window server reads): the stores of the whole vectors bypass the cache, so
-// that no line of the destination is first fetched only to be overwritten.
-// Call FinishStreamedRows() before the server may read them.
-void RgbaToBgraStreaming(const std::uint8_t* src, std::uint8_t* dst, int pixels);
-void FinishStreamedRows();
-
 // The paths one by one, for tests that hold them to the plain one.
 enum class PixelPath { kPlain, kSse2, kAvx2 };
 bool Supports(PixelPath path);
-void RgbaToBgraWith(PixelPath path, bool streamed, const std::uint8_t* src, std::uint8_t* dst,
-                    int pixels);
+void RgbaToBgraWith(PixelPath path, const std::uint8_t* src, std::uint8_t* dst, int pixels);
 
 } // namespace iplug::platform

@@ -110,7 +110,7 @@ void FrameImage::PrefetchRows(const PixelRect& r) const {
   }
 }
 
-void FrameImage::Convert(const FrameView& frame, PixelRect r, bool streamed) {
+void FrameImage::Convert(const FrameView& frame, PixelRect r) {
   if (!mBits)
     return;
   // The server reads a shared image when it carries out the blit: the
@@ -121,21 +121,12 @@ void FrameImage::Convert(const FrameView& frame, PixelRect r, bool streamed) {
   r.top = std::max(r.top, 0);
   r.right = std::min({r.right, mWidth, frame.width});
   r.bottom = std::min({r.bottom, mHeight, frame.height});
-  constexpr int kStreamedWidth = 64; // narrower rows' lines are few and prefetched
-  streamed = streamed && mSharedAttached && r.right - r.left >= kStreamedWidth;
-  for (int y = r.top; y < r.bottom; ++y) {
-    const std::uint8_t* src =
-        frame.rgba + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(r.left) * 4;
-    std::uint8_t* dst =
-        mBits +
-        (static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(r.left)) * 4;
-    if (streamed)
-      RgbaToBgraStreaming(src, dst, r.right - r.left);
-    else
-      RgbaToBgra(src, dst, r.right - r.left);
-  }
-  if (streamed)
-    FinishStreamedRows(); // the streamed stores are all done before the blit is sent
+  for (int y = r.top; y < r.bottom; ++y)
+    RgbaToBgra(frame.rgba + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(r.left) * 4,
+               mBits + (static_cast<size_t>(y) * static_cast<size_t>(mWidth) +
+                        static_cast<size_t>(r.left)) *
+                           4,
+               r.right - r.left);
 }
 
 void FrameImage::Blit(PixelRect r, bool shared, bool last) {

@@ -36,10 +36,10 @@ public:
   // overlap rather than come one by one as the conversion reaches them.
   void PrefetchRows(const PixelRect& r) const;
   // The frame's pixels of `r` into the image, waiting first for the server
-  // to be done with a shared blit still reading them. `streamed`: the
-  // server reads them from the shared image, not Xlib from our cache, so
-  // wide rows bypass the cache.
-  void Convert(const FrameView& frame, PixelRect r, bool streamed = true);
+  // to be done with a shared blit still reading them. Plain stores: on the
+  // machines measured, stores that bypass the cache cost more than the
+  // lines they spare fetching.
+  void Convert(const FrameView& frame, PixelRect r);
   // Sends `r` to the window: through shared memory when `shared` (and
   // attached), else through the connection. Of a frame's shared blits, the
   // `last` asks for the completion event that lets the pixels change again.

@@ -195,7 +195,7 @@ public:
                  static_cast<std::size_t>(std::max(0, r.bottom - r.top)) * 4;
       const bool shared = mImage.Shared() && bytes > kPlainBlitBytes;
       for (const PixelRect& r : mUpdated)
-        mImage.Convert(frame, r, shared);
+        mImage.Convert(frame, r);
       if (WindowGone()) // a sync above met the news
         return;
       // One completion a frame: the server carries the blits out in order.
