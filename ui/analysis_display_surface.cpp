@@ -73,8 +73,7 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
   IGraphics* g = GetUI();
   if (!g || !mInputs || IsHidden()) {
     Surface::SetDirty(triggerAction);
-    mCurveRows[0].clear();
-    mCurveRows[1].clear();
+    mShownCellsKnown = false;
     return;
   }
   DisplayInputs in = mInputs();
@@ -92,18 +91,18 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
     in.liveBandX = BandX(in.live, true);
     in.chosenBandX = BandX(in.showingPeak ? in.atPeak : in.live, false);
     for (int plot = 0; plot < 2; ++plot)
-      CurveRowsOf(in, plot, s, mNewRows[plot]);
+      CurveCellsOf(in, plot, s, mNewCells[plot]);
   }
   bool marked = false;
   if (sameFrame && now.view == kSpectrum) {
     if (now.liveComputes != was.liveComputes)
-      MarkCurves(0, mNewRows[0], s);
+      MarkCurves(0, mNewCells[0]);
     // The change plot shows the analyser chosen: at a peak, a new live
     // spectrum leaves it as it is.
     const bool changeMoved = now.showingPeak ? now.peakComputes != was.peakComputes
                                              : now.liveComputes != was.liveComputes;
     if (changeMoved || now.showingPeak != was.showingPeak)
-      MarkCurves(1, mNewRows[1], s);
+      MarkCurves(1, mNewCells[1]);
     // "Change at peak" or "Live change".
     if (now.showingPeak != was.showingPeak)
       g->MarkRectDirty(kChangeCaption);
@@ -118,75 +117,17 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
     Surface::SetDirty(triggerAction);
   mShown = now;
   // What the picture will show once drawn.
-  for (int plot = 0; plot < 2; ++plot) {
-    if (now.view == kSpectrum)
-      mCurveRows[plot].swap(mNewRows[plot]);
-    else
-      mCurveRows[plot].clear();
-  }
+  mShownCellsKnown = now.view == kSpectrum;
+  if (mShownCellsKnown)
+    std::swap(mShownCells, mNewCells);
 }
 
-void AnalysisDisplaySurface::CurveRowsOf(const DisplayInputs& in, int plot, float s,
-                                         std::vector<CellRows>& out) {
-  const IRECT d = DevicePixels(SpectrumCurveClip(plot == 0 ? 0 : 2), s);
-  const int left = static_cast<int>(d.l), top = static_cast<int>(d.t),
-            bottom = static_cast<int>(d.b);
-  const int cells = (static_cast<int>(d.r) - left + kCellPixels - 1) / kCellPixels;
-  out.assign(static_cast<std::size_t>(std::max(cells, 0)), CellRows{});
-  // The stroke's default miter limit: a sharper join is bevelled.
-  constexpr double kMiterLimit = 10.0;
-  for (int curve = plot == 0 ? 0 : 2; curve <= (plot == 0 ? 1 : 2); ++curve) {
-    const std::vector<CurvePoint>& p = CurvePoints(in)[curve];
-    const double half = 0.5 * SpectrumCurveWidth(curve);
-    // How far from its point the stroke's outline goes at a join: a miter
-    // (or the inner sides' crossing) is 1 / cos(turn / 2) half widths out,
-    // a bevel one. Where a direction is unclear, the longest a miter can be.
-    const auto joinReach = [&](std::size_t i) {
-      const bool before = i > 0 && !p[i].move, after = i + 1 < p.size() && !p[i + 1].move;
-      if (!before || !after)
-        return half;
-      const double ax = p[i].x - p[i - 1].x, ay = p[i].y - p[i - 1].y;
-      const double bx = p[i + 1].x - p[i].x, by = p[i + 1].y - p[i].y;
-      const double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
-      if (!(la > 1e-3 && lb > 1e-3))
-        return kMiterLimit * half;
-      const double cosHalf2 = 0.5 * (1.0 + (ax * bx + ay * by) / (la * lb));
-      const double miter = cosHalf2 > 1e-12 ? 1.0 / std::sqrt(cosHalf2) : kMiterLimit + 1.0;
-      // Near the limit either may be taken.
-      return (miter <= kMiterLimit * 1.001 ? miter : 1.0) * half;
-    };
-    double reachBefore = half;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) {
-        // The renderer joins the neighbours of a point it drops: all of it.
-        out.assign(out.size(), CellRows{top, bottom});
-        return;
-      }
-      const double reach = joinReach(i);
-      if (i > 0 && !p[i].move) {
-        const double e = std::max(reachBefore, reach) + 0.5;
-        const double x0 = (std::min(p[i - 1].x, p[i].x) - e) * s - left;
-        const double x1 = (std::max(p[i - 1].x, p[i].x) + e) * s - left;
-        // A pixel more each way for the antialiased edge.
-        const double y0 = std::max((std::min(p[i - 1].y, p[i].y) - e) * s - 1.0, d.t + 0.0);
-        const double y1 = std::min((std::max(p[i - 1].y, p[i].y) + e) * s + 1.0, d.b + 0.0);
-        if (x1 >= 0.0 && x0 < cells * double{kCellPixels} && y1 > y0) {
-          const int c0 = std::max(static_cast<int>(std::floor(x0 / kCellPixels)), 0);
-          const int c1 = std::min(static_cast<int>(std::floor(x1 / kCellPixels)), cells - 1);
-          const int rowTop = static_cast<int>(std::floor(y0));
-          const int rowBottom = static_cast<int>(std::ceil(y1));
-          for (int c = c0; c <= c1; ++c) {
-            CellRows& r = out[static_cast<std::size_t>(c)];
-            if (r.Empty())
-              r = {rowTop, rowBottom};
-            else
-              r = {std::min(r.top, rowTop), std::max(r.bottom, rowBottom)};
-          }
-        }
-      }
-      reachBefore = reach;
-    }
-  }
+void AnalysisDisplaySurface::CurveCellsOf(const DisplayInputs& in, int plot, float s,
+                                          StrokeCells& out) {
+  out.Reset(DevicePixels(SpectrumCurveClip(plot == 0 ? 0 : 2), s), kCellPixels);
+  const std::vector<CurvePoint>* points = CurvePoints(in);
+  for (int curve = plot == 0 ? 0 : 2; curve <= (plot == 0 ? 1 : 2); ++curve)
+    out.AddStroke(points[curve], SpectrumCurveWidth(curve), s);
 }
 
 const std::vector<CurvePoint>* AnalysisDisplaySurface::CurvePoints(const DisplayInputs& in) {
@@ -203,58 +144,17 @@ const std::vector<CurvePoint>* AnalysisDisplaySurface::CurvePoints(const Display
   return mCurvePoints;
 }
 
-void AnalysisDisplaySurface::MarkCurves(int plot, const std::vector<CellRows>& now, float s) {
+void AnalysisDisplaySurface::MarkCurves(int plot, const StrokeCells& now) {
   IGraphics& g = *GetUI();
-  const IRECT clip = SpectrumCurveClip(plot == 0 ? 0 : 2);
-  const std::vector<CellRows>& was = mCurveRows[plot];
-  if (was.size() != now.size() || now.empty()) {
-    g.MarkRectDirty(clip);
+  const StrokeCells& was = mShownCells[plot];
+  if (!mShownCellsKnown || !was.SameCells(now)) {
+    g.MarkRectDirty(SpectrumCurveClip(plot == 0 ? 0 : 2));
     return;
   }
-  const IRECT d = DevicePixels(clip, s);
-  // Each rectangle costs a pass of its own through the frame: a cell joins
-  // its neighbour's rectangle unless that covers this many pixels more
-  // than the two apart would.
+  // Each rectangle costs a pass of its own through the frame: about as
+  // much as drawing this many pixels more.
   constexpr int kPassPixels = 2048;
-  int from = -1, top = 0, bottom = 0;
-  const auto flush = [&](int to) {
-    if (from < 0)
-      return;
-    const float l = d.l + static_cast<float>(from * kCellPixels);
-    const float r = std::min(d.l + static_cast<float>(to * kCellPixels), d.r);
-    g.MarkDeviceRectDirty({l, static_cast<float>(top), r, static_cast<float>(bottom)});
-    from = -1;
-  };
-  const int cells = static_cast<int>(now.size());
-  for (int c = 0; c < cells; ++c) {
-    CellRows rows = now[static_cast<std::size_t>(c)];
-    const CellRows& old = was[static_cast<std::size_t>(c)];
-    if (rows.Empty())
-      rows = old;
-    else if (!old.Empty())
-      rows = {std::min(rows.top, old.top), std::max(rows.bottom, old.bottom)};
-    if (rows.Empty()) {
-      flush(c);
-      continue;
-    }
-    if (from >= 0) {
-      const int width = (c - from) * kCellPixels;
-      const int joinedTop = std::min(top, rows.top), joinedBottom = std::max(bottom, rows.bottom);
-      const long joined = static_cast<long>(width + kCellPixels) * (joinedBottom - joinedTop);
-      const long apart = static_cast<long>(width) * (bottom - top) +
-                         static_cast<long>(kCellPixels) * (rows.bottom - rows.top) + kPassPixels;
-      if (joined <= apart) {
-        top = joinedTop;
-        bottom = joinedBottom;
-        continue;
-      }
-      flush(c);
-    }
-    from = c;
-    top = rows.top;
-    bottom = rows.bottom;
-  }
-  flush(cells);
+  StrokeCells::Cover(was, now, kPassPixels, [&](const IRECT& r) { g.MarkDeviceRectDirty(r); });
 }
 
 bool AnalysisDisplaySurface::MarkHistory(const Shown& now, const DisplayInputs& in) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/analysis_display.h"
+#include "ui/stroke_cells.h"
 #include "ui/surface.h"
 
 namespace kest_ui {
@@ -14,8 +15,9 @@ namespace kest_ui {
 // changed since it last was: when only time moved on in a history view, the
 // plot slides by whole device pixels (IGraphics::ScrollRect) and only the
 // newest columns, the oldest ones and the readouts whose texts changed are
-// redrawn; in the Spectrum view only the curves' plots, the change caption
-// and changed readouts are; anything else (view, scales, hold, pair, peak, scale, a restart)
+// redrawn; in the Spectrum view only where the old and the new curves lie
+// in their plots (StrokeCells), the change caption and changed readouts
+// are; anything else (view, scales, hold, pair, peak, scale, a restart)
 // repaints it all. Every draw still draws the current state, so that any
 // area the framework redraws is right. The Spectrum view keeps the picture
 // under its curves (panel and grid) as device pixels, and each band's x:
@@ -65,20 +67,14 @@ private:
     ReadoutTexts readouts;
   };
 
-  // Spectrum view: the device rows that a plot's curves may touch, in
-  // cells of kCellPixels device columns across it (empty where they touch
-  // none), so that a new spectrum redraws only where the old and the new
-  // curves lie. Plot 0 holds curves 0 and 1, plot 1 the change curve.
-  static constexpr int kCellPixels = 16;
-  struct CellRows {
-    int top = 0, bottom = 0;
-    bool Empty() const { return bottom <= top; }
-  };
-  void CurveRowsOf(const DisplayInputs& in, int plot, float deviceScale,
-                   std::vector<CellRows>& out);
+  static constexpr int kCellPixels = 16; // device columns a cell
+  // Spectrum view: where a plot's curves may touch pixels (plot 0 holds
+  // curves 0 and 1, plot 1 the change curve), so that a new spectrum
+  // redraws only where the old and the new curves lie.
+  void CurveCellsOf(const DisplayInputs& in, int plot, float deviceScale, StrokeCells& out);
   // Marks where the shown and the new curves of a plot lie, in few
   // rectangles; all of it when what is shown is not known.
-  void MarkCurves(int plot, const std::vector<CellRows>& now, float deviceScale);
+  void MarkCurves(int plot, const StrokeCells& now);
 
   Shown ShownOf(const DisplayInputs& in, float deviceScale) const;
   // Marks what changed in a history view when only time moved; false when
@@ -91,8 +87,9 @@ private:
   Layer mLayer;
   std::vector<double> mBandCentres; // of the bands whose x are kept
   std::vector<float> mBandX;
-  std::vector<CellRows> mCurveRows[2]; // as last marked; empty when not known
-  std::vector<CellRows> mNewRows[2];
+  StrokeCells mShownCells[2]; // as last marked
+  bool mShownCellsKnown = false;
+  StrokeCells mNewCells[2];
   // The Spectrum curves' points, worked out once for each new state of
   // what they come from (the marking and every redrawn area read them).
   struct PointsKey {
