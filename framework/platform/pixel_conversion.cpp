@@ -11,7 +11,7 @@ namespace iplug::platform {
 
 namespace {
 
-void Plain(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
+[[gnu::always_inline]] inline void Plain(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
   for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
     const std::uint8_t r = src[0], g = src[1], b = src[2], a = src[3];
     dst[0] = b;
@@ -24,7 +24,7 @@ void Plain(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
 #if defined(KEST_PIXELS_X86)
 
 // Four pixels at a time: green and alpha stay, red and blue trade places.
-void Sse2(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
+[[gnu::always_inline]] inline void Sse2(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
   const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
   const __m128i low = _mm_set1_epi32(0xFF);
   int i = 0;
@@ -39,7 +39,8 @@ void Sse2(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
 }
 
 // Sixteen pixels at a time, one byte shuffle per eight.
-__attribute__((target("avx2"))) void Avx2(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void
+Avx2(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
   const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, //
                                          2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
   int i = 0;
@@ -55,20 +56,41 @@ __attribute__((target("avx2"))) void Avx2(const std::uint8_t* src, std::uint8_t*
         _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), s);
   }
+  // The few new columns of a slid history are often narrower.
+  for (; i + 4 <= pixels; i += 4, src += 16, dst += 16) {
+    const __m128i s = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
+                                       _mm256_castsi256_si128(order));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
+  }
   Plain(src, dst, pixels - i);
 }
 
 #endif
 
-using Converter = void (*)(const std::uint8_t*, std::uint8_t*, int);
+// Each path's rows in one call: a narrow area (a few new columns) has many
+// short rows.
+#define KEST_PIXEL_ROWS(Name, Row, Target)                                                         \
+  Target void Name(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst,              \
+                   std::size_t dstStride, int width, int rows) {                                   \
+    for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride)                             \
+      Row(src, dst, width);                                                                        \
+  }
+KEST_PIXEL_ROWS(PlainRows, Plain, )
+#if defined(KEST_PIXELS_X86)
+KEST_PIXEL_ROWS(Sse2Rows, Sse2, )
+KEST_PIXEL_ROWS(Avx2Rows, Avx2, __attribute__((target("avx2"))))
+#endif
+#undef KEST_PIXEL_ROWS
+
+using Converter = void (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, int, int);
 
 Converter Pick(PixelPath path) {
   switch (path) {
 #if defined(KEST_PIXELS_X86)
   case PixelPath::kAvx2:
-    return &Avx2;
+    return &Avx2Rows;
   case PixelPath::kSse2:
-    return &Sse2;
+    return &Sse2Rows;
 #else
   case PixelPath::kAvx2:
   case PixelPath::kSse2:
@@ -76,7 +98,7 @@ Converter Pick(PixelPath path) {
   case PixelPath::kPlain:
     break;
   }
-  return &Plain;
+  return &PlainRows;
 }
 
 PixelPath Widest() {
@@ -102,13 +124,15 @@ bool Supports(PixelPath path) {
 #endif
 }
 
-void RgbaToBgraWith(PixelPath path, const std::uint8_t* src, std::uint8_t* dst, int pixels) {
-  Pick(path)(src, dst, pixels);
+void RgbaToBgraWith(PixelPath path, const std::uint8_t* src, std::size_t srcStride,
+                    std::uint8_t* dst, std::size_t dstStride, int width, int rows) {
+  Pick(path)(src, srcStride, dst, dstStride, width, rows);
 }
 
-void RgbaToBgra(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
+void RgbaToBgra(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst,
+                std::size_t dstStride, int width, int rows) {
   static const Converter convert = Pick(Widest());
-  convert(src, dst, pixels);
+  convert(src, srcStride, dst, dstStride, width, rows);
 }
 
 } // namespace iplug::platform

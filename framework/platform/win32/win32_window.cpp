@@ -401,13 +401,14 @@ private:
     r.top = std::max(r.top, 0);
     r.right = std::min({r.right, mWidth, frame.width});
     r.bottom = std::min({r.bottom, mHeight, frame.height});
-    for (int row = r.top; row < r.bottom; ++row)
-      RgbaToBgra(frame.rgba + static_cast<size_t>(row) * frame.stride +
-                     static_cast<size_t>(r.left) * 4,
-                 mPixels.data() + (static_cast<size_t>(row) * static_cast<size_t>(mWidth) +
-                                   static_cast<size_t>(r.left)) *
-                                      4,
-                 r.right - r.left);
+    if (r.right <= r.left || r.bottom <= r.top)
+      return;
+    const auto stride = static_cast<size_t>(mWidth) * 4;
+    RgbaToBgra(
+        frame.rgba + static_cast<size_t>(r.top) * frame.stride + static_cast<size_t>(r.left) * 4,
+        frame.stride,
+        mPixels.data() + static_cast<size_t>(r.top) * stride + static_cast<size_t>(r.left) * 4,
+        stride, r.right - r.left, r.bottom - r.top);
   }
 
   WindowClient& mClient;

@@ -121,12 +121,15 @@ void FrameImage::Convert(const FrameView& frame, PixelRect r) {
   r.top = std::max(r.top, 0);
   r.right = std::min({r.right, mWidth, frame.width});
   r.bottom = std::min({r.bottom, mHeight, frame.height});
-  for (int y = r.top; y < r.bottom; ++y)
-    RgbaToBgra(frame.rgba + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(r.left) * 4,
-               mBits + (static_cast<size_t>(y) * static_cast<size_t>(mWidth) +
-                        static_cast<size_t>(r.left)) *
-                           4,
-               r.right - r.left);
+  if (r.right <= r.left || r.bottom <= r.top)
+    return;
+  const auto stride = static_cast<std::size_t>(mWidth) * 4;
+  RgbaToBgra(frame.rgba + static_cast<std::size_t>(r.top) * frame.stride +
+                 static_cast<std::size_t>(r.left) * 4,
+             frame.stride,
+             mBits + static_cast<std::size_t>(r.top) * stride +
+                 static_cast<std::size_t>(r.left) * 4,
+             stride, r.right - r.left, r.bottom - r.top);
 }
 
 void FrameImage::Blit(PixelRect r, bool shared, bool last) {
