@@ -30,7 +30,9 @@ std::vector<CurvePoint> Curve(std::uint32_t seed) {
   float y = 60;
   for (float x = 5; x < 395; x += 2.f + 6.f * next()) {
     const float r = next();
-    y = r < 0.15f ? 10 + 100 * next() : r < 0.2f ? 300 : std::clamp(y + 24 * (next() - 0.5f), 5.f, 115.f);
+    y = r < 0.15f  ? 10 + 100 * next()
+        : r < 0.2f ? 300
+                   : std::clamp(y + 24 * (next() - 0.5f), 5.f, 115.f);
     const bool move = p.empty() || (x > 200 && p.back().x <= 200);
     p.push_back({x, y, move});
     if (r > 0.97f)
@@ -94,7 +96,8 @@ TEST(StrokeCells, CoverBothPicturesInFewRectangles) {
     // Rows set through one short horizontal stroke per cell.
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (!rows[i].Empty()) {
-        const float x = area.l + 16.f * static_cast<float>(i) + 8.f, y = (rows[i].top + rows[i].bottom) / 2.f;
+        const float x = area.l + 16.f * static_cast<float>(i) + 8.f,
+                    y = (rows[i].top + rows[i].bottom) / 2.f;
         const float h = (rows[i].bottom - rows[i].top) / 2.f - 1.5f;
         const CurvePoint dot[] = {{x, y - h, true}, {x, y + h, false}};
         c.AddStroke(dot, 0.01f, 1);
@@ -108,14 +111,26 @@ TEST(StrokeCells, CoverBothPicturesInFewRectangles) {
     std::size_t rectangles;
   };
   const Case cases[] = {
-      {"a flat curve moving a little: one rectangle", {{140, 150}, {140, 150}, {140, 150}, {140, 150}, {140, 150}, {140, 150}},
-       {{142, 152}, {142, 152}, {142, 152}, {142, 152}, {142, 152}, {142, 152}}, 2048, 1},
-      {"a gap where neither lies", {{110, 120}, {110, 120}, {}, {}, {150, 160}, {150, 160}},
-       {{112, 122}, {}, {}, {}, {}, {150, 162}}, 2048, 2},
-      {"far apart rows, dear passes: joined", {{100, 110}, {100, 110}, {190, 200}, {190, 200}, {}, {}},
-       {{100, 110}, {100, 110}, {190, 200}, {190, 200}, {}, {}}, 100000, 1},
-      {"far apart rows, cheap passes: apart", {{100, 110}, {100, 110}, {190, 200}, {190, 200}, {}, {}},
-       {{100, 110}, {100, 110}, {190, 200}, {190, 200}, {}, {}}, 0, 2},
+      {"a flat curve moving a little: one rectangle",
+       {{140, 150}, {140, 150}, {140, 150}, {140, 150}, {140, 150}, {140, 150}},
+       {{142, 152}, {142, 152}, {142, 152}, {142, 152}, {142, 152}, {142, 152}},
+       2048,
+       1},
+      {"a gap where neither lies",
+       {{110, 120}, {110, 120}, {}, {}, {150, 160}, {150, 160}},
+       {{112, 122}, {}, {}, {}, {}, {150, 162}},
+       2048,
+       2},
+      {"far apart rows, dear passes: joined",
+       {{100, 110}, {100, 110}, {190, 200}, {190, 200}, {}, {}},
+       {{100, 110}, {100, 110}, {190, 200}, {190, 200}, {}, {}},
+       100000,
+       1},
+      {"far apart rows, cheap passes: apart",
+       {{100, 110}, {100, 110}, {190, 200}, {190, 200}, {}, {}},
+       {{100, 110}, {100, 110}, {190, 200}, {190, 200}, {}, {}},
+       0,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
