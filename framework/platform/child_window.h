@@ -46,6 +46,11 @@ struct FrameView {
   std::size_t stride = 0;
 };
 
+// The frame's pixels of `r`, cut to the frame and to a `width` x `height`
+// BGRA image of tightly packed rows, into that image (pixel_conversion.cpp).
+void ConvertFrameToBgra(const FrameView& frame, PixelRect r, std::uint8_t* bgra, int width,
+                        int height);
+
 // What a window shows and feeds: the editor behind it. Events come in device
 // pixels of the window, y downward; the client converts them to its own units.
 // Everything runs on the thread that owns the window.

@@ -1,5 +1,9 @@
 #include "framework/platform/pixel_conversion.h"
 
+#include <algorithm>
+
+#include "framework/platform/child_window.h"
+
 #include <cstddef>
 
 #if defined(__x86_64__)
@@ -133,6 +137,22 @@ void RgbaToBgra(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* ds
                 std::size_t dstStride, int width, int rows) {
   static const Converter convert = Pick(Widest());
   convert(src, srcStride, dst, dstStride, width, rows);
+}
+
+void ConvertFrameToBgra(const FrameView& frame, PixelRect r, std::uint8_t* bgra, int width,
+                        int height) {
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min({r.right, width, frame.width});
+  r.bottom = std::min({r.bottom, height, frame.height});
+  if (r.right <= r.left || r.bottom <= r.top)
+    return;
+  const auto stride = static_cast<std::size_t>(width) * 4;
+  RgbaToBgra(frame.rgba + static_cast<std::size_t>(r.top) * frame.stride +
+                 static_cast<std::size_t>(r.left) * 4,
+             frame.stride,
+             bgra + static_cast<std::size_t>(r.top) * stride + static_cast<std::size_t>(r.left) * 4,
+             stride, r.right - r.left, r.bottom - r.top);
 }
 
 } // namespace iplug::platform

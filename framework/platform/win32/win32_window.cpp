@@ -397,18 +397,7 @@ private:
   }
 
   void Convert(const FrameView& frame, PixelRect r) {
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min({r.right, mWidth, frame.width});
-    r.bottom = std::min({r.bottom, mHeight, frame.height});
-    if (r.right <= r.left || r.bottom <= r.top)
-      return;
-    const auto stride = static_cast<size_t>(mWidth) * 4;
-    RgbaToBgra(
-        frame.rgba + static_cast<size_t>(r.top) * frame.stride + static_cast<size_t>(r.left) * 4,
-        frame.stride,
-        mPixels.data() + static_cast<size_t>(r.top) * stride + static_cast<size_t>(r.left) * 4,
-        stride, r.right - r.left, r.bottom - r.top);
+    ConvertFrameToBgra(frame, r, mPixels.data(), mWidth, mHeight);
   }
 
   WindowClient& mClient;

@@ -117,19 +117,7 @@ void FrameImage::Convert(const FrameView& frame, PixelRect r) {
   // pixels may change only after it has.
   if (mSharedAttached && LastKnownRequestProcessed(mDisplay) < mSharedBlitRequest)
     XSync(mDisplay, False);
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min({r.right, mWidth, frame.width});
-  r.bottom = std::min({r.bottom, mHeight, frame.height});
-  if (r.right <= r.left || r.bottom <= r.top)
-    return;
-  const auto stride = static_cast<std::size_t>(mWidth) * 4;
-  RgbaToBgra(frame.rgba + static_cast<std::size_t>(r.top) * frame.stride +
-                 static_cast<std::size_t>(r.left) * 4,
-             frame.stride,
-             mBits + static_cast<std::size_t>(r.top) * stride +
-                 static_cast<std::size_t>(r.left) * 4,
-             stride, r.right - r.left, r.bottom - r.top);
+  ConvertFrameToBgra(frame, r, mBits, mWidth, mHeight);
 }
 
 void FrameImage::Blit(PixelRect r, bool shared, bool last) {
