@@ -18,7 +18,7 @@ using iplug::igraphics::Pixmap;
 namespace {
 
 constexpr int kLevels = 0, kSpectrum = 2;
-// The history plot's clip, and the Spectrum view's two plots.
+// The history plot's clip.
 constexpr IRECT kHistoryPlot{89, 130, 889, 303};
 constexpr IRECT kChangeCaption{281, 330, 451, 360};
 // The Spectrum view's kept layer: both plots and a unit around them.
@@ -88,8 +88,7 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
                          now.restartCount == was.restartCount && now.sampleRate == was.sampleRate &&
                          now.deviceScale == was.deviceScale;
   if (now.view == kSpectrum) {
-    in.liveBandX = BandX(in.live, true);
-    in.chosenBandX = BandX(in.showingPeak ? in.atPeak : in.live, false);
+    KeepSpectrumGeometry(in);
     for (int plot = 0; plot < 2; ++plot)
       CurveCellsOf(in, plot, s, mNewCells[plot]);
   }
@@ -125,9 +124,14 @@ void AnalysisDisplaySurface::SetDirty(bool triggerAction) {
 void AnalysisDisplaySurface::CurveCellsOf(const DisplayInputs& in, int plot, float s,
                                           StrokeCells& out) {
   out.Reset(DevicePixels(SpectrumCurveClip(plot == 0 ? 0 : 2), s), kCellPixels);
-  const std::vector<CurvePoint>* points = CurvePoints(in);
   for (int curve = plot == 0 ? 0 : 2; curve <= (plot == 0 ? 1 : 2); ++curve)
-    out.AddStroke(points[curve], SpectrumCurveWidth(curve), s);
+    out.AddStroke(in.curvePoints[curve], SpectrumCurveWidth(curve), s);
+}
+
+void AnalysisDisplaySurface::KeepSpectrumGeometry(DisplayInputs& in) {
+  in.liveBandX = BandX(in.live, true);
+  in.chosenBandX = BandX(in.showingPeak ? in.atPeak : in.live, false);
+  in.curvePoints = CurvePoints(in);
 }
 
 const std::vector<CurvePoint>* AnalysisDisplaySurface::CurvePoints(const DisplayInputs& in) {
@@ -226,9 +230,7 @@ void AnalysisDisplaySurface::Draw(IGraphics& g) {
     Surface::Draw(g);
     return;
   }
-  in.liveBandX = BandX(in.live, true);
-  in.chosenBandX = BandX(in.showingPeak ? in.atPeak : in.live, false);
-  in.curvePoints = CurvePoints(in);
+  KeepSpectrumGeometry(in);
   const Layer& layer = PlotLayer(g, in);
   g.DrawPixels(layer.pixels, layer.left, layer.top);
   DrawAnalysisDisplay(g, in, DisplayPart::Curves);

@@ -70,7 +70,8 @@ private:
   static constexpr int kCellPixels = 16; // device columns a cell
   // Spectrum view: where a plot's curves may touch pixels (plot 0 holds
   // curves 0 and 1, plot 1 the change curve), so that a new spectrum
-  // redraws only where the old and the new curves lie.
+  // redraws only where the old and the new curves lie. `in` carries the
+  // kept curve points (KeepSpectrumGeometry).
   void CurveCellsOf(const DisplayInputs& in, int plot, float deviceScale, StrokeCells& out);
   // Marks where the shown and the new curves of a plot lie, in few
   // rectangles; all of it when what is shown is not known.
@@ -103,6 +104,9 @@ private:
     bool operator==(const PointsKey&) const = default;
   };
   const std::vector<CurvePoint>* CurvePoints(const DisplayInputs& in);
+  // Points `in` at the kept band x and curve points, as the marking and
+  // every draw of the Spectrum view read them.
+  void KeepSpectrumGeometry(DisplayInputs& in);
   PointsKey mPointsKey;
   bool mPointsKept = false;
   std::vector<CurvePoint> mCurvePoints[kSpectrumCurves];
