@@ -13,6 +13,7 @@ using iplug::igraphics::Canvas;
 using iplug::igraphics::ClipBox;
 using iplug::igraphics::IGraphics;
 using iplug::igraphics::IRECT;
+using iplug::igraphics::KeptPixels;
 using iplug::igraphics::Pixmap;
 
 namespace {
@@ -255,10 +256,7 @@ const AnalysisDisplaySurface::Layer& AnalysisDisplaySurface::PlotLayer(IGraphics
   Pixmap whole(right, bottom); // device pixels from the origin, as the backbuffer's
   g.GetRenderer().Render(recorded.List(), whole, s, ClipBox{area.l, area.t, area.r, area.b}, 0,
                          recorded.List().Size());
-  auto pixels = std::make_shared<Pixmap>(right - left, bottom - top);
-  for (int y = top; y < bottom; ++y)
-    std::memcpy(pixels->Row(y - top), whole.Row(y) + 4 * left,
-                4 * static_cast<std::size_t>(right - left));
+  auto pixels = std::make_shared<KeptPixels>(whole, left, top, right - left, bottom - top);
   l = {std::move(pixels), left,        top,          in.pair,   in.hold,
        in.rangeBottom,    in.rangeTop, in.rangeStep, in.change, s};
   return l;

@@ -35,7 +35,7 @@ public:
 private:
   // The Spectrum view's plots without their curves, and what they show.
   struct Layer {
-    std::shared_ptr<const iplug::igraphics::Pixmap> pixels;
+    std::shared_ptr<const iplug::igraphics::KeptPixels> pixels;
     int left = 0, top = 0; // device pixel of its top-left corner
     int pair = -1;
     bool hold = false;

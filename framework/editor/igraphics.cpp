@@ -503,7 +503,7 @@ void IGraphics::DrawFittedBitmap(const IBitmap& bitmap, const IRECT& bounds) {
   mTarget->DrawImage(bitmap, bounds);
 }
 
-void IGraphics::DrawPixels(std::shared_ptr<const Pixmap> pixels, int left, int top) {
+void IGraphics::DrawPixels(std::shared_ptr<const KeptPixels> pixels, int left, int top) {
   mTarget->DrawPixels(std::move(pixels), left, top, GetTotalScale());
 }
 

@@ -170,7 +170,7 @@ public:
   void DrawFittedBitmap(const IBitmap& bitmap, const IRECT& bounds);
   // Device pixels rendered earlier at GetTotalScale(), copied with their
   // top-left at device pixel (left, top); see Canvas::DrawPixels.
-  void DrawPixels(std::shared_ptr<const Pixmap> pixels, int left, int top);
+  void DrawPixels(std::shared_ptr<const KeptPixels> pixels, int left, int top);
   // Centred in the box; an empty text draws nothing. An empty font key
   // means the first font loaded.
   void DrawText(const IText& text, const char* str, const IRECT& bounds);

@@ -131,7 +131,7 @@ void Canvas::DrawImage(const ImageHandle& image, const Rect& r) {
   cmd.box = r;
 }
 
-void Canvas::DrawPixels(std::shared_ptr<const Pixmap> pixels, int left, int top, float scale) {
+void Canvas::DrawPixels(std::shared_ptr<const KeptPixels> pixels, int left, int top, float scale) {
   if (!pixels)
     return;
   DrawCommand& cmd = Record(DrawOp::Pixels, Color{255, 255, 255, 255});

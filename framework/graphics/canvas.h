@@ -56,7 +56,7 @@ public:
   // Copies device pixels that were rendered at `scale` (a part of a picture
   // kept to be shown again) with their top-left at device pixel (left, top),
   // within the clip; at another scale it draws nothing. Null draws nothing.
-  void DrawPixels(std::shared_ptr<const Pixmap> pixels, int left, int top, float scale);
+  void DrawPixels(std::shared_ptr<const KeptPixels> pixels, int left, int top, float scale);
 
 private:
   DrawCommand& Record(DrawOp op, Color c);

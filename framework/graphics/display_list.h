@@ -8,6 +8,7 @@
 #include "framework/graphics/color.h"
 #include "framework/graphics/geometry.h"
 #include "framework/graphics/image.h"
+#include "framework/graphics/kept_pixels.h"
 #include "framework/graphics/pixmap.h"
 
 namespace iplug::igraphics {
@@ -49,7 +50,7 @@ struct DrawCommand {
   ImageHandle image;
   // Pixels: device pixels made at the scale `size`; drawn at that scale only,
   // whatever the transform.
-  std::shared_ptr<const Pixmap> pixels;
+  std::shared_ptr<const KeptPixels> pixels;
   Transform transform;
   Rect clip;
   bool clipped = false;

@@ -444,7 +444,7 @@ void Renderer::CopyPixels(const DrawCommand& cmd, const ClipBox& clip, float sca
                           Pixmap& target) {
   if (!cmd.pixels || cmd.size != scale)
     return;
-  const Pixmap& from = *cmd.pixels;
+  const KeptPixels& from = *cmd.pixels;
   const auto left = static_cast<int>(cmd.box.l), top = static_cast<int>(cmd.box.t);
   // The pixels whose centres lie inside the clip (which lies inside the
   // target).
