@@ -18,6 +18,9 @@ if [ -z "${KEST_TEST_XVFB:-}" ]; then
   export KEST_TEST_XVFB=1
   exec xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" "$@"
 fi
+# With that server, a window test that finds no window system fails instead
+# of skipping.
+export KEST_REQUIRE_WINDOWS=1
 
 passed=0
 failed=0

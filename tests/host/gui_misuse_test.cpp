@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "support/clap_test_host.h"
+#include "support/window_system.h"
 
 // After the plug-in's headers: Xlib's macros clash with names.
 #include <X11/Xlib.h>
@@ -48,7 +49,7 @@ public: // the cases' steps reach the fixture through a reference
     if (!sDisplay)
       sDisplay = XOpenDisplay(nullptr);
     if (!sDisplay)
-      GTEST_SKIP() << "no window system";
+      KEST_SKIP_WITHOUT_WINDOWS("no window system");
     mParent = MakeParent();
   }
   void TearDown() override {
@@ -577,7 +578,7 @@ TEST_F(GuiMisuseTest, TheXServerEndingClosesTheEditorAndTheHostLivesOn) {
     SCOPED_TRACE(fdFirst ? "the fd callback first" : "only the timer");
     PrivateXServer server;
     if (server.Name().empty())
-      GTEST_SKIP() << "no Xvfb to start";
+      KEST_SKIP_WITHOUT_WINDOWS("no Xvfb to start");
     // The editor opens its connection where the host's windows are.
     setenv("DISPLAY", server.Name().c_str(), 1);
     const std::unique_ptr<const std::string, void (*)(const std::string*)> restore(

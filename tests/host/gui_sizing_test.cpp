@@ -17,6 +17,7 @@
 #include "framework/graphics/png_codec.h"
 #include "plugin/kest.h"
 #include "support/clap_test_host.h"
+#include "support/window_system.h"
 
 // After the plug-in's headers: Xlib's macros clash with their names.
 #include "host/editor_host_test.h"
@@ -48,7 +49,7 @@ public: // the cases reach the fixture through a reference
     if (HasFatalFailure())
       return;
     if (!mParent.Valid())
-      GTEST_SKIP() << "no window system (the test command runs these under xvfb-run)";
+      KEST_SKIP_WITHOUT_WINDOWS("no window system (the test command runs these under xvfb-run)");
   }
   void Make() {
     mHost.mResizeRequests = 0;

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "support/clap_test_host.h"
+#include "support/window_system.h"
 
 // After the plug-in's headers: Xlib's macros clash with their names.
 #include "host/host_window.h"
@@ -81,7 +82,7 @@ protected:
     mHost.mOfferPosixFdSupport = true;
     ASSERT_TRUE(mModule.Loaded()) << mModule.Error();
     if (!mParent.Valid())
-      GTEST_SKIP() << "no window system (the test command runs these under xvfb-run)";
+      KEST_SKIP_WITHOUT_WINDOWS("no window system (the test command runs these under xvfb-run)");
   }
   void TearDown() override {
     if (mPlugin)

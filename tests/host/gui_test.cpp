@@ -16,6 +16,7 @@
 #include "framework/editor/headless_window.h"
 #include "plugin/kest.h"
 #include "support/clap_test_host.h"
+#include "support/window_system.h"
 
 // After the plug-in's headers: Xlib's macros clash with their names.
 #include "host/editor_host_test.h"
@@ -73,7 +74,7 @@ TEST_F(GuiTest, WindowSystemsAndHints) {
 TEST_F(GuiTest, OpenWindowFollowsSetSizeAndHideShowKeepsIt) {
   HostWindow parent;
   if (!parent.Valid())
-    GTEST_SKIP() << "no window system (the test command runs these under xvfb-run)";
+    KEST_SKIP_WITHOUT_WINDOWS("no window system (the test command runs these under xvfb-run)");
   Make();
   ASSERT_TRUE(Open(parent));
   ASSERT_EQ(parent.Children().size(), 1u);
@@ -110,7 +111,7 @@ TEST_F(GuiTest, OpenWindowFollowsSetSizeAndHideShowKeepsIt) {
 TEST_F(GuiTest, PixelsEqualTheHeadlessRenderingOfTheSameInstance) {
   HostWindow parent;
   if (!parent.Valid())
-    GTEST_SKIP() << "no window system";
+    KEST_SKIP_WITHOUT_WINDOWS("no window system");
   Make();
   ASSERT_TRUE(Open(parent));
   parent.Pump(mHost, mPlugin);
@@ -136,7 +137,7 @@ TEST_F(GuiTest, PixelsEqualTheHeadlessRenderingOfTheSameInstance) {
 TEST_F(GuiTest, EveryGestureFromTheWindowCarriesTheValue) {
   HostWindow parent;
   if (!parent.Valid())
-    GTEST_SKIP() << "no window system";
+    KEST_SKIP_WITHOUT_WINDOWS("no window system");
   Make();
   const auto* params =
       static_cast<const clap_plugin_params*>(mPlugin->get_extension(mPlugin, CLAP_EXT_PARAMS));
@@ -196,7 +197,7 @@ TEST_F(GuiTest, EveryGestureFromTheWindowCarriesTheValue) {
 TEST_F(GuiTest, CornerDragAsksTheHostForTheEditorsNewSize) {
   HostWindow parent;
   if (!parent.Valid())
-    GTEST_SKIP() << "no window system";
+    KEST_SKIP_WITHOUT_WINDOWS("no window system");
   Make();
   ASSERT_TRUE(Open(parent));
   parent.Pump(mHost, mPlugin);
@@ -231,7 +232,7 @@ TEST_F(GuiTest, CornerDragAsksTheHostForTheEditorsNewSize) {
 TEST_F(GuiTest, AStrictHostLoadsKestAndOpensItsEditor) {
   HostWindow parent;
   if (!parent.Valid())
-    GTEST_SKIP() << "no window system";
+    KEST_SKIP_WITHOUT_WINDOWS("no window system");
   mHost.mRefuseRegistration = true;
   Make();
   EXPECT_EQ(mHost.mRefusedRegistrations, 0);
@@ -258,7 +259,7 @@ TEST_F(GuiTest, AStrictHostLoadsKestAndOpensItsEditor) {
 TEST_F(GuiTest, ChangesWhileClosedShowTheirLastValueAtReopening) {
   HostWindow parent;
   if (!parent.Valid())
-    GTEST_SKIP() << "no window system";
+    KEST_SKIP_WITHOUT_WINDOWS("no window system");
   HostWindow::PointerAway();
   Make();
   ASSERT_TRUE(Open(parent));
@@ -297,7 +298,7 @@ TEST_F(GuiTest, ChangesWhileClosedShowTheirLastValueAtReopening) {
 TEST_F(GuiTest, AScanHostIsToldTheEditorExistsAndCreateRefusesWhatCannotWork) {
   HostWindow parent;
   if (!parent.Valid())
-    GTEST_SKIP() << "no window system";
+    KEST_SKIP_WITHOUT_WINDOWS("no window system");
   TestHost scan;
   scan.mOfferLog = scan.mOfferThreadCheck = scan.mOfferParams = false;
   scan.mOfferLatency = scan.mOfferGui = false;
@@ -340,7 +341,7 @@ TEST_F(GuiTest, AScanHostIsToldTheEditorExistsAndCreateRefusesWhatCannotWork) {
 TEST_F(GuiTest, AHostThatChangesTheEditorInsideRequestResize) {
   HostWindow other, parent; // the editor's first parent on top, where the pointer goes
   if (!parent.Valid())
-    GTEST_SKIP() << "no window system";
+    KEST_SKIP_WITHOUT_WINDOWS("no window system");
   struct Case {
     const char* answer;
     std::function<void()> call;
@@ -412,7 +413,7 @@ TEST_F(GuiTest, AHostThatChangesTheEditorInsideRequestResize) {
 TEST_F(GuiTest, KeysOverTheEditorReachTheHostUnlessTheTextEntryIsOpen) {
   HostWindow parent;
   if (!parent.Valid())
-    GTEST_SKIP() << "no window system";
+    KEST_SKIP_WITHOUT_WINDOWS("no window system");
   parent.SelectKeys();
   Make();
   ASSERT_TRUE(Open(parent));

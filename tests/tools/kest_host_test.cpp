@@ -29,6 +29,7 @@
 #include <stb_image.h>
 
 #include "support/clap_test_host.h"
+#include "support/window_system.h"
 #include "tools/support/audio_read.h"
 #include "tools/support/kest_host_run.h"
 #include "tools/support/x_user.h"
@@ -753,7 +754,7 @@ protected:
     KestHostTest::SetUp();
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
-      GTEST_SKIP() << "no X display (the test command runs the tests under xvfb-run)";
+      KEST_SKIP_WITHOUT_WINDOWS("no X display (the test command runs the tests under xvfb-run)");
     mInput = Path("in.wav");
     WriteAudio(mInput, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, TestSignal(2, 48000, 1.5));
   }

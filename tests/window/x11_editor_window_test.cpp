@@ -19,6 +19,7 @@
 #include "framework/editor/icontrol.h"
 #include "framework/plug/iplug_clap.h"
 #include "support/clap_test_host.h"
+#include "support/window_system.h"
 
 // After the framework's headers: Xlib's macros (None, Bool) clash with names.
 #include <X11/Xlib.h>
@@ -141,7 +142,7 @@ protected:
   void SetUp() override {
     mDisplay = XOpenDisplay(nullptr);
     if (!mDisplay)
-      GTEST_SKIP() << "no X server (the test command runs these under xvfb-run)";
+      KEST_SKIP_WITHOUT_WINDOWS("no X server (the test command runs these under xvfb-run)");
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(mDisplay, &event, &error, &major, &minor));
     mParent = MakeParent();
