@@ -35,10 +35,8 @@
 #include <fstream>
 #include <memory>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -390,24 +388,32 @@ BENCHMARK(BM_WindowMarkedRegion)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
-// CPU seconds of a process from /proc (user and system).
+// CPU seconds of a process: the scheduler's time on a CPU for each of its
+// threads, in nanoseconds (/proc/PID/task/TID/schedstat), rather than the
+// user and system ticks of /proc/PID/stat, whose 10 ms steps are a quarter
+// of a per cent over a 4 s stretch.
 double ProcessSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (pid <= 0 || !std::getline(in, line))
+  if (pid <= 0)
     return 0.0;
-  // Fields after the command's closing parenthesis; utime and stime are the
-  // 14th and 15th of the line.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14)
-      utime = std::stoull(field);
-    if (i == 15)
-      stime = std::stoull(field);
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir)
+    return 0.0;
+  unsigned long long ns = 0;
+  bool read = false;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.')
+      continue;
+    std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+    unsigned long long onCpu = 0;
+    if (in >> onCpu) {
+      ns += onCpu;
+      read = true;
+    }
   }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  closedir(dir);
+  // A kernel without the scheduler's statistics: no figure rather than 0.
+  return read ? 1e-9 * static_cast<double>(ns) : std::nan("");
 }
 
 // The X server of $DISPLAY: a process named Xvfb or Xorg whose arguments
