@@ -9,9 +9,8 @@ namespace iplug::igraphics {
 
 // Device pixels kept from a rendering, to be copied back as they are. A row
 // that repeats an earlier one is stored once: a kept background of plain
-// rows crossed by a few lines costs a few rows of memory, which stay in the
-// cache from one frame to the next, instead of a picture's worth that each
-// frame fetches again.
+// rows crossed by a few lines costs a few rows of memory instead of a
+// picture's worth.
 class KeptPixels {
 public:
   KeptPixels() = default;

@@ -1,10 +1,9 @@
 #include "framework/platform/pixel_conversion.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "framework/platform/child_window.h"
-
-#include <cstddef>
 
 #if defined(__x86_64__)
 #include <immintrin.h>

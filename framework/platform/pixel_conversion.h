@@ -13,9 +13,6 @@ namespace iplug::platform {
 // the one before.
 void RgbaToBgra(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst,
                 std::size_t dstStride, int width, int rows);
-inline void RgbaToBgra(const std::uint8_t* src, std::uint8_t* dst, int pixels) {
-  RgbaToBgra(src, 0, dst, 0, pixels, 1);
-}
 
 // The paths one by one, for tests that hold them to the plain one.
 enum class PixelPath { kPlain, kSse2, kAvx2 };

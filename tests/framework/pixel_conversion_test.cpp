@@ -45,7 +45,7 @@ TEST(PixelConversion, EveryPathSwapsRedAndBlueOfTheAskedPixelsOnly) {
   }
   // What the windows call takes one of them.
   std::uint8_t one[8] = {1, 2, 3, 4, 5, 6, 7, 8}, out[8] = {};
-  RgbaToBgra(one, out, 2);
+  RgbaToBgra(one, 0, out, 0, 2, 1);
   EXPECT_EQ(out[0], 3);
   EXPECT_EQ(out[6], 5);
 }
